@@ -1,0 +1,42 @@
+// The batch interpreter: per-batch state, the command table and operand reading.
+#pragma once
+
+#include <span>
+#include <string>
+
+#include "engine/scanner.h"
+#include "engine/script_buffer.h"
+
+namespace varnoke {
+
+class Engine;
+
+// The state of one running batch script; every run (nested ones too) starts with its own.
+struct BatchState {
+  std::string CommandWord;  // the command word just read
+  std::string TargetPath;   // the resolved path of the current command
+  std::string GotBase;      // folder or file last picked by GetPath or GetFile
+  std::string SrcBase;      // source folder (SrcPath)
+  std::string DestBase;     // destination folder (DestPath)
+  std::string BatchBase;    // full path of the folder that holds the script
+  std::string ArgPath;      // each resolved Extern argument in turn
+  std::string SavedDir;     // the working directory when the batch started
+  ScriptBuffer BatchScript;
+};
+
+// A command handler: true to go on, false to stop the batch (its message is written).
+using CommandHandler = bool (*)(Engine& engine, BatchState& batch);
+
+struct CommandEntry {
+  const char* Name;
+  CommandHandler Handler;
+};
+
+// The batch commands, in the order the language defines them.
+std::span<const CommandEntry> BatchCommands();
+
+// Reads the next operand of command. At the end of the script (no operand left) it writes
+// the missing-operand message and returns false.
+bool ReadOperand(Engine& engine, BatchState& batch, std::string& operand, TokenKind* kind = nullptr);
+
+}  // namespace varnoke

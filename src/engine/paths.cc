@@ -1,0 +1,114 @@
+#include "engine/paths.h"
+
+namespace varnoke {
+namespace {
+
+bool HasDrivePrefix(std::string_view path) { return path.size() >= 2 && path[1] == ':'; }
+
+// The last separator at or after from, or npos.
+size_t LastSeparator(std::string_view path, size_t from) {
+  for (size_t i = path.size(); i > from; --i) {
+    if (IsSeparator(path[i - 1])) return i - 1;
+  }
+  return std::string_view::npos;
+}
+
+// Removes leading parent steps from directory, climbing base once for each. A parent step is
+// ".." followed by a separator or by the end of the directory part. The base never loses its
+// root: on Windows the climb stops at the drive's colon, on POSIX at the empty root.
+void ClimbParentSteps(std::string& base, std::string_view& directory, bool stop_at_colon) {
+  while (directory.size() >= 2 && directory[0] == '.' && directory[1] == '.' &&
+         (directory.size() == 2 || IsSeparator(directory[2]))) {
+    size_t cut = base.size();
+    while (cut > 0 && !(stop_at_colon && base[cut - 1] == ':') && !IsSeparator(base[cut - 1])) {
+      --cut;
+    }
+    if (cut > 0 && IsSeparator(base[cut - 1])) --cut;
+    base.resize(cut);
+    directory.remove_prefix(directory.size() == 2 ? 2 : 3);
+  }
+}
+
+std::string WindowsFullPath(std::string_view path, std::string_view current_dir) {
+  int current_drive = current_dir.size() >= 2 && current_dir[1] == ':' ? DriveNumber(current_dir[0])
+                                                                        : 3;
+  bool prefixed = HasDrivePrefix(path);
+  SplitResult split = SplitPath(path, current_drive);
+  char letter = DriveLetter(split.Drive);
+  std::string_view directory = split.Directory;
+  size_t after_prefix = prefixed ? 2 : 0;
+  bool rooted = path.size() > after_prefix && IsSeparator(path[after_prefix]);
+
+  if (directory.size() >= 2 && directory[1] == ':') return std::string(directory);
+  if (rooted) {
+    // A file in a root (\name, E:\name) has an empty directory part: the folder is the root.
+    std::string result{letter, ':', '\\'};
+    if (!directory.empty()) result.append(directory.substr(1));
+    return result;
+  }
+  // Relative: a drive prefix plays no part, the current directory is the base.
+  std::string base(current_dir);
+  if (!base.empty() && IsSeparator(base.back())) base.pop_back();
+  ClimbParentSteps(base, directory, true);
+  base.push_back('\\');
+  base.append(directory);
+  return base;
+}
+
+std::string PosixFullPath(std::string_view path, std::string_view current_dir) {
+  std::string slashed = ToSlashes(path);
+  std::string_view p = slashed;
+  size_t last = LastSeparator(p, 0);
+  std::string directory = last == std::string_view::npos ? "." : std::string(p.substr(0, last));
+  if (!p.empty() && p[0] == '/') return directory.empty() ? "/" : directory;
+  std::string base = ToSlashes(current_dir);
+  if (!base.empty() && base.back() == '/') base.pop_back();
+  std::string_view remaining = directory;
+  ClimbParentSteps(base, remaining, false);
+  base.push_back('/');
+  base.append(remaining);
+  return base;
+}
+
+}  // namespace
+
+char DriveLetter(int drive) { return static_cast<char>(drive + 64); }
+
+int DriveNumber(char c) {
+  if (c >= 'a' && c <= 'z') return c - 'a' + 1;
+  if (c >= 'A' && c <= 'Z') return c - 'A' + 1;
+  return static_cast<unsigned char>(c);
+}
+
+SplitResult SplitPath(std::string_view path, int current_drive) {
+  SplitResult result;
+  size_t start = 0;
+  if (HasDrivePrefix(path)) {
+    result.Drive = DriveNumber(path[0]);
+    start = 2;
+  } else {
+    result.Drive = current_drive;
+  }
+  size_t last = LastSeparator(path, start);
+  if (last == std::string_view::npos) {
+    result.Directory = ".";
+  } else {
+    result.Directory = std::string(path.substr(start, last - start));
+  }
+  return result;
+}
+
+std::string FullPath(std::string_view path, std::string_view current_dir, PathStyle style) {
+  return style == PathStyle::Windows ? WindowsFullPath(path, current_dir)
+                                     : PosixFullPath(path, current_dir);
+}
+
+std::string ToSlashes(std::string_view path) {
+  std::string result(path);
+  for (char& c : result) {
+    if (c == '\\') c = '/';
+  }
+  return result;
+}
+
+}  // namespace varnoke

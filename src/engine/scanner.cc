@@ -1,0 +1,115 @@
+#include "engine/scanner.h"
+
+namespace varnoke {
+namespace {
+
+bool IsBlank(uint8_t c) { return c == ' ' || c == '\t'; }
+bool IsLineEnd(uint8_t c) { return c == '\r' || c == '\n'; }
+bool IsQuote(uint8_t c) { return c == '"' || c == '\''; }
+
+void Store(ScriptBuffer& script, std::string& token) {
+  token.push_back(static_cast<char>(script.CurrentChar));
+  Advance(script);
+}
+
+// Reads a quoted string, entered on its opening quote. Either quote character closes it.
+// A backslash after a stored character escapes the character behind it. False when the
+// input ends inside the string.
+bool ReadQuoted(ScriptBuffer& script, std::string& token) {
+  Advance(script);
+  for (;;) {
+    if (IsQuote(script.CurrentChar) && !AtEnd(script)) {
+      Advance(script);
+      return true;
+    }
+    if (AtEnd(script)) return false;
+    Store(script, token);
+    if (script.CurrentChar == '\\' && !AtEnd(script)) {
+      Advance(script);
+      if (AtEnd(script)) return false;
+      Store(script, token);
+    }
+  }
+}
+
+}  // namespace
+
+bool IsOperatorChar(uint8_t c) {
+  switch (c) {
+    case '+': case '-': case '*': case '/': case '&': case '|': case '^':
+      return true;
+    default:
+      return false;
+  }
+}
+
+TokenKind ScanToken(ScriptBuffer& script, std::string& token) {
+  token.clear();
+  // Skip blanks, line ends and comments. A ',' or a parenthesis begins a token.
+  for (;;) {
+    if (AtEnd(script)) return TokenKind::EndOfInput;
+    uint8_t c = script.CurrentChar;
+    if (IsBlank(c) || IsLineEnd(c)) {
+      Advance(script);
+      continue;
+    }
+    if (c == ';') {
+      while (!IsLineEnd(script.CurrentChar)) {
+        Advance(script);
+        if (AtEnd(script)) return TokenKind::EndOfInput;
+      }
+      Advance(script);
+      continue;
+    }
+    break;
+  }
+
+  if (IsQuote(script.CurrentChar)) {
+    if (!ReadQuoted(script, token)) {
+      token.clear();
+      return TokenKind::EndOfInput;
+    }
+  } else {
+    Store(script, token);
+  }
+
+  bool more_follows = false;
+  for (;;) {
+    if (AtEnd(script)) return TokenKind::LastToken;
+    uint8_t c = script.CurrentChar;
+    if (IsLineEnd(c) || c == ',') return TokenKind::EndOfStatement;
+    if (IsOperatorChar(c)) return TokenKind::OperatorFollows;
+    if (c == '(' || c == ')') {
+      Advance(script);  // parentheses are dropped
+      continue;
+    }
+    if (IsBlank(c)) {
+      while (IsBlank(script.CurrentChar)) {
+        Advance(script);
+        if (AtEnd(script)) return TokenKind::LastToken;
+      }
+      more_follows = true;
+      continue;  // a line end, ',', operator or comment after the blanks still decides
+    }
+    if (c == ';') {
+      while (!IsLineEnd(script.CurrentChar)) {
+        Advance(script);
+        if (AtEnd(script)) break;
+      }
+      return TokenKind::EndOfStatement;
+    }
+    if (more_follows) return TokenKind::MoreFollows;
+    Store(script, token);
+  }
+}
+
+bool SkipStatement(ScriptBuffer& script) {
+  for (;;) {
+    uint8_t c = script.CurrentChar;
+    if (AtEnd(script)) return false;
+    if (IsLineEnd(c) || c == ',' || c == ';') return true;
+    Advance(script);
+  }
+}
+
+}  // namespace varnoke

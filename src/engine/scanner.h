@@ -1,0 +1,36 @@
+// The token scanner shared by the batch and the inject script languages.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/script_buffer.h"
+
+namespace varnoke {
+
+// What ScanToken found after the token it read.
+enum class TokenKind : uint8_t {
+  LastToken = 1,        // the input is exhausted right after the token (or its trailing blanks)
+  EndOfStatement = 2,   // a line end, a ',' or a ';' comment follows
+  OperatorFollows = 3,  // one of + - * / & | ^ follows, possibly after blanks
+  MoreFollows = 4,      // blanks, then more text of the same statement
+  EndOfInput = 255,     // no token: the input ran out first, or inside a quoted string
+};
+
+// True for the kinds that end a statement (LastToken, EndOfStatement).
+inline bool EndsStatement(TokenKind kind) {
+  return kind == TokenKind::LastToken || kind == TokenKind::EndOfStatement;
+}
+
+// True for one of the seven operator characters.
+bool IsOperatorChar(uint8_t c);
+
+// Reads the next token into token (replacing its contents); see TokenKind. On EndOfInput the
+// token is empty.
+TokenKind ScanToken(ScriptBuffer& script, std::string& token);
+
+// Moves the look-ahead to the next CR, LF, ',' or ';' without consuming it; false when the
+// input ran out first.
+bool SkipStatement(ScriptBuffer& script);
+
+}  // namespace varnoke

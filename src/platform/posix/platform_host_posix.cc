@@ -1,0 +1,256 @@
+// The POSIX backend of the platform services. Every path handed to the OS has its
+// backslashes turned into slashes, so scripts written on Windows work unchanged.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/paths.h"
+#include "platform/platform_host.h"
+
+extern char** environ;
+
+namespace varnoke {
+namespace {
+
+std::string Native(const std::string& path) { return ToSlashes(path); }
+
+bool ReadFully(int fd, uint8_t* data, size_t length, uint64_t offset) {
+  while (length > 0) {
+    ssize_t got = pread(fd, data, length, static_cast<off_t>(offset));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    data += got;
+    length -= static_cast<size_t>(got);
+    offset += static_cast<uint64_t>(got);
+  }
+  return true;
+}
+
+bool WriteFully(int fd, const uint8_t* data, size_t length) {
+  while (length > 0) {
+    ssize_t put = write(fd, data, length);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    data += put;
+    length -= static_cast<size_t>(put);
+  }
+  return true;
+}
+
+class PosixInputFile : public InputFile {
+ public:
+  PosixInputFile(int fd, const struct stat& st) : fd_(fd), stat_(st) {}
+  ~PosixInputFile() override { close(fd_); }
+  uint64_t Size() const override { return static_cast<uint64_t>(stat_.st_size); }
+  bool ReadAt(uint64_t offset, std::span<uint8_t> out) override {
+    return ReadFully(fd_, out.data(), out.size(), offset);
+  }
+  bool Unchanged() override {
+    struct stat now;
+    if (fstat(fd_, &now) != 0) return false;
+    return now.st_size == stat_.st_size && now.st_mtim.tv_sec == stat_.st_mtim.tv_sec &&
+           now.st_mtim.tv_nsec == stat_.st_mtim.tv_nsec;
+  }
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+  struct stat stat_;
+};
+
+class PosixOutputFile : public OutputFile {
+ public:
+  PosixOutputFile(int fd, std::string temp, std::string target)
+      : fd_(fd), temp_(std::move(temp)), target_(std::move(target)) {}
+  ~PosixOutputFile() override {
+    if (fd_ >= 0) close(fd_);
+    if (!committed_) unlink(temp_.c_str());
+  }
+  bool Write(std::span<const uint8_t> bytes) override {
+    if (failed_) return false;
+    failed_ = !WriteFully(fd_, bytes.data(), bytes.size());
+    return !failed_;
+  }
+  bool CopyFrom(InputFile& source, uint64_t offset, uint64_t length) override {
+    if (failed_) return false;
+    if (auto* posix = dynamic_cast<PosixInputFile*>(&source)) {
+      failed_ = !KernelCopy(posix->fd(), offset, length);
+    } else {
+      failed_ = !BufferCopy(source, offset, length);
+    }
+    return !failed_;
+  }
+  bool Commit() override {
+    if (failed_ || fd_ < 0) return false;
+    int fd = fd_;
+    fd_ = -1;
+    if (close(fd) != 0) return false;
+    if (rename(temp_.c_str(), target_.c_str()) != 0) return false;
+    committed_ = true;
+    return true;
+  }
+
+ private:
+  bool KernelCopy(int in, uint64_t offset, uint64_t length) {
+    loff_t in_offset = static_cast<loff_t>(offset);
+    while (length > 0) {
+      size_t chunk = length > (1u << 30) ? (1u << 30) : static_cast<size_t>(length);
+      ssize_t done = copy_file_range(in, &in_offset, fd_, nullptr, chunk, 0);
+      if (done < 0 && errno == EINTR) continue;
+      if (done < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS ||
+                       errno == EOPNOTSUPP)) {
+        return BufferCopyFd(in, static_cast<uint64_t>(in_offset), length);
+      }
+      if (done <= 0) return false;
+      length -= static_cast<uint64_t>(done);
+    }
+    return true;
+  }
+  bool BufferCopyFd(int in, uint64_t offset, uint64_t length) {
+    std::vector<uint8_t> block(std::min<uint64_t>(length, 1u << 20));
+    while (length > 0) {
+      size_t chunk = std::min<uint64_t>(length, block.size());
+      if (!ReadFully(in, block.data(), chunk, offset)) return false;
+      if (!WriteFully(fd_, block.data(), chunk)) return false;
+      offset += chunk;
+      length -= chunk;
+    }
+    return true;
+  }
+  bool BufferCopy(InputFile& source, uint64_t offset, uint64_t length) {
+    std::vector<uint8_t> block(std::min<uint64_t>(length, 1u << 20));
+    while (length > 0) {
+      size_t chunk = std::min<uint64_t>(length, block.size());
+      if (!source.ReadAt(offset, std::span<uint8_t>(block.data(), chunk))) return false;
+      if (!WriteFully(fd_, block.data(), chunk)) return false;
+      offset += chunk;
+      length -= chunk;
+    }
+    return true;
+  }
+
+  int fd_;
+  std::string temp_;
+  std::string target_;
+  bool failed_ = false;
+  bool committed_ = false;
+};
+
+mode_t CurrentUmask() {
+  mode_t mask = umask(0);
+  umask(mask);
+  return mask;
+}
+
+}  // namespace
+
+PathStyle PlatformHost::Style() const { return PathStyle::Posix; }
+
+std::string PlatformHost::CurrentDirectory() {
+  std::vector<char> buffer(PATH_MAX);
+  for (;;) {
+    if (getcwd(buffer.data(), buffer.size()) != nullptr) return std::string(buffer.data());
+    if (errno != ERANGE) return ".";
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+bool PlatformHost::ChangeDirectory(const std::string& path) {
+  return chdir(Native(path).c_str()) == 0;
+}
+
+bool PlatformHost::MakeDirectory(const std::string& path) {
+  return mkdir(Native(path).c_str(), 0777) == 0;
+}
+
+void PlatformHost::RunCommand(const std::string& command_line) {
+  std::fflush(nullptr);
+  const char* argv[] = {"/bin/sh", "-c", command_line.c_str(), nullptr};
+  pid_t pid;
+  if (posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
+    return;
+  }
+  int status;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
+bool PlatformHost::ReadWholeFile(const std::string& path, std::vector<uint8_t>& out) {
+  out.clear();
+  auto file = OpenInput(path);
+  if (!file) return false;
+  out.resize(static_cast<size_t>(file->Size()));
+  if (!file->ReadAt(0, out)) {
+    out.clear();
+    return false;
+  }
+  return true;
+}
+
+std::unique_ptr<InputFile> PlatformHost::OpenInput(const std::string& path) {
+  int fd = open(Native(path).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return nullptr;
+  }
+  return std::make_unique<PosixInputFile>(fd, st);
+}
+
+std::unique_ptr<OutputFile> PlatformHost::CreateOutput(const std::string& path) {
+  std::string target = Native(path);
+  // Writing through a symbolic link replaces the file it points to, not the link.
+  struct stat link_stat;
+  if (lstat(target.c_str(), &link_stat) == 0 && S_ISLNK(link_stat.st_mode)) {
+    if (char* real = realpath(target.c_str(), nullptr)) {
+      target = real;
+      std::free(real);
+    }
+  }
+  struct stat existing;
+  bool exists = stat(target.c_str(), &existing) == 0;
+  if (exists && S_ISDIR(existing.st_mode)) return nullptr;
+  std::string temp = target + ".varnoke-XXXXXX";
+  int fd = mkstemp(temp.data());
+  if (fd < 0) return nullptr;
+  mode_t mode = exists ? (existing.st_mode & 07777) : (0666 & ~CurrentUmask());
+  fchmod(fd, mode);
+  return std::make_unique<PosixOutputFile>(fd, temp, target);
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat st;
+  return stat(Native(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+void StartProgramDetached(const std::string& name) {
+  std::string beside;
+  std::vector<char> self(PATH_MAX + 1, '\0');
+  ssize_t length = readlink("/proc/self/exe", self.data(), PATH_MAX);
+  if (length > 0) {
+    std::string exe(self.data(), static_cast<size_t>(length));
+    size_t slash = exe.rfind('/');
+    if (slash != std::string::npos) beside = exe.substr(0, slash + 1) + name;
+  }
+  std::fflush(nullptr);
+  char* argv[] = {const_cast<char*>(name.c_str()), nullptr};
+  pid_t pid;
+  if (!beside.empty() && access(beside.c_str(), X_OK) == 0 &&
+      posix_spawn(&pid, beside.c_str(), nullptr, nullptr, argv, environ) == 0) {
+    return;
+  }
+  posix_spawnp(&pid, name.c_str(), nullptr, nullptr, argv, environ);
+}
+
+}  // namespace varnoke

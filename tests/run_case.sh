@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# Runs one end-to-end case folder and compares what the program did with what it should do.
+#
+#   run_case.sh PROGRAM CASE_DIR WORK_ROOT [PREFIX]
+#
+# A case folder holds:
+#   input/            copied into a fresh work folder, where the program runs
+#   args              the program's arguments, one per line (default: batch.txt)
+#   stdin             piped to the program (default: an empty input)
+#   setup             bash commands run in the work folder before the program
+#   unprivileged      run the program as an unprivileged user when the runner is root
+#                     (so that permission-based cases mean the same for everybody)
+#   expected_output   standard output, byte for byte (required)
+#   expected_status   exit status (default: 0)
+#   expected/         files that must exist afterwards in the work folder, byte for byte
+#   absent            names (one per line) that must not exist afterwards
+# PREFIX, when given, is a command the program is run through (an emulator, a wrapper).
+set -u
+program=$1
+case_dir=$2
+work_root=$3
+prefix=${4:-}
+
+name=$(basename "$case_dir")
+work="$work_root/$name"
+rm -rf "$work"
+mkdir -p "$work"
+if [ -d "$case_dir/input" ]; then
+  cp -a "$case_dir/input/." "$work/"
+fi
+
+run_as=()
+if [ -f "$case_dir/unprivileged" ] && [ "$(id -u)" = 0 ]; then
+  chmod -R a+rwX "$work_root"
+  chmod a+rx "$(dirname "$program")" "$program"
+  run_as=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+fi
+
+if [ -f "$case_dir/setup" ]; then
+  (cd "$work" && bash "$case_dir/setup") || { echo "FAIL $name: setup failed"; exit 1; }
+fi
+
+args=()
+if [ -f "$case_dir/args" ]; then
+  while IFS= read -r line || [ -n "$line" ]; do args+=("$line"); done <"$case_dir/args"
+else
+  args=(batch.txt)
+fi
+stdin_file=/dev/null
+[ -f "$case_dir/stdin" ] && stdin_file="$case_dir/stdin"
+
+# shellcheck disable=SC2086
+(cd "$work" && "${run_as[@]}" $prefix "$program" "${args[@]}" <"$stdin_file" >"$work_root/$name.stdout" 2>"$work_root/$name.stderr")
+status=$?
+
+failed=0
+expected_status=0
+[ -f "$case_dir/expected_status" ] && expected_status=$(tr -d ' \r\n' <"$case_dir/expected_status")
+if [ "$status" != "$expected_status" ]; then
+  echo "FAIL $name: exit status $status, expected $expected_status"
+  failed=1
+fi
+if ! cmp -s "$case_dir/expected_output" "$work_root/$name.stdout"; then
+  echo "FAIL $name: standard output differs (expected, then actual):"
+  diff <(cat -A "$case_dir/expected_output") <(cat -A "$work_root/$name.stdout") | head -n 40
+  failed=1
+fi
+if [ -d "$case_dir/expected" ]; then
+  while IFS= read -r -d '' file; do
+    rel=${file#"$case_dir/expected/"}
+    if [ ! -f "$work/$rel" ]; then
+      echo "FAIL $name: $rel was not written"
+      failed=1
+    elif ! cmp -s "$file" "$work/$rel"; then
+      echo "FAIL $name: $rel differs from the expected bytes:"
+      cmp -l "$file" "$work/$rel" | head -n 10
+      failed=1
+    fi
+  done < <(find "$case_dir/expected" -type f -print0)
+fi
+if [ -f "$case_dir/absent" ]; then
+  while IFS= read -r rel || [ -n "$rel" ]; do
+    [ -z "$rel" ] && continue
+    if [ -e "$work/$rel" ]; then
+      echo "FAIL $name: $rel exists but should not"
+      failed=1
+    fi
+  done <"$case_dir/absent"
+fi
+if [ -s "$work_root/$name.stderr" ]; then
+  echo "note: the program wrote to standard error:"
+  head -n 20 "$work_root/$name.stderr"
+fi
+[ "$failed" = 0 ] && echo "PASS $name"
+exit "$failed"

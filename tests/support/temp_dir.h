@@ -1,0 +1,30 @@
+// A fresh folder for one test, removed with everything in it at the end.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace varnoke::testing {
+
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  // The full path of a name inside the folder.
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+  // Writes a file (and the folders it needs) inside the folder.
+  void Write(const std::string& name, const std::string& bytes) const;
+  // Reads a file inside the folder; an empty optional-like flag via exists.
+  std::string Read(const std::string& name) const;
+  bool Exists(const std::string& name) const;
+
+ private:
+  std::string path_;
+};
+
+}  // namespace varnoke::testing
