@@ -5,16 +5,19 @@
 #include "engine/host.h"
 #include "engine/messages.h"
 #include "engine/output.h"
+#include "engine/path_resolve.h"
 #include "engine/paths.h"
 
 namespace varnoke {
 namespace {
 
 constexpr CommandEntry kCommands[] = {
-    {"GetParam", CmdGetParam},
-    {"Print", CmdPrint},
-    {"Pause", CmdPause},
-    {"RunBatch", CmdRunBatch},
+    {"GetPath", CmdGetPath},       {"GetFile", CmdGetFile},   {"GetParam", CmdGetParam},
+    {"SrcPath", CmdSrcPath},       {"DestPath", CmdDestPath}, {"WorkPath", CmdWorkPath},
+    {"MakePath", CmdMakePath},     {"LoadFile", CmdLoadFile}, {"Extract", CmdExtract},
+    {"Copy", CmdCopy},             {"Extern", CmdExtern},     {"Print", CmdPrint},
+    {"Pause", CmdPause},           {"RunBatch", CmdRunBatch}, {"LoadInject", CmdLoadInject},
+    {"AddInject", CmdAddInject},   {"RunInject", CmdRunInject},
 };
 
 // Runs commands until the script ends (true) or a command stops the batch (false).
@@ -47,6 +50,14 @@ bool ReadOperand(Engine& engine, BatchState& batch, std::string& operand, TokenK
   if (kind != nullptr) *kind = scanned;
   if (scanned != TokenKind::EndOfInput) return true;
   OutputLine(engine.host(), Format(msg::kMissingOperand, batch.CommandWord.c_str()));
+  return false;
+}
+
+bool ResolveOperand(Engine& engine, BatchState& batch, const std::string& operand,
+                    std::string_view default_base, std::string& out) {
+  PathBases bases{batch.GotBase, batch.SrcBase, batch.DestBase, batch.BatchBase};
+  if (ResolvePath(operand, default_base, bases, engine.host().Style(), out)) return true;
+  OutputLine(engine.host(), Format(msg::kUnknownPrefix, operand.c_str()));
   return false;
 }
 

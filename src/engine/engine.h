@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "engine/injector_tables.h"
 #include "engine/script_buffer.h"
 
 namespace varnoke {
@@ -26,6 +27,8 @@ class Engine {
 
   // The inject script: survives the batch that loaded it and is shared by nested batches.
   ScriptBuffer InjectScript;
+  // The tables of the injector run (also seen by expressions between runs).
+  InjectorTables Tables;
   // How many batch scripts are running inside each other right now.
   int NestingDepth = 0;
 

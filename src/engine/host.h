@@ -73,6 +73,9 @@ class Host {
   virtual bool MakeDirectory(const std::string& path) = 0;
   // Runs a command line through the system command interpreter and waits for it.
   virtual void RunCommand(const std::string& command_line) = 0;
+  // The argument as the command interpreter reads it back as one word: quoted where it holds
+  // blanks or characters the interpreter would take specially, else unchanged.
+  virtual std::string QuoteArgument(const std::string& argument) const = 0;
   // Reads a whole file; false when it cannot be opened or read.
   virtual bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out) = 0;
   // Opens a file for reading; null when it cannot be opened.

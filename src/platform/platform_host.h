@@ -18,6 +18,7 @@ class PlatformHost : public Host {
   bool ChangeDirectory(const std::string& path) override;
   bool MakeDirectory(const std::string& path) override;
   void RunCommand(const std::string& command_line) override;
+  std::string QuoteArgument(const std::string& argument) const override;
   bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out) override;
   std::unique_ptr<InputFile> OpenInput(const std::string& path) override;
   std::unique_ptr<OutputFile> CreateOutput(const std::string& path) override;

@@ -185,6 +185,26 @@ void PlatformHost::RunCommand(const std::string& command_line) {
   }
 }
 
+std::string PlatformHost::QuoteArgument(const std::string& argument) const {
+  bool plain = !argument.empty();
+  for (char c : argument) {
+    bool safe = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                std::strchr("_./-:+,@%=", c) != nullptr;
+    if (!safe) plain = false;
+  }
+  if (plain) return argument;
+  std::string quoted = "'";
+  for (char c : argument) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted.push_back(c);
+    }
+  }
+  quoted.push_back('\'');
+  return quoted;
+}
+
 bool PlatformHost::ReadWholeFile(const std::string& path, std::vector<uint8_t>& out) {
   out.clear();
   auto file = OpenInput(path);

@@ -1,0 +1,34 @@
+// The segment planner: merging of the free ranges and placement of the floating segments.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace varnoke {
+
+class Host;
+class PlacementReport;
+struct InjectorTables;
+
+// Joins touching dispose ranges and drops ranges that share a Start with an earlier one.
+// False (after a message) when the ranges can't be used: a range that ends below its start,
+// or ranges that still overlap after merging.
+bool MergeDisposeRanges(Host& host, InjectorTables& tables);
+
+// Checks the fixed segments against "MaxSize", packs the floating segments into the dispose
+// ranges by the best-fit search, appends the rest at the end of the image and drives the
+// report. True on failure (after "Unable to fit data.\n" and its size line, or a report that
+// couldn't be written).
+bool PlaceSegments(Host& host, InjectorTables& tables, PlacementReport& report);
+
+// The best subset of sizes for free space: the largest total that fits, then the fewest
+// members, then the earliest positions. Positions in ascending order; empty when nothing fits.
+std::vector<size_t> ChooseBestSubset(std::span<const uint32_t> sizes, uint64_t free_space);
+
+// The same choice by visiting every subset in the order the search is defined by: the test
+// oracle for ChooseBestSubset. Only for small lists (at most 20 sizes).
+std::vector<size_t> ChooseBestSubsetByEnumeration(std::span<const uint32_t> sizes,
+                                                  uint64_t free_space);
+
+}  // namespace varnoke
