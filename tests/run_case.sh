@@ -22,18 +22,25 @@ work_root=$3
 prefix=${4:-}
 
 name=$(basename "$case_dir")
+run_as=()
+if [ -f "$case_dir/unprivileged" ] && [ "$(id -u)" = 0 ]; then
+  # The unprivileged user may not reach the build tree (a private temporary clone, say):
+  # such a case runs in a folder of its own under /tmp, with its own copy of the program.
+  work_root=$(mktemp -d /tmp/varnoke-case-XXXXXX)
+  chmod 755 "$work_root"
+  cp "$program" "$work_root/Varnoke"
+  program="$work_root/Varnoke"
+  trap 'chmod -R u+rwX "$work_root" 2>/dev/null; rm -rf "$work_root"' EXIT
+  run_as=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+fi
 work="$work_root/$name"
 rm -rf "$work"
 mkdir -p "$work"
 if [ -d "$case_dir/input" ]; then
   cp -a "$case_dir/input/." "$work/"
 fi
-
-run_as=()
-if [ -f "$case_dir/unprivileged" ] && [ "$(id -u)" = 0 ]; then
-  chmod -R a+rwX "$work_root"
-  chmod a+rx "$(dirname "$program")" "$program"
-  run_as=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+if [ ${#run_as[@]} -gt 0 ]; then
+  chmod -R a+rwX "$work"
 fi
 
 if [ -f "$case_dir/setup" ]; then

@@ -1,0 +1,154 @@
+#include "engine/batch.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "engine/engine.h"
+#include "engine/messages.h"
+#include "support/temp_dir.h"
+#include "support/test_host.h"
+
+namespace varnoke {
+namespace {
+
+using testing::TempDir;
+using testing::TestHost;
+
+// Runs batch scripts in a fresh folder and puts the working directory back afterwards.
+class BatchTest : public ::testing::Test {
+ protected:
+  BatchTest() : saved_(host_.CurrentDirectory()) {}
+  ~BatchTest() override { host_.ChangeDirectory(saved_); }
+
+  int Run(const std::string& name) { return engine_.RunBatchFile(dir_ / name); }
+
+  TempDir dir_;
+  TestHost host_;
+  Engine engine_{host_};
+  std::string saved_;
+};
+
+struct ScriptCase {
+  const char* Name;
+  std::string Script;
+  std::string Output;
+  int Result;
+};
+
+class BatchScriptTest : public BatchTest, public ::testing::WithParamInterface<ScriptCase> {};
+
+TEST_P(BatchScriptTest, WritesTheExpectedLinesAndResult) {
+  const ScriptCase& c = GetParam();
+  dir_.Write("batch.txt", c.Script);
+  EXPECT_EQ(Run("batch.txt"), c.Result) << c.Name;
+  EXPECT_EQ(host_.output, c.Output) << c.Name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, BatchScriptTest,
+    ::testing::Values(
+        ScriptCase{"blank lines and comments only", "\r\n; nothing here\r\n\r\n  ; or here\r\n", "", 0},
+        ScriptCase{"unquoted words are separate tokens", "Print Hello world\r\n",
+                   "Hello\nInvalid instruction \"world\"\n", 1},
+        ScriptCase{"quoted text is one token", "Print 'Hello world'\r\n", "Hello world\n", 0},
+        ScriptCase{"double quotes too", "Print \"Hello world\"\r\n", "Hello world\n", 0},
+        ScriptCase{"the command name is case-sensitive", "print x\r\n", "Invalid instruction \"print\"\n", 1},
+        ScriptCase{"GetParam skips its line", "GetParam a b c\r\nPrint ok\r\n", "ok\n", 0},
+        ScriptCase{"GetParam leaves the comma", "GetParam a, Print x\r\n", "Invalid instruction \",\"\n", 1},
+        ScriptCase{"GetParam up to a comment", "GetParam a b ; c\r\nPrint ok\r\n", "ok\n", 0},
+        ScriptCase{"operands span lines", "Print\r\n  'next line'\r\n", "next line\n", 0},
+        ScriptCase{"a line feed inside the text is not doubled", "Print 'two\nlines\n'\n", "two\nlines\n", 0},
+        ScriptCase{"percent signs are written as they stand", "Print '100%s %d'\n", "100%s %d\n", 0},
+        ScriptCase{"an empty text writes an empty line", "Print ''\nPrint x\n", "\nx\n", 0},
+        ScriptCase{"CR LF line ends", "Print a\r\nPrint b\r\n", "a\nb\n", 0},
+        ScriptCase{"LF line ends", "Print a\nPrint b\n", "a\nb\n", 0},
+        ScriptCase{"lone CR line ends", "Print a\rPrint b\r", "a\nb\n", 0},
+        ScriptCase{"no final line end", "Print a\nPrint b", "a\nb\n", 0},
+        ScriptCase{"trailing blanks at the end", "Print a\nPrint b  \t", "a\nb\n", 0},
+        ScriptCase{"a final quoted operand", "Print 'a b'", "a b\n", 0},
+        ScriptCase{"a final invalid word is still reported", "Print a\nBogus", "a\nInvalid instruction \"Bogus\"\n", 1},
+        ScriptCase{"operand missing at the end", "Print a\nPrint\n",
+                   "a\nMissing operand for \"Print\": the script ends before it\n", 1},
+        ScriptCase{"operand missing, no final line end", "Print",
+                   "Missing operand for \"Print\": the script ends before it\n", 1},
+        ScriptCase{"unterminated quote is a missing operand", "Print 'open\n",
+                   "Missing operand for \"Print\": the script ends before it\n", 1},
+        ScriptCase{"operand missing after a comment", "Print ; nothing\n",
+                   "Missing operand for \"Print\": the script ends before it\n", 1},
+        ScriptCase{"Pause takes the next word as its text", "Pause\r\nPrint x\r\n",
+                   "Print\nInvalid instruction \"x\"\n", 1},
+        ScriptCase{"a long token is kept whole", "Print " + std::string(400, 'z') + "\n",
+                   std::string(400, 'z') + "\n", 0}));
+
+TEST_F(BatchTest, PauseWritesItsTextAndWaitsForAKey) {
+  dir_.Write("batch.txt", "Pause 'Press a key'\r\nPrint done\r\n");
+  EXPECT_EQ(Run("batch.txt"), 0);
+  EXPECT_EQ(host_.output, "Press a key\ndone\n");
+  EXPECT_EQ(host_.keys_waited, 1);
+}
+
+TEST_F(BatchTest, MissingAndEmptyScriptsAreReportedWithThePathAsGiven) {
+  dir_.Write("empty.txt", "");
+  EXPECT_EQ(engine_.RunBatchFile(dir_ / "none.txt"), 1);
+  EXPECT_EQ(engine_.RunBatchFile(dir_ / "empty.txt"), 1);
+  EXPECT_EQ(host_.output, "Can't find Batch file \"" + (dir_ / "none.txt") + "\"\n" +
+                              "Can't find Batch file \"" + (dir_ / "empty.txt") + "\"\n");
+}
+
+TEST_F(BatchTest, RunsInTheScriptsFolderAndRestoresTheWorkingDirectory) {
+  // A relative RunBatch inside sub/ finds its script in sub/, so the nested batch ran there.
+  dir_.Write("batch.txt", "RunBatch sub\\inner.txt\r\nRunBatch same.txt\r\n");
+  dir_.Write("same.txt", "Print 'caller folder again'\r\n");
+  dir_.Write("sub/inner.txt", "RunBatch deeper.txt\r\n");
+  dir_.Write("sub/deeper.txt", "Print 'in sub'\r\n");
+  host_.ChangeDirectory("/");
+  EXPECT_EQ(Run("batch.txt"), 0);
+  EXPECT_EQ(host_.output, "in sub\ncaller folder again\n");
+  EXPECT_EQ(host_.CurrentDirectory(), "/");
+}
+
+TEST_F(BatchTest, TheCallerGoesOnWhereItWasAfterANestedBatchStopsMidLine) {
+  dir_.Write("batch.txt", "RunBatch bad.txt Print after\r\n");
+  dir_.Write("bad.txt", "Print first Oops trailing text\r\n");
+  EXPECT_EQ(Run("batch.txt"), 0);
+  EXPECT_EQ(host_.output, "first\nInvalid instruction \"Oops\"\nafter\n");
+}
+
+TEST_F(BatchTest, AMissingNestedScriptIsReportedAndTheCallerGoesOn) {
+  dir_.Write("batch.txt", "RunBatch missing.txt\r\nPrint next\r\n");
+  EXPECT_EQ(Run("batch.txt"), 0);
+  EXPECT_EQ(host_.output, "Can't find Batch file \"missing.txt\"\nnext\n");
+}
+
+TEST_F(BatchTest, RunawayRecursionStopsAtTheNestingLimit) {
+  dir_.Write("batch.txt", "Print level\r\nRunBatch batch.txt\r\n");
+  EXPECT_EQ(Run("batch.txt"), 0);
+  std::string expected;
+  for (int i = 0; i < kMaxBatchNesting; ++i) expected += "level\n";
+  expected += "Can't run Batch file \"batch.txt\": batch files are nested more than 64 deep\n";
+  EXPECT_EQ(host_.output, expected);
+  EXPECT_EQ(engine_.NestingDepth, 0);
+}
+
+TEST_F(BatchTest, TheEngineRunsOneBatchAfterAnother) {
+  dir_.Write("bad.txt", "Bogus\r\n");
+  dir_.Write("good.txt", "Print fine\r\n");
+  EXPECT_EQ(Run("bad.txt"), 1);
+  EXPECT_EQ(engine_.NestingDepth, 0);
+  EXPECT_EQ(Run("good.txt"), 0);
+  EXPECT_EQ(host_.output, "Invalid instruction \"Bogus\"\nfine\n");
+}
+
+TEST(BatchCommands, TheTableHoldsTheLanguageOrder) {
+  const char* expected[] = {"GetPath", "GetFile", "GetParam", "SrcPath", "DestPath", "WorkPath",
+                            "MakePath", "LoadFile", "Extract", "Copy", "Extern", "Print",
+                            "Pause", "RunBatch", "LoadInject", "AddInject", "RunInject"};
+  auto table = BatchCommands();
+  ASSERT_EQ(table.size(), std::size(expected));
+  for (size_t i = 0; i < table.size(); ++i) EXPECT_STREQ(table[i].Name, expected[i]);
+}
+
+}  // namespace
+}  // namespace varnoke
