@@ -12,12 +12,12 @@ namespace varnoke {
 namespace {
 
 constexpr CommandEntry kCommands[] = {
-    {"GetPath", CmdGetPath},       {"GetFile", CmdGetFile},   {"GetParam", CmdGetParam},
-    {"SrcPath", CmdSrcPath},       {"DestPath", CmdDestPath}, {"WorkPath", CmdWorkPath},
-    {"MakePath", CmdMakePath},     {"LoadFile", CmdLoadFile}, {"Extract", CmdExtract},
-    {"Copy", CmdCopy},             {"Extern", CmdExtern},     {"Print", CmdPrint},
-    {"Pause", CmdPause},           {"RunBatch", CmdRunBatch}, {"LoadInject", CmdLoadInject},
-    {"AddInject", CmdAddInject},   {"RunInject", CmdRunInject},
+    {"GetPath", CmdGetPath},     {"GetFile", CmdGetFile},     {"GetParam", CmdGetParam},
+    {"SrcPath", CmdSrcPath},     {"DestPath", CmdDestPath},   {"WorkPath", CmdWorkPath},
+    {"MakePath", CmdMakePath},   {"LoadFile", CmdLoadFile},   {"Extract", CmdExtract},
+    {"Copy", CmdCopy},           {"Extern", CmdExtern},       {"Print", CmdPrint},
+    {"Pause", CmdPause},         {"RunBatch", CmdRunBatch},   {"LoadInject", CmdLoadInject},
+    {"AddInject", CmdAddInject}, {"RunInject", CmdRunInject},
 };
 
 // Runs commands until the script ends (true) or a command stops the batch (false).
@@ -43,7 +43,9 @@ bool RunCommands(Engine& engine, BatchState& batch) {
 
 }  // namespace
 
-std::span<const CommandEntry> BatchCommands() { return kCommands; }
+std::span<const CommandEntry> BatchCommands() {
+  return kCommands;
+}
 
 bool ReadOperand(Engine& engine, BatchState& batch, std::string& operand, TokenKind* kind) {
   TokenKind scanned = ScanToken(batch.BatchScript, operand);

@@ -23,7 +23,7 @@ struct BatchState {
   std::string ArgPath;      // each resolved Extern argument in turn
   std::string SavedDir;     // the working directory when the batch started
   ScriptBuffer BatchScript;
-  FileImage LoadedFile;     // the data file of LoadFile, patched by RunInject
+  FileImage LoadedFile;  // the data file of LoadFile, patched by RunInject
 };
 
 // A command handler: true to go on, false to stop the batch (its message is written).
@@ -39,7 +39,8 @@ std::span<const CommandEntry> BatchCommands();
 
 // Reads the next operand of command. At the end of the script (no operand left) it writes
 // the missing-operand message and returns false.
-bool ReadOperand(Engine& engine, BatchState& batch, std::string& operand, TokenKind* kind = nullptr);
+bool ReadOperand(Engine& engine, BatchState& batch, std::string& operand,
+                 TokenKind* kind = nullptr);
 
 // Resolves a file operand against its default base (empty: none) into out. A # form that
 // matches no prefix writes a message and returns false.

@@ -78,10 +78,18 @@ Evaluation EvaluateExpression(Host& host, const InjectorTables& tables, ScriptBu
     }
     uint32_t& acc = result.Value;
     switch (pending) {
-      case 0: acc = operand; break;
-      case '+': acc += operand; break;
-      case '-': acc -= operand; break;
-      case '*': acc *= operand; break;
+      case 0:
+        acc = operand;
+        break;
+      case '+':
+        acc += operand;
+        break;
+      case '-':
+        acc -= operand;
+        break;
+      case '*':
+        acc *= operand;
+        break;
       case '/':
         if (operand == 0) {
           // Reported once; the rest of the expression is still read, so the script stays
@@ -92,9 +100,15 @@ Evaluation EvaluateExpression(Host& host, const InjectorTables& tables, ScriptBu
           acc /= operand;
         }
         break;
-      case '&': acc &= operand; break;
-      case '|': acc |= operand; break;
-      case '^': acc ^= operand; break;
+      case '&':
+        acc &= operand;
+        break;
+      case '|':
+        acc |= operand;
+        break;
+      case '^':
+        acc ^= operand;
+        break;
     }
     if (kind != TokenKind::OperatorFollows) break;
     pending = static_cast<char>(script.CurrentChar);

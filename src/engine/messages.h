@@ -47,8 +47,10 @@ inline constexpr const char kIgnoringLabel[] =
 inline constexpr const char kCantFindIncludeFile[] = "Can't find Include file \"%s\"\n";
 inline constexpr const char kIncludeOutsideSegment[] =
     "\"Include\" instruction found outside of segment\n";
-inline constexpr const char kByteOutsideSegment[] = "\"BYTE\" instruction found outside of segment\n";
-inline constexpr const char kWordOutsideSegment[] = "\"WORD\" instruction found outside of segment\n";
+inline constexpr const char kByteOutsideSegment[] =
+    "\"BYTE\" instruction found outside of segment\n";
+inline constexpr const char kWordOutsideSegment[] =
+    "\"WORD\" instruction found outside of segment\n";
 inline constexpr const char kDwordOutsideSegment[] =
     "\"DWORD\" instruction found outside of segment\n";
 inline constexpr const char kStringOutsideSegment[] =

@@ -3,9 +3,15 @@
 namespace varnoke {
 namespace {
 
-bool IsBlank(uint8_t c) { return c == ' ' || c == '\t'; }
-bool IsLineEnd(uint8_t c) { return c == '\r' || c == '\n'; }
-bool IsQuote(uint8_t c) { return c == '"' || c == '\''; }
+bool IsBlank(uint8_t c) {
+  return c == ' ' || c == '\t';
+}
+bool IsLineEnd(uint8_t c) {
+  return c == '\r' || c == '\n';
+}
+bool IsQuote(uint8_t c) {
+  return c == '"' || c == '\'';
+}
 
 void Store(ScriptBuffer& script, std::string& token) {
   token.push_back(static_cast<char>(script.CurrentChar));
@@ -36,7 +42,13 @@ bool ReadQuoted(ScriptBuffer& script, std::string& token) {
 
 bool IsOperatorChar(uint8_t c) {
   switch (c) {
-    case '+': case '-': case '*': case '/': case '&': case '|': case '^':
+    case '+':
+    case '-':
+    case '*':
+    case '/':
+    case '&':
+    case '|':
+    case '^':
       return true;
     default:
       return false;

@@ -16,9 +16,9 @@ constexpr uint8_t kEndMarker = 0x0D;
 
 struct ScriptBuffer {
   std::vector<uint8_t> Data;
-  size_t Position = 0;             // index of the byte the reader fetches next
+  size_t Position = 0;               // index of the byte the reader fetches next
   uint8_t CurrentChar = kEndMarker;  // the look-ahead byte of this script's scan
-  bool LookAheadIsEnd = true;      // the look-ahead is the end marker, not a byte of Data
+  bool LookAheadIsEnd = true;        // the look-ahead is the end marker, not a byte of Data
 
   size_t Size() const { return Data.size(); }
 };
@@ -34,7 +34,9 @@ uint8_t NextChar(ScriptBuffer& buffer);
 // Moves the look-ahead to the next byte (or to the end marker).
 void Advance(ScriptBuffer& buffer);
 // True when the look-ahead holds no byte of the script: everything has been examined.
-inline bool AtEnd(const ScriptBuffer& buffer) { return buffer.LookAheadIsEnd; }
+inline bool AtEnd(const ScriptBuffer& buffer) {
+  return buffer.LookAheadIsEnd;
+}
 // Starts a scan from the first byte: the look-ahead then holds that byte.
 void StartReading(ScriptBuffer& buffer);
 

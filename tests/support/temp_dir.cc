@@ -36,6 +36,8 @@ std::string TempDir::Read(const std::string& name) const {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-bool TempDir::Exists(const std::string& name) const { return fs::exists(fs::path(path_) / name); }
+bool TempDir::Exists(const std::string& name) const {
+  return fs::exists(fs::path(path_) / name);
+}
 
 }  // namespace varnoke::testing

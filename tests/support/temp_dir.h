@@ -19,8 +19,9 @@ class TempDir {
   std::string operator/(const std::string& name) const { return path_ + "/" + name; }
   // Writes a file (and the folders it needs) inside the folder.
   void Write(const std::string& name, const std::string& bytes) const;
-  // Reads a file inside the folder; an empty optional-like flag via exists.
+  // Reads a file inside the folder (empty when it does not exist).
   std::string Read(const std::string& name) const;
+  // True when the name exists inside the folder.
   bool Exists(const std::string& name) const;
 
  private:

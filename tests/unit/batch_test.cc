@@ -49,18 +49,23 @@ TEST_P(BatchScriptTest, WritesTheExpectedLinesAndResult) {
 INSTANTIATE_TEST_SUITE_P(
     Commands, BatchScriptTest,
     ::testing::Values(
-        ScriptCase{"blank lines and comments only", "\r\n; nothing here\r\n\r\n  ; or here\r\n", "", 0},
+        ScriptCase{"blank lines and comments only", "\r\n; nothing here\r\n\r\n  ; or here\r\n", "",
+                   0},
         ScriptCase{"unquoted words are separate tokens", "Print Hello world\r\n",
                    "Hello\nInvalid instruction \"world\"\n", 1},
         ScriptCase{"quoted text is one token", "Print 'Hello world'\r\n", "Hello world\n", 0},
         ScriptCase{"double quotes too", "Print \"Hello world\"\r\n", "Hello world\n", 0},
-        ScriptCase{"the command name is case-sensitive", "print x\r\n", "Invalid instruction \"print\"\n", 1},
+        ScriptCase{"the command name is case-sensitive", "print x\r\n",
+                   "Invalid instruction \"print\"\n", 1},
         ScriptCase{"GetParam skips its line", "GetParam a b c\r\nPrint ok\r\n", "ok\n", 0},
-        ScriptCase{"GetParam leaves the comma", "GetParam a, Print x\r\n", "Invalid instruction \",\"\n", 1},
+        ScriptCase{"GetParam leaves the comma", "GetParam a, Print x\r\n",
+                   "Invalid instruction \",\"\n", 1},
         ScriptCase{"GetParam up to a comment", "GetParam a b ; c\r\nPrint ok\r\n", "ok\n", 0},
         ScriptCase{"operands span lines", "Print\r\n  'next line'\r\n", "next line\n", 0},
-        ScriptCase{"a line feed inside the text is not doubled", "Print 'two\nlines\n'\n", "two\nlines\n", 0},
-        ScriptCase{"percent signs are written as they stand", "Print '100%s %d'\n", "100%s %d\n", 0},
+        ScriptCase{"a line feed inside the text is not doubled", "Print 'two\nlines\n'\n",
+                   "two\nlines\n", 0},
+        ScriptCase{"percent signs are written as they stand", "Print '100%s %d'\n", "100%s %d\n",
+                   0},
         ScriptCase{"an empty text writes an empty line", "Print ''\nPrint x\n", "\nx\n", 0},
         ScriptCase{"CR LF line ends", "Print a\r\nPrint b\r\n", "a\nb\n", 0},
         ScriptCase{"LF line ends", "Print a\nPrint b\n", "a\nb\n", 0},
@@ -68,7 +73,8 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"no final line end", "Print a\nPrint b", "a\nb\n", 0},
         ScriptCase{"trailing blanks at the end", "Print a\nPrint b  \t", "a\nb\n", 0},
         ScriptCase{"a final quoted operand", "Print 'a b'", "a b\n", 0},
-        ScriptCase{"a final invalid word is still reported", "Print a\nBogus", "a\nInvalid instruction \"Bogus\"\n", 1},
+        ScriptCase{"a final invalid word is still reported", "Print a\nBogus",
+                   "a\nInvalid instruction \"Bogus\"\n", 1},
         ScriptCase{"operand missing at the end", "Print a\nPrint\n",
                    "a\nMissing operand for \"Print\": the script ends before it\n", 1},
         ScriptCase{"operand missing, no final line end", "Print",
@@ -142,9 +148,10 @@ TEST_F(BatchTest, TheEngineRunsOneBatchAfterAnother) {
 }
 
 TEST(BatchCommands, TheTableHoldsTheLanguageOrder) {
-  const char* expected[] = {"GetPath", "GetFile", "GetParam", "SrcPath", "DestPath", "WorkPath",
-                            "MakePath", "LoadFile", "Extract", "Copy", "Extern", "Print",
-                            "Pause", "RunBatch", "LoadInject", "AddInject", "RunInject"};
+  const char* expected[] = {"GetPath",   "GetFile",  "GetParam", "SrcPath",  "DestPath",
+                            "WorkPath",  "MakePath", "LoadFile", "Extract",  "Copy",
+                            "Extern",    "Print",    "Pause",    "RunBatch", "LoadInject",
+                            "AddInject", "RunInject"};
   auto table = BatchCommands();
   ASSERT_EQ(table.size(), std::size(expected));
   for (size_t i = 0; i < table.size(); ++i) EXPECT_STREQ(table[i].Name, expected[i]);

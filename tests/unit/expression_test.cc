@@ -16,14 +16,29 @@ TEST(ParseNumber, Literals) {
     bool IsNumber;
     uint32_t Value;
   } cases[] = {
-      {"$1F", true, 31},        {"$1f", true, 31},           {"$1_F", true, 31},
-      {"$G", true, 0},          {"$", true, 0},              {"$123456789", true, 0x23456789},
-      {"$FFFFFFFF", true, 0xFFFFFFFF},                       {"0x10", true, 0},
-      {"0x1F", true, 0},        {"010", true, 10},           {"12abc", true, 12},
-      {"7kb", true, 7},         {"-5", true, 0xFFFFFFFB},    {"+5", true, 5},
-      {"0", true, 0},           {"00", true, 0},             {"4294967296", false, 0},
-      {"4294967297", true, 1},  {"-0", false, 0},            {"+0", false, 0},
-      {"", false, 0},           {"abc", false, 0},           {"x1", false, 0},
+      {"$1F", true, 31},
+      {"$1f", true, 31},
+      {"$1_F", true, 31},
+      {"$G", true, 0},
+      {"$", true, 0},
+      {"$123456789", true, 0x23456789},
+      {"$FFFFFFFF", true, 0xFFFFFFFF},
+      {"0x10", true, 0},
+      {"0x1F", true, 0},
+      {"010", true, 10},
+      {"12abc", true, 12},
+      {"7kb", true, 7},
+      {"-5", true, 0xFFFFFFFB},
+      {"+5", true, 5},
+      {"0", true, 0},
+      {"00", true, 0},
+      {"4294967296", false, 0},
+      {"4294967297", true, 1},
+      {"-0", false, 0},
+      {"+0", false, 0},
+      {"", false, 0},
+      {"abc", false, 0},
+      {"x1", false, 0},
   };
   for (auto& c : cases) {
     uint32_t value = 12345;
@@ -69,11 +84,10 @@ TEST(EvaluateExpression, LeftToRightWithoutPrecedence) {
     std::string Text;
     uint32_t Value;
   } cases[] = {
-      {"2+3*4\n", 20},           {"10-2-3\n", 5},           {"2 + 3 * 4\n", 20},
-      {"0-1\n", 0xFFFFFFFF},     {"0-8/2\n", 0x7FFFFFFC},   {"5--3\n", 8},
-      {"$F0&$3C\n", 0x30},       {"$F0|$0F\n", 0xFF},       {"$FF^$0F\n", 0xF0},
-      {"$10000*$10000\n", 0},    {"7/2\n", 3},              {"$FFFFFFFF+2\n", 1},
-      {"1(0)0\n", 100},          {"100\n", 100},            {"$10", 16},
+      {"2+3*4\n", 20},         {"10-2-3\n", 5},        {"2 + 3 * 4\n", 20}, {"0-1\n", 0xFFFFFFFF},
+      {"0-8/2\n", 0x7FFFFFFC}, {"5--3\n", 8},          {"$F0&$3C\n", 0x30}, {"$F0|$0F\n", 0xFF},
+      {"$FF^$0F\n", 0xF0},     {"$10000*$10000\n", 0}, {"7/2\n", 3},        {"$FFFFFFFF+2\n", 1},
+      {"1(0)0\n", 100},        {"100\n", 100},         {"$10", 16},
   };
   for (auto& c : cases) {
     Evaluated e = Evaluate(c.Text);

@@ -76,17 +76,28 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"backslash-n is the letter n", "'a\\nb'\n", {{"anb", kEnd}}},
         Case{"operator follows directly", "a+b\n", {{"a", kOp}, {"+b", kEnd}}},
         Case{"operator after blanks", "a + b\n", {{"a", kOp}, {"+", kMore}, {"b", kEnd}}},
-        Case{"every operator character", "a-b*c/d&e|f^g\n",
-             {{"a", kOp}, {"-b", kOp}, {"*c", kOp}, {"/d", kOp}, {"&e", kOp}, {"|f", kOp}, {"^g", kEnd}}},
+        Case{"every operator character",
+             "a-b*c/d&e|f^g\n",
+             {{"a", kOp},
+              {"-b", kOp},
+              {"*c", kOp},
+              {"/d", kOp},
+              {"&e", kOp},
+              {"|f", kOp},
+              {"^g", kEnd}}},
         Case{"parentheses inside a token are dropped", "x(1)\n", {{"x1", kEnd}}},
         Case{"an opening parenthesis starts a token", "(x)\n", {{"(x", kEnd}}},
         Case{"blanks then more text", "one two\n", {{"one", kMore}, {"two", kEnd}}},
         Case{"tabs are blanks", "one\t\ttwo\n", {{"one", kMore}, {"two", kEnd}}},
-        Case{"comment after blanks ends the statement", "abc   ; note\nnext\n",
+        Case{"comment after blanks ends the statement",
+             "abc   ; note\nnext\n",
              {{"abc", kEnd}, {"next", kEnd}}},
         Case{"comment glued to the token", "abc;note\nnext\n", {{"abc", kEnd}, {"next", kEnd}}},
-        Case{"comments and blank lines are skipped", "; one\n\n   ; two\r\n\tword\n", {{"word", kEnd}}},
-        Case{"a comma ends the statement and starts the next token", "abc,def\n",
+        Case{"comments and blank lines are skipped",
+             "; one\n\n   ; two\r\n\tword\n",
+             {{"word", kEnd}}},
+        Case{"a comma ends the statement and starts the next token",
+             "abc,def\n",
              {{"abc", kEnd}, {",def", kEnd}}},
         Case{"first token on line one", "SrcPath data\n", {{"SrcPath", kMore}, {"data", kEnd}}},
         Case{"CR LF line ends", "a b\r\nc\r\n", {{"a", kMore}, {"b", kEnd}, {"c", kEnd}}},
@@ -97,18 +108,18 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"final blanks", "a b  \t", {{"a", kMore}, {"b", kLast}}},
         Case{"final quoted token", "Print 'hi there'", {{"Print", kMore}, {"hi there", kLast}}},
         Case{"final comment", "a ;c", {{"a", kEnd}}},
-        Case{"only comments and blanks", "; a\n  \n; b", {}},
-        Case{"empty script", "", {}},
+        Case{"only comments and blanks", "; a\n  \n; b", {}}, Case{"empty script", "", {}},
         Case{"unterminated quote is the end of input", "a 'open\n", {{"a", kMore}}},
-        Case{"long tokens are kept whole", std::string(300, 'x') + " y\n",
+        Case{"long tokens are kept whole",
+             std::string(300, 'x') + " y\n",
              {{std::string(300, 'x'), kMore}, {"y", kEnd}}}));
 
 TEST(ScanToken, LeavesLookAheadOnTheCharacterThatEndedTheToken) {
   struct {
     std::string Text;
     char LookAhead;
-  } cases[] = {{"a+b", '+'}, {"a + b", '+'}, {"one two", 't'}, {"abc  ; c\nx", '\n'},
-               {"abc,def", ','}, {"abc\r\nx", '\r'}};
+  } cases[] = {{"a+b", '+'},          {"a + b", '+'},   {"one two", 't'},
+               {"abc  ; c\nx", '\n'}, {"abc,def", ','}, {"abc\r\nx", '\r'}};
   for (auto& c : cases) {
     ScriptBuffer buffer = Script(c.Text);
     std::string token;
@@ -123,8 +134,11 @@ TEST(SkipStatement, StopsAtTheTerminatorWithoutConsumingIt) {
     std::string Text;
     bool Found;
     char LookAhead;
-  } cases[] = {{"a b c\nx", true, '\n'}, {"a, b", true, ','}, {"a ; c", true, ';'},
-               {"a b c", false, '\r'}, {"", false, '\r'}};
+  } cases[] = {{"a b c\nx", true, '\n'},
+               {"a, b", true, ','},
+               {"a ; c", true, ';'},
+               {"a b c", false, '\r'},
+               {"", false, '\r'}};
   for (auto& c : cases) {
     ScriptBuffer buffer = Script(c.Text);
     EXPECT_EQ(SkipStatement(buffer), c.Found) << c.Text;
