@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Varnoke without an argument starts VarnokeG: the one beside the program first, else the one on
+# the search path; it writes nothing and exits 0 whether or not that worked.
+#   start_gui_test.sh PROGRAM
+set -u
+program=$1
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+failed=0
+fail() { echo "FAIL: $*"; failed=1; }
+
+fake_gui() {  # fake_gui FOLDER MARKER: a VarnokeG that records where it was started from
+  mkdir -p "$1"
+  printf '#!/bin/sh\necho "$0" > "%s"\n' "$2" >"$1/VarnokeG"
+  chmod +x "$1/VarnokeG"
+}
+wait_for() { for _ in $(seq 50); do [ -f "$1" ] && return 0; sleep 0.1; done; return 1; }
+
+# 1. Beside the program, even when another one is on the search path.
+mkdir -p "$root/app"
+cp "$program" "$root/app/Varnoke"
+fake_gui "$root/app" "$root/beside.mark"
+fake_gui "$root/path" "$root/path.mark"
+out=$(cd "$root" && PATH="$root/path:$PATH" "$root/app/Varnoke" </dev/null); status=$?
+[ "$status" = 0 ] || fail "exit status $status with VarnokeG beside the program"
+[ -z "$out" ] || fail "wrote output: $out"
+wait_for "$root/beside.mark" || fail "the VarnokeG beside the program was not started"
+[ -f "$root/path.mark" ] && fail "the VarnokeG on the search path was started instead"
+
+# 2. On the search path when there is none beside the program.
+rm -f "$root/app/VarnokeG" "$root/path.mark"
+out=$(cd "$root" && PATH="$root/path:$PATH" "$root/app/Varnoke" </dev/null); status=$?
+[ "$status" = 0 ] || fail "exit status $status with VarnokeG on the search path"
+[ -z "$out" ] || fail "wrote output: $out"
+wait_for "$root/path.mark" || fail "the VarnokeG on the search path was not started"
+
+# 3. Nowhere: still silent, still 0.
+rm -rf "$root/path"
+out=$(cd "$root" && PATH="/nonexistent" "$root/app/Varnoke" 2>&1 </dev/null); status=$?
+[ "$status" = 0 ] || fail "exit status $status without any VarnokeG"
+[ -z "$out" ] || fail "wrote output without any VarnokeG: $out"
+
+[ "$failed" = 0 ] && echo "PASS start_gui"
+exit "$failed"
