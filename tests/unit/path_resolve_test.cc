@@ -25,22 +25,34 @@ struct StyleBases {
   const char* SlashEnded;
 };
 
-const StyleBases kWindowsBases = {"D:\\picked", "C:\\data", "C:\\out", "C:\\games\\mods",
-                                  "C:\\",       "C:/data/"};
+const StyleBases kWindowsBases = {"D:\\picked",      "C:\\data", "C:\\out",
+                                  "C:\\games\\mods", "C:\\",     "C:/data/"};
 const StyleBases kPosixBases = {"/picked", "/data", "/out", "/games/mods", "/", "/data\\"};
 
 std::string_view DefaultBase(const StyleBases& b, Default d) {
   switch (d) {
-    case Default::None: return {};
-    case Default::Got: return b.Got;
-    case Default::Src: return b.Src;
-    case Default::Dest: return b.Dest;
-    case Default::Batch: return b.Batch;
-    case Default::EmptyBase: return "";
-    case Default::DriveRoot: return b.DriveRoot;
-    case Default::SlashEnded: return b.SlashEnded;
+    case Default::None:
+      return {};
+    case Default::Got:
+      return b.Got;
+    case Default::Src:
+      return b.Src;
+    case Default::Dest:
+      return b.Dest;
+    case Default::Batch:
+      return b.Batch;
+    case Default::EmptyBase:
+      return "";
+    case Default::DriveRoot:
+      return b.DriveRoot;
+    case Default::SlashEnded:
+      return b.SlashEnded;
   }
   return {};
+}
+
+void PrintTo(const ResolveCase& c, std::ostream* os) {
+  *os << c.Operand;
 }
 
 const ResolveCase kWindowsCases[] = {
@@ -124,11 +136,15 @@ void Check(const ResolveCase& c, const StyleBases& b, PathStyle style) {
 }
 
 class WindowsResolveTest : public ::testing::TestWithParam<ResolveCase> {};
-TEST_P(WindowsResolveTest, Resolves) { Check(GetParam(), kWindowsBases, PathStyle::Windows); }
+TEST_P(WindowsResolveTest, Resolves) {
+  Check(GetParam(), kWindowsBases, PathStyle::Windows);
+}
 INSTANTIATE_TEST_SUITE_P(Table, WindowsResolveTest, ::testing::ValuesIn(kWindowsCases));
 
 class PosixResolveTest : public ::testing::TestWithParam<ResolveCase> {};
-TEST_P(PosixResolveTest, Resolves) { Check(GetParam(), kPosixBases, PathStyle::Posix); }
+TEST_P(PosixResolveTest, Resolves) {
+  Check(GetParam(), kPosixBases, PathStyle::Posix);
+}
 INSTANTIATE_TEST_SUITE_P(Table, PosixResolveTest, ::testing::ValuesIn(kPosixCases));
 
 TEST(ResolvePathTest, EmptyBaseBehindAPrefixLeavesTheRestAlone) {

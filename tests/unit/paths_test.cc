@@ -14,6 +14,10 @@ struct FullPathCase {
 };
 
 // Windows style, with the current directory C:\games\mods unless a row says otherwise.
+void PrintTo(const FullPathCase& c, std::ostream* os) {
+  *os << c.Path << " in " << c.CurrentDir;
+}
+
 const FullPathCase kWindowsCases[] = {
     {"name.bin", "C:\\games\\mods", "C:\\games\\mods\\."},
     {"data\\name.bin", "C:\\games\\mods", "C:\\games\\mods\\data"},
@@ -112,8 +116,7 @@ INSTANTIATE_TEST_SUITE_P(Table, PosixFullPathTest, ::testing::ValuesIn(kPosixCas
 TEST(FullPathTest, LongPathsAreKeptWhole) {
   std::string folder(300, 'f');
   std::string current = "C:\\" + std::string(280, 'c');
-  EXPECT_EQ(FullPath(folder + "\\name.bin", current, PathStyle::Windows),
-            current + "\\" + folder);
+  EXPECT_EQ(FullPath(folder + "\\name.bin", current, PathStyle::Windows), current + "\\" + folder);
   EXPECT_EQ(FullPath(folder + "/name.bin", "/" + std::string(280, 'c'), PathStyle::Posix),
             "/" + std::string(280, 'c') + "/" + folder);
 }
@@ -125,6 +128,10 @@ struct SplitCase {
 };
 
 // The current drive is D (4) in every row.
+void PrintTo(const SplitCase& c, std::ostream* os) {
+  *os << c.Path;
+}
+
 const SplitCase kSplitCases[] = {
     {"C:\\x\\name", 3, "\\x"},
     {"name", 4, "."},
@@ -155,9 +162,19 @@ struct DriveCase {
 };
 
 const DriveCase kDriveNumbers[] = {
-    {'a', 1}, {'c', 3}, {'z', 26}, {'A', 1}, {'M', 13}, {'Z', 26},
+    {'a', 1},
+    {'c', 3},
+    {'z', 26},
+    {'A', 1},
+    {'M', 13},
+    {'Z', 26},
     // Not a letter: the character's own code.
-    {'1', 49}, {'@', 64}, {'[', 91}, {'`', 96}, {'{', 123}, {':', 58},
+    {'1', 49},
+    {'@', 64},
+    {'[', 91},
+    {'`', 96},
+    {'{', 123},
+    {':', 58},
 };
 
 TEST(DriveNumberTest, LettersCountFromOneOtherCharactersKeepTheirCode) {
