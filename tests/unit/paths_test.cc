@@ -57,6 +57,13 @@ const FullPathCase kWindowsCases[] = {
     {"\\name.bin", "D:\\work", "D:\\"},
     {"c:name.bin", "D:\\work", "D:\\work\\."},
     {"\\tools\\name.bin", "D:\\work", "D:\\tools"},
+    // A network share as the current directory: its root is the share.
+    {"\\name.bin", "\\\\server\\share\\mods", "\\\\server\\share\\"},
+    {"\\tools\\name.bin", "\\\\server\\share\\mods", "\\\\server\\share\\tools"},
+    {"E:\\tools\\name.bin", "\\\\server\\share\\mods", "E:\\tools"},
+    {"..\\..\\..\\x\\name.bin", "\\\\server\\share\\mods", "\\\\server\\share\\x"},
+    {"..\\name.bin", "\\\\server\\share\\", "\\\\server\\share\\"},
+    {"data\\name.bin", "\\\\server\\share", "\\\\server\\share\\data"},
     // Folder operands with the placeholder name, as SrcPath and DestPath build them.
     {"C:\\\\NULL.BIN", "C:\\games\\mods", "C:\\"},
     {"C:\\data\\\\NULL.BIN", "C:\\games\\mods", "C:\\data\\"},
