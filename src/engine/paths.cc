@@ -111,7 +111,7 @@ SplitResult SplitPath(std::string_view path, int current_drive) {
   }
   size_t last = LastSeparator(path, start);
   if (last == std::string_view::npos) {
-    result.Directory = ".";
+    result.Directory.assign(1, '.');  // assign(1, c): g++ 12 warns wrongly on = "." at -O2
   } else {
     result.Directory = std::string(path.substr(start, last - start));
   }

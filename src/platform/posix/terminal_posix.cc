@@ -47,9 +47,12 @@ std::optional<std::string> ExistingFolder(const std::string& path) {
 std::string AbsoluteFilePath(const std::string& path) {
   std::string native = ToSlashes(path);
   size_t slash = native.rfind('/');
-  std::string folder = slash == std::string::npos ? "." : native.substr(0, slash);
-  if (folder.empty()) folder = "/";
-  std::string name = slash == std::string::npos ? native : native.substr(slash + 1);
+  std::string folder(1, '.');  // (1, c), not ".": g++ 12 warns wrongly on the literal at -O2
+  std::string name = native;
+  if (slash != std::string::npos) {
+    folder = slash == 0 ? std::string(1, '/') : native.substr(0, slash);
+    name = native.substr(slash + 1);
+  }
   // The folder's full path, then the name as given: the file need not exist yet, and a
   // link keeps the name the user chose.
   if (char* real = realpath(folder.c_str(), nullptr)) {
