@@ -64,8 +64,9 @@ std::string FolderBase(std::string_view folder, std::string_view current_dir, Pa
     // No folder named (an empty operand, or '#' before anything was picked): the working
     // directory, not the root that "\NULL.BIN" alone would name.
     std::string here = InStyle(std::string(current_dir), style);
-    if (here.empty() || !IsSeparator(here.back()))
+    if (here.empty() || !IsSeparator(here.back())) {
       here.push_back(style == PathStyle::Posix ? '/' : '\\');
+    }
     return here;
   }
   std::string path(folder);
