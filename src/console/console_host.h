@@ -1,5 +1,6 @@
 // The console program's Host: output to standard output, prompts on the terminal (or on a
-// piped standard input, so that scripts can be answered by other programs).
+// piped standard input, so that scripts can be answered by other programs). A prompt shows
+// its text and reads one line; an empty line or the end of the input is a cancel.
 #pragma once
 
 #include <cstdio>
@@ -22,7 +23,8 @@ class ConsoleHost : public PlatformHost {
   bool AskOkCancel(const std::string& text, const std::string& caption) override;
 
  private:
-  // Writes the prompt and reads one line of answer; nothing at the end of the input.
+  // Writes the prompt and reads one line of answer (without its line end); nothing at the
+  // end of the input.
   std::optional<std::string> Ask(const std::string& prompt);
 
   std::FILE* in_;

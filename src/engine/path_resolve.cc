@@ -60,6 +60,15 @@ bool ResolvePath(std::string_view operand, std::string_view default_base, const 
 }
 
 std::string FolderBase(std::string_view folder, std::string_view current_dir, PathStyle style) {
+  if (folder.empty()) {
+    // No folder named (an empty operand, or '#' before anything was picked): the working
+    // directory, not the root that "\NULL.BIN" alone would name.
+    std::string here = InStyle(std::string(current_dir), style);
+    if (here.empty() || !IsSeparator(here.back())) {
+      here.push_back(style == PathStyle::Posix ? '/' : '\\');
+    }
+    return here;
+  }
   std::string path(folder);
   path += "\\NULL.BIN";  // a placeholder name makes the whole folder the folder part
   return FullPath(path, current_dir, style);

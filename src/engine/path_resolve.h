@@ -23,7 +23,8 @@ struct PathBases {
 bool ResolvePath(std::string_view operand, std::string_view default_base, const PathBases& bases,
                  PathStyle style, std::string& out);
 
-// The full path of a folder operand, as SrcPath and DestPath store it.
+// The full path of a folder operand, as SrcPath and DestPath store it: a trailing separator
+// only at a root or when the operand ended in one. An empty operand names current_dir.
 std::string FolderBase(std::string_view folder, std::string_view current_dir, PathStyle style);
 
 }  // namespace varnoke

@@ -3,7 +3,9 @@
 namespace varnoke {
 namespace {
 
-bool HasDrivePrefix(std::string_view path) { return path.size() >= 2 && path[1] == ':'; }
+bool HasDrivePrefix(std::string_view path) {
+  return path.size() >= 2 && path[1] == ':';
+}
 
 // The last separator at or after from, or npos.
 size_t LastSeparator(std::string_view path, size_t from) {
@@ -14,24 +16,36 @@ size_t LastSeparator(std::string_view path, size_t from) {
 }
 
 // Removes leading parent steps from directory, climbing base once for each. A parent step is
-// ".." followed by a separator or by the end of the directory part. The base never loses its
-// root: on Windows the climb stops at the drive's colon, on POSIX at the empty root.
-void ClimbParentSteps(std::string& base, std::string_view& directory, bool stop_at_colon) {
+// ".." followed by a separator or by the end of the directory part. The first root_length
+// characters of the base (its drive, its network share, or nothing for the POSIX root) are
+// never erased, so parent steps never climb above the root.
+void ClimbParentSteps(std::string& base, std::string_view& directory, size_t root_length) {
   while (directory.size() >= 2 && directory[0] == '.' && directory[1] == '.' &&
          (directory.size() == 2 || IsSeparator(directory[2]))) {
     size_t cut = base.size();
-    while (cut > 0 && !(stop_at_colon && base[cut - 1] == ':') && !IsSeparator(base[cut - 1])) {
-      --cut;
-    }
-    if (cut > 0 && IsSeparator(base[cut - 1])) --cut;
+    while (cut > root_length && !IsSeparator(base[cut - 1])) --cut;
+    if (cut > root_length) --cut;  // the separator before the last component
     base.resize(cut);
     directory.remove_prefix(directory.size() == 2 ? 2 : 3);
   }
 }
 
+// The length of the root of a Windows current directory: "C:" for a drive, "\\server\share"
+// for a network path, nothing otherwise.
+size_t WindowsRootLength(std::string_view current_dir) {
+  if (HasDrivePrefix(current_dir)) return 2;
+  if (current_dir.size() < 2 || !IsSeparator(current_dir[0]) || !IsSeparator(current_dir[1])) {
+    return 0;
+  }
+  size_t server_end = current_dir.find_first_of("\\/", 2);
+  if (server_end == std::string_view::npos) return current_dir.size();
+  size_t share_end = current_dir.find_first_of("\\/", server_end + 1);
+  return share_end == std::string_view::npos ? current_dir.size() : share_end;
+}
+
 std::string WindowsFullPath(std::string_view path, std::string_view current_dir) {
-  int current_drive = current_dir.size() >= 2 && current_dir[1] == ':' ? DriveNumber(current_dir[0])
-                                                                        : 3;
+  int current_drive =
+      current_dir.size() >= 2 && current_dir[1] == ':' ? DriveNumber(current_dir[0]) : 3;
   bool prefixed = HasDrivePrefix(path);
   SplitResult split = SplitPath(path, current_drive);
   char letter = DriveLetter(split.Drive);
@@ -40,16 +54,20 @@ std::string WindowsFullPath(std::string_view path, std::string_view current_dir)
   bool rooted = path.size() > after_prefix && IsSeparator(path[after_prefix]);
 
   if (directory.size() >= 2 && directory[1] == ':') return std::string(directory);
+  size_t root_length = WindowsRootLength(current_dir);
   if (rooted) {
     // A file in a root (\name, E:\name) has an empty directory part: the folder is the root.
-    std::string result{letter, ':', '\\'};
+    // Without a drive prefix the root is the current directory's, a network share included.
+    std::string result = !prefixed && root_length > 2
+                             ? std::string(current_dir.substr(0, root_length)) + '\\'
+                             : std::string{letter, ':', '\\'};
     if (!directory.empty()) result.append(directory.substr(1));
     return result;
   }
   // Relative: a drive prefix plays no part, the current directory is the base.
   std::string base(current_dir);
   if (!base.empty() && IsSeparator(base.back())) base.pop_back();
-  ClimbParentSteps(base, directory, true);
+  ClimbParentSteps(base, directory, root_length);
   base.push_back('\\');
   base.append(directory);
   return base;
@@ -64,7 +82,7 @@ std::string PosixFullPath(std::string_view path, std::string_view current_dir) {
   std::string base = ToSlashes(current_dir);
   if (!base.empty() && base.back() == '/') base.pop_back();
   std::string_view remaining = directory;
-  ClimbParentSteps(base, remaining, false);
+  ClimbParentSteps(base, remaining, 0);
   base.push_back('/');
   base.append(remaining);
   return base;
@@ -72,7 +90,9 @@ std::string PosixFullPath(std::string_view path, std::string_view current_dir) {
 
 }  // namespace
 
-char DriveLetter(int drive) { return static_cast<char>(drive + 64); }
+char DriveLetter(int drive) {
+  return static_cast<char>(drive + 64);
+}
 
 int DriveNumber(char c) {
   if (c >= 'a' && c <= 'z') return c - 'a' + 1;
@@ -91,7 +111,7 @@ SplitResult SplitPath(std::string_view path, int current_drive) {
   }
   size_t last = LastSeparator(path, start);
   if (last == std::string_view::npos) {
-    result.Directory = ".";
+    result.Directory.assign(1, '.');  // assign(1, c): g++ 12 warns wrongly on = "." at -O2
   } else {
     result.Directory = std::string(path.substr(start, last - start));
   }

@@ -27,7 +27,9 @@ SplitResult SplitPath(std::string_view path, int current_drive);
 inline bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 // The full path of the folder part of path, relative paths taken against current_dir (a full
-// path without a trailing separator except at a root). Only leading parent steps are climbed.
+// path without a trailing separator except at a root). Only leading parent steps are climbed,
+// never above the root (a drive, a network share, or /); a rooted path whose folder part is
+// empty names that root.
 std::string FullPath(std::string_view path, std::string_view current_dir, PathStyle style);
 
 // The path with every backslash turned into a slash.

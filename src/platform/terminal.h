@@ -14,7 +14,8 @@ void WaitForKeyNoEcho(std::FILE* stream);
 // The full path of an existing folder (relative names taken against the working directory),
 // or nothing when there is no such folder.
 std::optional<std::string> ExistingFolder(const std::string& path);
-// The full path of a file name: relative names are taken against the working directory.
+// The full path of a file name: its folder's full path (relative names taken against the
+// working directory), then the name as given. The file need not exist.
 std::string AbsoluteFilePath(const std::string& path);
 
 }  // namespace varnoke

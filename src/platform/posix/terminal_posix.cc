@@ -12,7 +12,9 @@
 
 namespace varnoke {
 
-bool IsTerminal(std::FILE* stream) { return isatty(fileno(stream)) == 1; }
+bool IsTerminal(std::FILE* stream) {
+  return isatty(fileno(stream)) == 1;
+}
 
 void WaitForKeyNoEcho(std::FILE* stream) {
   int fd = fileno(stream);
@@ -44,10 +46,20 @@ std::optional<std::string> ExistingFolder(const std::string& path) {
 
 std::string AbsoluteFilePath(const std::string& path) {
   std::string native = ToSlashes(path);
-  if (char* real = realpath(native.c_str(), nullptr)) {
+  size_t slash = native.rfind('/');
+  std::string folder(1, '.');  // (1, c), not ".": g++ 12 warns wrongly on the literal at -O2
+  std::string name = native;
+  if (slash != std::string::npos) {
+    folder = slash == 0 ? std::string(1, '/') : native.substr(0, slash);
+    name = native.substr(slash + 1);
+  }
+  // The folder's full path, then the name as given: the file need not exist yet, and a
+  // link keeps the name the user chose.
+  if (char* real = realpath(folder.c_str(), nullptr)) {
     std::string full(real);
     std::free(real);
-    return full;
+    if (full.back() != '/') full.push_back('/');
+    return full + name;
   }
   if (!native.empty() && native[0] == '/') return native;
   std::vector<char> cwd(PATH_MAX + 1, '\0');
