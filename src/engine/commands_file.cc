@@ -25,7 +25,7 @@ constexpr uint8_t kExtractFill = kEndMarker;
 // Bytes that Copy fetches beyond the input file: the byte reader's end-of-file value.
 constexpr uint8_t kCopyFill = 0xFF;
 // Data moves in blocks of this size; a multiple of every group size.
-constexpr size_t kBlockSize = size_t{1} << 20;
+constexpr size_t kBlockSize = size_t{1} << 18;
 
 // The order words and the size of the groups they reverse.
 struct OrderWord {
