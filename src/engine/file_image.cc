@@ -20,16 +20,13 @@ void FileImage::Release() {
 }
 
 bool FileImage::Read(uint64_t offset, std::span<uint8_t> out, uint8_t fill) {
-  uint64_t end = offset + out.size();
-  // Beyond the image: the fill byte.
-  uint64_t inside_end = std::min(end, size_);
-  if (offset >= inside_end) {
-    std::memset(out.data(), fill, out.size());
-    return true;
-  }
-  if (inside_end < end) {
-    std::memset(out.data() + (inside_end - offset), fill, static_cast<size_t>(end - inside_end));
-  }
+  if (out.empty()) return true;
+  // The part of the stretch inside the image; an offset near the largest value cannot wrap.
+  uint64_t inside_end = offset < size_ ? offset + std::min<uint64_t>(out.size(), size_ - offset)
+                                       : offset;
+  size_t inside = static_cast<size_t>(inside_end - offset);
+  std::memset(out.data() + inside, fill, out.size() - inside);  // beyond the image
+  if (inside == 0) return true;
   // The loaded file's bytes, then zeros where the image was grown.
   uint64_t file_end = std::min(inside_end, file_size_);
   if (offset < file_end) {
@@ -56,6 +53,8 @@ bool FileImage::Read(uint64_t offset, std::span<uint8_t> out, uint8_t fill) {
   }
   return true;
 }
+
+bool FileImage::SourceUnchanged() { return !file_ || file_->Unchanged(); }
 
 void FileImage::Grow(uint64_t size) { size_ = std::max(size_, size); }
 

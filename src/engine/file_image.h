@@ -34,8 +34,12 @@ class FileImage {
   // win over earlier ones where they overlap.
   void Patch(uint64_t offset, std::vector<uint8_t> bytes);
   // Appends the image's bytes [offset, offset + length) to out; length must lie within Size().
-  // Unpatched stretches of the loaded file go by the platform's copy.
+  // Unpatched stretches of the loaded file go by the platform's copy. False when the loaded
+  // file could not be read or has changed, or when out failed (SourceUnchanged tells which).
   bool WriteTo(OutputFile& out, uint64_t offset, uint64_t length);
+  // True while the loaded file on disk still holds what it held when it was loaded (always
+  // true without a file).
+  bool SourceUnchanged();
 
  private:
   std::string path_;

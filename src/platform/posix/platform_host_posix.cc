@@ -241,11 +241,17 @@ std::unique_ptr<OutputFile> PlatformHost::CreateOutput(const std::string& path) 
   struct stat existing;
   bool exists = stat(target.c_str(), &existing) == 0;
   if (exists && S_ISDIR(existing.st_mode)) return nullptr;
+  // The rename would replace a write-protected file too; it must stay as it is instead.
+  if (exists && faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return nullptr;
   std::string temp = target + ".varnoke-XXXXXX";
   int fd = mkstemp(temp.data());
   if (fd < 0) return nullptr;
   mode_t mode = exists ? (existing.st_mode & 07777) : (0666 & ~CurrentUmask());
   fchmod(fd, mode);
+  // Keep the owner and group of a file that existed where the system lets us (failures are
+  // harmless: the file then belongs to whoever wrote it).
+  if (exists && fchown(fd, existing.st_uid, existing.st_gid) != 0) {
+  }
   return std::make_unique<PosixOutputFile>(fd, temp, target);
 }
 
