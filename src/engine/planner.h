@@ -1,6 +1,7 @@
 // The segment planner: merging of the free ranges and placement of the floating segments.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -21,6 +22,18 @@ bool MergeDisposeRanges(Host& host, InjectorTables& tables);
 // report. True on failure (after "Unable to fit data.\n" and its size line, or a report that
 // couldn't be written).
 bool PlaceSegments(Host& host, InjectorTables& tables, PlacementReport& report);
+
+// Chooses the subset of candidate sizes for one dispose range (see ChooseBestSubset).
+using SubsetChooser = std::vector<size_t> (*)(std::span<const uint32_t> sizes,
+                                              uint64_t free_space);
+
+// PlaceSegments with another chooser, so tests and benchmarks can compare whole placements.
+bool PlaceSegments(Host& host, InjectorTables& tables, PlacementReport& report,
+                   SubsetChooser choose);
+
+// The largest image a placement may produce: the "no limit" value of "MaxSize", so that every
+// byte a segment fills has a 32-bit offset.
+constexpr uint64_t kLargestImage = 0xFFFFFFFFu;
 
 // The best subset of sizes for free space: the largest total that fits, then the fewest
 // members, then the earliest positions. Positions in ascending order; empty when nothing fits.
