@@ -1,7 +1,6 @@
 #include "engine/planner.h"
 
 #include <algorithm>
-#include <bit>
 #include <numeric>
 
 #include "engine/injector_tables.h"
@@ -126,31 +125,51 @@ bool CoverSegment(InjectorTables& tables, const Segment& segment) {
   return tables.FileEnd > tables.FileSizeLimit;
 }
 
-// One search over a half of the candidates: every subset's total, members and key. Bit
-// (count - 1 - i) stands for item i, so of two subsets with as many members the one with the
-// larger key has the earlier positions.
+// A subset of one half of the candidates. Bit (count - 1 - i) of Key stands for item i of the
+// half, so of two subsets with as many members the one with the larger key has the earlier
+// positions.
 struct HalfSubset {
   uint64_t Total;
   uint32_t Members;
   uint32_t Key;
 };
 
-std::vector<HalfSubset> EnumerateHalf(std::span<const uint64_t> values, uint64_t free_space) {
+// Of two ways to reach the same total, the one that stays better whatever is added to both.
+bool Better(const HalfSubset& a, const HalfSubset& b) {
+  return a.Members < b.Members || (a.Members == b.Members && a.Key > b.Key);
+}
+
+// The subsets of a half that fit, sorted by total, with only the best way to reach each total.
+// Built item by item by merging the list with itself plus the item, so it is never sorted.
+std::vector<HalfSubset> BestByTotal(std::span<const uint64_t> values, uint64_t free_space) {
+  std::vector<HalfSubset> list{{0, 0, 0}};
+  std::vector<HalfSubset> extended;
+  std::vector<HalfSubset> merged;
   size_t count = values.size();
-  size_t subsets = size_t{1} << count;
-  std::vector<uint64_t> totals(subsets, 0);
-  std::vector<HalfSubset> fitting;
-  fitting.reserve(subsets);
-  for (size_t key = 1; key < subsets; ++key) {
-    size_t low = static_cast<size_t>(std::countr_zero(key));
-    totals[key] = totals[key & (key - 1)] + values[count - 1 - low];
-    if (totals[key] <= free_space) {
-      fitting.push_back({totals[key], static_cast<uint32_t>(std::popcount(key)),
-                         static_cast<uint32_t>(key)});
+  for (size_t i = 0; i < count; ++i) {
+    uint32_t bit = uint32_t{1} << (count - 1 - i);
+    extended.clear();
+    for (const HalfSubset& s : list) {
+      if (s.Total + values[i] > free_space) break;
+      extended.push_back({s.Total + values[i], s.Members + 1, s.Key | bit});
     }
+    merged.clear();
+    size_t a = 0;
+    size_t b = 0;
+    while (a < list.size() || b < extended.size()) {
+      if (b == extended.size() || (a < list.size() && list[a].Total < extended[b].Total)) {
+        merged.push_back(list[a++]);
+      } else if (a == list.size() || extended[b].Total < list[a].Total) {
+        merged.push_back(extended[b++]);
+      } else {
+        merged.push_back(Better(list[a], extended[b]) ? list[a] : extended[b]);
+        ++a;
+        ++b;
+      }
+    }
+    list.swap(merged);
   }
-  fitting.push_back({0, 0, 0});
-  return fitting;
+  return list;
 }
 
 }  // namespace
@@ -185,36 +204,26 @@ std::vector<size_t> ChooseBestSubset(std::span<const uint32_t> sizes, uint64_t f
   if (everything <= free_space) return positions;
 
   // Meet in the middle: the first half's positions come before the second half's, so a
-  // whole subset is ordered by (total, fewer members, first half's key, second half's key).
+  // whole subset is ordered by (total, fewer members, first half's key, second half's key),
+  // and for each subset of the first half the best completion is the best way to reach the
+  // largest total of the second half that still fits.
   size_t first_count = values.size() / 2;
   size_t second_count = values.size() - first_count;
   std::span<const uint64_t> all(values);
-  std::vector<HalfSubset> second = EnumerateHalf(all.subspan(first_count), free_space);
-  // For every total only the best way to reach it counts.
-  std::sort(second.begin(), second.end(), [](const HalfSubset& a, const HalfSubset& b) {
-    if (a.Total != b.Total) return a.Total < b.Total;
-    if (a.Members != b.Members) return a.Members < b.Members;
-    return a.Key > b.Key;
-  });
-  second.erase(std::unique(second.begin(), second.end(),
-                           [](const HalfSubset& a, const HalfSubset& b) {
-                             return a.Total == b.Total;
-                           }),
-               second.end());
+  std::vector<HalfSubset> first = BestByTotal(all.first(first_count), free_space);
+  std::vector<HalfSubset> second = BestByTotal(all.subspan(first_count), free_space);
 
   uint64_t best_total = 0;
   uint32_t best_members = 0;
   uint64_t best_key = 0;
-  for (const HalfSubset& first : EnumerateHalf(all.first(first_count), free_space)) {
-    uint64_t room = free_space - first.Total;
-    auto after = std::upper_bound(second.begin(), second.end(), room,
-                                  [](uint64_t value, const HalfSubset& s) {
-                                    return value < s.Total;
-                                  });
-    const HalfSubset& rest = *(after - 1);  // the empty subset, total 0, always fits
-    uint64_t total = first.Total + rest.Total;
-    uint32_t members = first.Members + rest.Members;
-    uint64_t key = (uint64_t{first.Key} << second_count) | rest.Key;
+  size_t fitting = second.size();  // second[0 .. fitting) fit beside the current first subset
+  for (const HalfSubset& f : first) {
+    uint64_t room = free_space - f.Total;
+    while (second[fitting - 1].Total > room) --fitting;  // second[0] is empty and always fits
+    const HalfSubset& rest = second[fitting - 1];
+    uint64_t total = f.Total + rest.Total;
+    uint32_t members = f.Members + rest.Members;
+    uint64_t key = (uint64_t{f.Key} << second_count) | rest.Key;
     if (total == 0) continue;
     bool better = total > best_total ||
                   (total == best_total &&
