@@ -140,15 +140,17 @@ int main() {
   fs::current_path(previous);
   fs::remove_all(work);
 
-  std::printf("workload: %d floating segments, %d dispose ranges, %zu placed in ranges, "
-              "%zu selections\n",
-              kSegments, kRanges, in_ranges, recorded.size());
+  std::printf(
+      "workload: %d floating segments, %d dispose ranges, %zu placed in ranges, "
+      "%zu selections\n",
+      kSegments, kRanges, in_ranges, recorded.size());
   std::printf("whole placement (with report): fast %.6f s, enumeration %.6f s, ratio %.1fx\n",
               fast.Seconds, slow.Seconds, slow.Seconds / fast.Seconds);
-  std::printf("search alone: fast %.6f s (%.2f us per selection), enumeration %.6f s, "
-              "ratio %.1fx\n",
-              fast_search, 1e6 * fast_search / static_cast<double>(recorded.size()), slow_search,
-              slow_search / fast_search);
+  std::printf(
+      "search alone: fast %.6f s (%.2f us per selection), enumeration %.6f s, "
+      "ratio %.1fx\n",
+      fast_search, 1e6 * fast_search / static_cast<double>(recorded.size()), slow_search,
+      slow_search / fast_search);
   bool ok = same && !fast.Failed && fast_sum == slow_sum && !recording.Failed;
   std::printf("placements identical: %s\n", ok ? "yes" : "NO");
   if (!host.output.empty()) std::printf("output: %s", host.output.c_str());

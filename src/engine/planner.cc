@@ -51,9 +51,9 @@ std::vector<DisposeRange> JoinTouching(const std::vector<DisposeRange>& ranges) 
   std::sort(by_start.begin(), by_start.end(),
             [&](size_t a, size_t b) { return ranges[a].Start < ranges[b].Start; });
   for (size_t i = 0; i < count; ++i) {
-    auto first = std::lower_bound(
-        by_start.begin(), by_start.end(), ranges[i].End,
-        [&](size_t index, uint32_t value) { return ranges[index].Start < value; });
+    auto first =
+        std::lower_bound(by_start.begin(), by_start.end(), ranges[i].End,
+                         [&](size_t index, uint32_t value) { return ranges[index].Start < value; });
     for (auto it = first; it != by_start.end() && ranges[*it].Start == ranges[i].End; ++it) {
       if (*it != i) JoinGroups(group, i, *it);
     }
@@ -102,7 +102,9 @@ bool ReportOverlap(Host& host, const std::vector<DisposeRange>& ranges) {
   return false;
 }
 
-bool HasLimit(const InjectorTables& tables) { return tables.FileSizeLimit != kNoLimit; }
+bool HasLimit(const InjectorTables& tables) {
+  return tables.FileSizeLimit != kNoLimit;
+}
 
 bool ReportUnableToFit(Host& host, const InjectorTables& tables) {
   OutputLine(host, msg::kUnableToFit);
@@ -289,8 +291,7 @@ bool PlaceSegments(Host& host, InjectorTables& tables, PlacementReport& report,
     tables.FileEnd = std::max(tables.FileEnd, end);
     // With a "MaxSize" the whole image must keep within it; without one only the bytes the
     // segments reach must keep 32-bit offsets (an image loaded past 4 GiB keeps its tail).
-    bool too_large = HasLimit(tables) ? tables.FileEnd > tables.FileSizeLimit
-                                      : end > kLargestImage;
+    bool too_large = HasLimit(tables) ? tables.FileEnd > tables.FileSizeLimit : end > kLargestImage;
     if (too_large) return ReportUnableToFit(host, tables);
   }
 
@@ -315,8 +316,7 @@ bool PlaceSegments(Host& host, InjectorTables& tables, PlacementReport& report,
       links.clear();
       sizes.clear();
       for (uint32_t* link = &first_floating;
-           *link != kNoFloating && candidates.size() < kCandidates;
-           link = &next_floating[*link]) {
+           *link != kNoFloating && candidates.size() < kCandidates; link = &next_floating[*link]) {
         candidates.push_back(*link);
         links.push_back(link);
         sizes.push_back(segments[*link].Size);

@@ -26,8 +26,7 @@ bool MergeDisposeRanges(Host& host, InjectorTables& tables);
 bool PlaceSegments(Host& host, InjectorTables& tables, PlacementReport& report);
 
 // Chooses the subset of candidate sizes for one dispose range (see ChooseBestSubset).
-using SubsetChooser = std::vector<size_t> (*)(std::span<const uint32_t> sizes,
-                                              uint64_t free_space);
+using SubsetChooser = std::vector<size_t> (*)(std::span<const uint32_t> sizes, uint64_t free_space);
 
 // PlaceSegments with another chooser, so tests and benchmarks can compare whole placements.
 bool PlaceSegments(Host& host, InjectorTables& tables, PlacementReport& report,

@@ -51,7 +51,8 @@ uint32_t SpaceLeft(const InjectorTables& tables) {
 void PlacementReport::BeginReport(const InjectorTables& tables) {
   text_ = kFixedHead;
   for (size_t i = 0; i < tables.Segments.size(); ++i) {
-    if (tables.Segments[i].Dest != kFloating) text_ += SegmentLine(tables, static_cast<uint32_t>(i));
+    if (tables.Segments[i].Dest != kFloating)
+      text_ += SegmentLine(tables, static_cast<uint32_t>(i));
   }
   text_ += kFloatingHead;
 }
@@ -108,7 +109,9 @@ bool PlacementReport::FinishReport(Host& host, const InjectorTables& tables) {
   return Write(host);
 }
 
-bool PlacementReport::AbandonReport(Host& host) { return Write(host); }
+bool PlacementReport::AbandonReport(Host& host) {
+  return Write(host);
+}
 
 bool PlacementReport::Write(Host& host) {
   std::unique_ptr<OutputFile> out = host.CreateOutput(kReportFileName);

@@ -81,16 +81,17 @@ std::vector<ReportCase> ReportCases() {
                    MakeTables({{"A", kFloating, 4}}, {}, {}, 0x10, kNoLimit),
                    [](PlacementReport& r, InjectorTables& t, Host&) { r.BeginReport(t); },
                    kEmptyBegin});
-  cases.push_back({"fixed segments in table order, floating ones left out",
-                   MakeTables({{"Main", 0x100, 0x20}, {"", kFloating, 4}, {"", 0x300, 0x10},
-                               {"Tail", 0xABCDEF, 1}},
-                              {}, {}, 0x1000, kNoLimit),
-                   [](PlacementReport& r, InjectorTables& t, Host&) { r.BeginReport(t); },
-                   "Fixed Segments:\n\n"
-                   "*Segment 000 - Main: Offset $100  Size $20\n"
-                   "*Segment 002 - *Unnamed*: Offset $300  Size $10\n"
-                   "*Segment 003 - Tail: Offset $ABCDEF  Size $1\n"
-                   "\n\nFloating Segments:\n"});
+  cases.push_back(
+      {"fixed segments in table order, floating ones left out",
+       MakeTables(
+           {{"Main", 0x100, 0x20}, {"", kFloating, 4}, {"", 0x300, 0x10}, {"Tail", 0xABCDEF, 1}},
+           {}, {}, 0x1000, kNoLimit),
+       [](PlacementReport& r, InjectorTables& t, Host&) { r.BeginReport(t); },
+       "Fixed Segments:\n\n"
+       "*Segment 000 - Main: Offset $100  Size $20\n"
+       "*Segment 002 - *Unnamed*: Offset $300  Size $10\n"
+       "*Segment 003 - Tail: Offset $ABCDEF  Size $1\n"
+       "\n\nFloating Segments:\n"});
   {
     std::vector<SegmentSpec> segments = ManyFloating(0x1001);
     segments[10] = {"Ten", 0x40, 2};
@@ -117,28 +118,26 @@ std::vector<ReportCase> ReportCases() {
                      r.ReportDisposeRange(t, 1);
                      r.ReportUnusedSpace(t, 1);
                    },
-                   std::string(kEmptyBegin) +
-                       "\n*Dispose 001: Offset $1A0  End $1A4  Size $4\n"
-                       " *Unused Space: Offset $1A0  Size $4\n"});
-  cases.push_back({"a range filled exactly, segments in the order they lie",
-                   MakeTables({{"B", kFloating, 6}, {"", kFloating, 4}}, {{0x200, 0x20A}}, {},
-                              0x400, kNoLimit),
-                   [](PlacementReport& r, InjectorTables& t, Host&) {
-                     r.BeginReport(t);
-                     r.ReportDisposeRange(t, 0);
-                     t.Segments[0].Dest = 0x200;
-                     t.DisposeRanges[0].Start = 0x206;
-                     r.ReportPlacedSegment(t, 0);
-                     t.Segments[1].Dest = 0x206;
-                     t.DisposeRanges[0].Start = 0x20A;
-                     r.ReportPlacedSegment(t, 1);
-                     r.ReportUnusedSpace(t, 0);
-                   },
-                   std::string(kEmptyBegin) +
-                       "\n*Dispose 000: Offset $200  End $20A  Size $A\n"
-                       " *Segment 000 - B: Offset $200  Size $6\n"
-                       " *Segment 001 - *Unnamed*: Offset $206  Size $4\n"
-                       " *Unused Space: Offset $20A  Size $0\n"});
+                   std::string(kEmptyBegin) + "\n*Dispose 001: Offset $1A0  End $1A4  Size $4\n"
+                                              " *Unused Space: Offset $1A0  Size $4\n"});
+  cases.push_back(
+      {"a range filled exactly, segments in the order they lie",
+       MakeTables({{"B", kFloating, 6}, {"", kFloating, 4}}, {{0x200, 0x20A}}, {}, 0x400, kNoLimit),
+       [](PlacementReport& r, InjectorTables& t, Host&) {
+         r.BeginReport(t);
+         r.ReportDisposeRange(t, 0);
+         t.Segments[0].Dest = 0x200;
+         t.DisposeRanges[0].Start = 0x206;
+         r.ReportPlacedSegment(t, 0);
+         t.Segments[1].Dest = 0x206;
+         t.DisposeRanges[0].Start = 0x20A;
+         r.ReportPlacedSegment(t, 1);
+         r.ReportUnusedSpace(t, 0);
+       },
+       std::string(kEmptyBegin) + "\n*Dispose 000: Offset $200  End $20A  Size $A\n"
+                                  " *Segment 000 - B: Offset $200  Size $6\n"
+                                  " *Segment 001 - *Unnamed*: Offset $206  Size $4\n"
+                                  " *Unused Space: Offset $20A  Size $0\n"});
   cases.push_back({"file end and remaining space under a limit",
                    MakeTables({{"", kFloating, 8}}, {}, {}, 0x400, 0x500),
                    [](PlacementReport& r, InjectorTables& t, Host& h) {
@@ -177,35 +176,35 @@ std::vector<ReportCase> ReportCases() {
                        "\n*File End: Offset $140000000  Size *No Limit*\n"
                        " *Remaining Available Space: Offset $140000000  Size *Unlimited*\n"
                        "\n\nSegment\\Label Placement\n\n"});
-  cases.push_back({"a '%' in a name is written as itself",
-                   MakeTables({{"100%s%d", 0x10, 2}}, {}, {{"100%s%d", 0, 0}, {"50%x", 0, 1}},
-                              0x20, kNoLimit),
-                   [](PlacementReport& r, InjectorTables& t, Host& h) {
-                     r.BeginReport(t);
-                     r.ReportFileEnd(t);
-                     r.FinishReport(h, t);
-                   },
-                   "Fixed Segments:\n\n"
-                   "*Segment 000 - 100%s%d: Offset $10  Size $2\n"
-                   "\n\nFloating Segments:\n"
-                   "\n*File End: Offset $20  Size *No Limit*\n"
-                   " *Remaining Available Space: Offset $20  Size *Unlimited*\n"
-                   "\n\nSegment\\Label Placement\n\n"
-                   "*Segment 000 - 100%s%d: Offset $10  Size $2\n"
-                   " 50%x: $11\n"
-                   "\n"});
+  cases.push_back(
+      {"a '%' in a name is written as itself",
+       MakeTables({{"100%s%d", 0x10, 2}}, {}, {{"100%s%d", 0, 0}, {"50%x", 0, 1}}, 0x20, kNoLimit),
+       [](PlacementReport& r, InjectorTables& t, Host& h) {
+         r.BeginReport(t);
+         r.ReportFileEnd(t);
+         r.FinishReport(h, t);
+       },
+       "Fixed Segments:\n\n"
+       "*Segment 000 - 100%s%d: Offset $10  Size $2\n"
+       "\n\nFloating Segments:\n"
+       "\n*File End: Offset $20  Size *No Limit*\n"
+       " *Remaining Available Space: Offset $20  Size *Unlimited*\n"
+       "\n\nSegment\\Label Placement\n\n"
+       "*Segment 000 - 100%s%d: Offset $10  Size $2\n"
+       " 50%x: $11\n"
+       "\n"});
   cases.push_back(
       {"labels: each under its segment, in table order, without the segment's own name",
        MakeTables({{"Code", 0x100, 0x40}, {"", 0x200, 0x10}, {"Data", 0xFFFFFFF0u, 0x20}}, {},
                   {{"Code", 0, 0},
                    {"Start", 0, 4},
-                   {"", kNoSegment, 0},     // a label outside every segment
-                   {"", 1, 0},              // the automatic label of an unnamed segment
+                   {"", kNoSegment, 0},  // a label outside every segment
+                   {"", 1, 0},           // the automatic label of an unnamed segment
                    {"Inner", 1, 8},
-                   {"Code", 0, 0x30},       // bears its segment's name
+                   {"Code", 0, 0x30},  // bears its segment's name
                    {"End", 0, 0x3C},
                    {"Data", 2, 0},
-                   {"Wrapped", 2, 0x18},    // the 32-bit address wraps
+                   {"Wrapped", 2, 0x18},  // the 32-bit address wraps
                    {"Loose", kNoSegment, 0x5}},
                   0x400, kNoLimit),
        [](PlacementReport& r, InjectorTables& t, Host& h) {
@@ -234,8 +233,7 @@ std::vector<ReportCase> ReportCases() {
   return cases;
 }
 
-class ReportLinesTest : public InWorkingDirectory,
-                        public ::testing::WithParamInterface<size_t> {};
+class ReportLinesTest : public InWorkingDirectory, public ::testing::WithParamInterface<size_t> {};
 
 TEST_P(ReportLinesTest, WritesTheLines) {
   ReportCase c = std::move(ReportCases()[GetParam()]);
@@ -245,8 +243,7 @@ TEST_P(ReportLinesTest, WritesTheLines) {
   EXPECT_EQ(host_.output, "") << c.Name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ReportLinesTest,
-                         ::testing::Range(size_t{0}, ReportCases().size()));
+INSTANTIATE_TEST_SUITE_P(Cases, ReportLinesTest, ::testing::Range(size_t{0}, ReportCases().size()));
 
 using ReportFileTest = InWorkingDirectory;
 
@@ -254,9 +251,8 @@ using ReportFileTest = InWorkingDirectory;
 // into a range, one appended at the end of the image.
 InjectorTables ExampleTables() {
   return MakeTables({{"Main", 0x100, 0x20}, {"", kFloating, 0x10}, {"Text", kFloating, 8}},
-                    {{0x200, 0x210}},
-                    {{"Main", 0, 0}, {"Loop", 0, 4}, {"", 1, 0}, {"Text", 2, 0}}, 0x400,
-                    kNoLimit);
+                    {{0x200, 0x210}}, {{"Main", 0, 0}, {"Loop", 0, 4}, {"", 1, 0}, {"Text", 2, 0}},
+                    0x400, kNoLimit);
 }
 
 const char kExampleReport[] =
