@@ -340,8 +340,6 @@ struct PlacementCase {
   std::string Output;
 };
 
-const std::string kNoFit = "Unable to fit data.\n";
-
 const PlacementCase kPlacementCases[] = {
     {"the placement example",
      Floating({8, 6, 5, 4, 3}),
@@ -460,7 +458,8 @@ const PlacementCase kPlacementCases[] = {
      true,
      {0xF0},
      0x101,
-     kNoFit + "Size 0x101 excedes max of 0x100\n"},
+     "Unable to fit data.\n"
+     "Size 0x101 excedes max of 0x100\n"},
     {"fixed segment inside an image above the limit",
      {{"F", 0x10, 0x10}},
      {},
@@ -469,7 +468,8 @@ const PlacementCase kPlacementCases[] = {
      true,
      {0x10},
      0x200,
-     kNoFit + "Size 0x200 excedes max of 0x100\n"},
+     "Unable to fit data.\n"
+     "Size 0x200 excedes max of 0x100\n"},
     {"appended segment ends exactly at the limit",
      Floating({0x10}),
      {},
@@ -487,7 +487,8 @@ const PlacementCase kPlacementCases[] = {
      true,
      {0xF0, kFloating},
      0x101,
-     kNoFit + "Size 0x101 excedes max of 0x100\n"},
+     "Unable to fit data.\n"
+     "Size 0x101 excedes max of 0x100\n"},
     {"image above the limit with nothing appended",
      Floating({4}),
      {{0x10, 0x20}},
@@ -523,7 +524,8 @@ const PlacementCase kPlacementCases[] = {
      true,
      {0xF0, kFloating},
      0x130,
-     kNoFit + "Size 0x130 excedes max of 0x120\n"},
+     "Unable to fit data.\n"
+     "Size 0x130 excedes max of 0x120\n"},
     {"range inside an image above the limit",
      Floating({0x10}),
      {{0x10, 0x20}},
@@ -550,7 +552,8 @@ const PlacementCase kPlacementCases[] = {
      true,
      {0xFFFFFF00u},
      0x100000100ull,
-     kNoFit + "Size 0x100000100 excedes max of 0xFFFFFFFF\n"},
+     "Unable to fit data.\n"
+     "Size 0x100000100 excedes max of 0xFFFFFFFF\n"},
     {"appended segment ends at the last 32-bit offset",
      Floating({0xF}),
      {},
@@ -568,7 +571,8 @@ const PlacementCase kPlacementCases[] = {
      true,
      {0xFFFFFFF0u},
      0x100000000ull,
-     kNoFit + "Size 0x100000000 excedes max of 0xFFFFFFFF\n"},
+     "Unable to fit data.\n"
+     "Size 0x100000000 excedes max of 0xFFFFFFFF\n"},
     {"huge appended segments whose 32-bit sum would wrap",
      Floating({0x80000000u, 0x80000000u}),
      {},
@@ -577,7 +581,8 @@ const PlacementCase kPlacementCases[] = {
      true,
      {0, 0x80000000u},
      0x100000000ull,
-     kNoFit + "Size 0x100000000 excedes max of 0xFFFFFFFF\n"},
+     "Unable to fit data.\n"
+     "Size 0x100000000 excedes max of 0xFFFFFFFF\n"},
     {"fixed segment inside an image past 4 GiB",
      {{"F", 0x10, 0x10}},
      {},
@@ -595,7 +600,8 @@ const PlacementCase kPlacementCases[] = {
      true,
      {kFloating},
      0x140000000ull,
-     kNoFit + "Size 0x140000000 excedes max of 0xFFFFFFFF\n"},
+     "Unable to fit data.\n"
+     "Size 0x140000000 excedes max of 0xFFFFFFFF\n"},
 };
 
 class PlacementTest : public InWorkingDirectory,
@@ -756,8 +762,8 @@ TEST_F(PlacementReportFileTest, RandomWorkloadsPlaceAsTheEnumerationDoes) {
     size_t count = 8 + below(36);
     for (size_t i = 0; i < count; ++i) {
       uint32_t size = below(4) == 0 ? below(4) : 1 + below(64);
-      segments.push_back(
-          {"S" + std::to_string(i), below(8) == 0 ? 0x8000 + 0x100 * below(8) : kFloating, size});
+      uint32_t dest = below(8) == 0 ? 0x8000 + 0x100 * below(8) : kFloating;
+      segments.push_back({std::to_string(i), dest, size});
     }
     std::vector<DisposeRange> ranges;
     uint32_t at = 0;
