@@ -67,6 +67,7 @@ inline constexpr const char kNotDivisibleBy4[] = "Size is not divisible by 4";
 
 // Placement.
 inline constexpr const char kUnableToFit[] = "Unable to fit data.\n";
-inline constexpr const char kSizeExceedsMax[] = "Size 0x%X excedes max of 0x%X\n";
+// The image end is 64-bit (an image may be loaded past 4 GiB), the limit 32-bit.
+inline constexpr const char kSizeExceedsMax[] = "Size 0x%llX excedes max of 0x%X\n";
 
 }  // namespace varnoke::msg

@@ -1,0 +1,373 @@
+#include "engine/report.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/injector_tables.h"
+#include "support/temp_dir.h"
+#include "support/test_host.h"
+
+namespace varnoke {
+namespace {
+
+struct SegmentSpec {
+  std::string Name;
+  uint32_t Dest;
+  uint32_t Size;
+};
+
+InjectorTables MakeTables(const std::vector<SegmentSpec>& segments,
+                          const std::vector<DisposeRange>& ranges,
+                          const std::vector<LabelEntry>& labels, uint64_t file_end,
+                          uint32_t limit) {
+  InjectorTables tables;
+  for (const SegmentSpec& s : segments) {
+    Segment segment;
+    segment.Name = s.Name;
+    segment.Dest = s.Dest;
+    segment.Size = s.Size;
+    tables.Segments.push_back(segment);
+  }
+  tables.SegmentCount = static_cast<uint32_t>(segments.size());
+  tables.DisposeRanges = ranges;
+  tables.DisposeCount = static_cast<uint32_t>(ranges.size());
+  tables.Labels = labels;
+  tables.LabelCount = static_cast<uint32_t>(labels.size());
+  tables.FileEnd = file_end;
+  tables.FileSizeLimit = limit;
+  return tables;
+}
+
+// Runs each test inside a fresh working directory, where the report is written.
+class InWorkingDirectory : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_.path());
+  }
+  void TearDown() override { std::filesystem::current_path(previous_); }
+
+  testing::TempDir dir_;
+  testing::TestHost host_;
+
+ private:
+  std::filesystem::path previous_;
+};
+
+const char kEmptyBegin[] = "Fixed Segments:\n\n\n\nFloating Segments:\n";
+
+// The calls a case makes, in the order placement makes them, with the tables changed between
+// them as placement would change them.
+using Calls = std::function<void(PlacementReport&, InjectorTables&, Host&)>;
+
+struct ReportCase {
+  const char* Name;
+  InjectorTables Tables;
+  Calls Make;
+  std::string Expected;  // the report's whole text
+};
+
+std::vector<SegmentSpec> ManyFloating(size_t count) {
+  return std::vector<SegmentSpec>(count, SegmentSpec{"", kFloating, 1});
+}
+
+std::vector<ReportCase> ReportCases() {
+  std::vector<ReportCase> cases;
+  cases.push_back({"no fixed segments: the two heads follow each other",
+                   MakeTables({{"A", kFloating, 4}}, {}, {}, 0x10, kNoLimit),
+                   [](PlacementReport& r, InjectorTables& t, Host&) { r.BeginReport(t); },
+                   kEmptyBegin});
+  cases.push_back(
+      {"fixed segments in table order, floating ones left out",
+       MakeTables(
+           {{"Main", 0x100, 0x20}, {"", kFloating, 4}, {"", 0x300, 0x10}, {"Tail", 0xABCDEF, 1}},
+           {}, {}, 0x1000, kNoLimit),
+       [](PlacementReport& r, InjectorTables& t, Host&) { r.BeginReport(t); },
+       "Fixed Segments:\n\n"
+       "*Segment 000 - Main: Offset $100  Size $20\n"
+       "*Segment 002 - *Unnamed*: Offset $300  Size $10\n"
+       "*Segment 003 - Tail: Offset $ABCDEF  Size $1\n"
+       "\n\nFloating Segments:\n"});
+  {
+    std::vector<SegmentSpec> segments = ManyFloating(0x1001);
+    segments[10] = {"Ten", 0x40, 2};
+    segments[0x1000] = {"", 0x50, 3};
+    cases.push_back({"segment numbers: three digits at least, more when needed",
+                     MakeTables(segments, {}, {}, 0x100, kNoLimit),
+                     [](PlacementReport& r, InjectorTables& t, Host&) { r.BeginReport(t); },
+                     "Fixed Segments:\n\n"
+                     "*Segment 00A - Ten: Offset $40  Size $2\n"
+                     "*Segment 1000 - *Unnamed*: Offset $50  Size $3\n"
+                     "\n\nFloating Segments:\n"});
+  }
+  cases.push_back({"no dispose ranges: the file-end line follows the second head",
+                   MakeTables({}, {}, {}, 0x400, kNoLimit),
+                   [](PlacementReport& r, InjectorTables& t, Host&) {
+                     r.BeginReport(t);
+                     r.ReportFileEnd(t);
+                   },
+                   std::string(kEmptyBegin) + "\n*File End: Offset $400  Size *No Limit*\n"});
+  cases.push_back({"a range nothing fits into",
+                   MakeTables({}, {{0x20, 0x2C}, {0x1A0, 0x1A4}}, {}, 0x400, kNoLimit),
+                   [](PlacementReport& r, InjectorTables& t, Host&) {
+                     r.BeginReport(t);
+                     r.ReportDisposeRange(t, 1);
+                     r.ReportUnusedSpace(t, 1);
+                   },
+                   std::string(kEmptyBegin) + "\n*Dispose 001: Offset $1A0  End $1A4  Size $4\n"
+                                              " *Unused Space: Offset $1A0  Size $4\n"});
+  cases.push_back(
+      {"a range filled exactly, segments in the order they lie",
+       MakeTables({{"B", kFloating, 6}, {"", kFloating, 4}}, {{0x200, 0x20A}}, {}, 0x400, kNoLimit),
+       [](PlacementReport& r, InjectorTables& t, Host&) {
+         r.BeginReport(t);
+         r.ReportDisposeRange(t, 0);
+         t.Segments[0].Dest = 0x200;
+         t.DisposeRanges[0].Start = 0x206;
+         r.ReportPlacedSegment(t, 0);
+         t.Segments[1].Dest = 0x206;
+         t.DisposeRanges[0].Start = 0x20A;
+         r.ReportPlacedSegment(t, 1);
+         r.ReportUnusedSpace(t, 0);
+       },
+       std::string(kEmptyBegin) + "\n*Dispose 000: Offset $200  End $20A  Size $A\n"
+                                  " *Segment 000 - B: Offset $200  Size $6\n"
+                                  " *Segment 001 - *Unnamed*: Offset $206  Size $4\n"
+                                  " *Unused Space: Offset $20A  Size $0\n"});
+  cases.push_back({"file end and remaining space under a limit",
+                   MakeTables({{"", kFloating, 8}}, {}, {}, 0x400, 0x500),
+                   [](PlacementReport& r, InjectorTables& t, Host& h) {
+                     r.BeginReport(t);
+                     r.ReportFileEnd(t);
+                     t.Segments[0].Dest = 0x400;
+                     t.FileEnd = 0x408;
+                     r.ReportPlacedSegment(t, 0);
+                     r.FinishReport(h, t);
+                   },
+                   std::string(kEmptyBegin) +
+                       "\n*File End: Offset $400  Size $100\n"
+                       " *Segment 000 - *Unnamed*: Offset $400  Size $8\n"
+                       " *Remaining Available Space: Offset $408  Size $F8\n"
+                       "\n\nSegment\\Label Placement\n\n"
+                       "*Segment 000 - *Unnamed*: Offset $400  Size $8\n\n"});
+  cases.push_back({"an image above its limit: the difference wraps in 32 bits",
+                   MakeTables({}, {}, {}, 0x200, 0x100),
+                   [](PlacementReport& r, InjectorTables& t, Host& h) {
+                     r.BeginReport(t);
+                     r.ReportFileEnd(t);
+                     r.FinishReport(h, t);
+                   },
+                   std::string(kEmptyBegin) +
+                       "\n*File End: Offset $200  Size $FFFFFF00\n"
+                       " *Remaining Available Space: Offset $200  Size $FFFFFF00\n"
+                       "\n\nSegment\\Label Placement\n\n"});
+  cases.push_back({"an image past 4 GiB shows its whole end",
+                   MakeTables({}, {}, {}, 0x140000000ull, kNoLimit),
+                   [](PlacementReport& r, InjectorTables& t, Host& h) {
+                     r.BeginReport(t);
+                     r.ReportFileEnd(t);
+                     r.FinishReport(h, t);
+                   },
+                   std::string(kEmptyBegin) +
+                       "\n*File End: Offset $140000000  Size *No Limit*\n"
+                       " *Remaining Available Space: Offset $140000000  Size *Unlimited*\n"
+                       "\n\nSegment\\Label Placement\n\n"});
+  cases.push_back(
+      {"a '%' in a name is written as itself",
+       MakeTables({{"100%s%d", 0x10, 2}}, {}, {{"100%s%d", 0, 0}, {"50%x", 0, 1}}, 0x20, kNoLimit),
+       [](PlacementReport& r, InjectorTables& t, Host& h) {
+         r.BeginReport(t);
+         r.ReportFileEnd(t);
+         r.FinishReport(h, t);
+       },
+       "Fixed Segments:\n\n"
+       "*Segment 000 - 100%s%d: Offset $10  Size $2\n"
+       "\n\nFloating Segments:\n"
+       "\n*File End: Offset $20  Size *No Limit*\n"
+       " *Remaining Available Space: Offset $20  Size *Unlimited*\n"
+       "\n\nSegment\\Label Placement\n\n"
+       "*Segment 000 - 100%s%d: Offset $10  Size $2\n"
+       " 50%x: $11\n"
+       "\n"});
+  cases.push_back(
+      {"labels: each under its segment, in table order, without the segment's own name",
+       MakeTables({{"Code", 0x100, 0x40}, {"", 0x200, 0x10}, {"Data", 0xFFFFFFF0u, 0x20}}, {},
+                  {{"Code", 0, 0},
+                   {"Start", 0, 4},
+                   {"", kNoSegment, 0},  // a label outside every segment
+                   {"", 1, 0},           // the automatic label of an unnamed segment
+                   {"Inner", 1, 8},
+                   {"Code", 0, 0x30},  // bears its segment's name
+                   {"End", 0, 0x3C},
+                   {"Data", 2, 0},
+                   {"Wrapped", 2, 0x18},  // the 32-bit address wraps
+                   {"Loose", kNoSegment, 0x5}},
+                  0x400, kNoLimit),
+       [](PlacementReport& r, InjectorTables& t, Host& h) {
+         r.BeginReport(t);
+         r.ReportFileEnd(t);
+         r.FinishReport(h, t);
+       },
+       "Fixed Segments:\n\n"
+       "*Segment 000 - Code: Offset $100  Size $40\n"
+       "*Segment 001 - *Unnamed*: Offset $200  Size $10\n"
+       "*Segment 002 - Data: Offset $FFFFFFF0  Size $20\n"
+       "\n\nFloating Segments:\n"
+       "\n*File End: Offset $400  Size *No Limit*\n"
+       " *Remaining Available Space: Offset $400  Size *Unlimited*\n"
+       "\n\nSegment\\Label Placement\n\n"
+       "*Segment 000 - Code: Offset $100  Size $40\n"
+       " Start: $104\n"
+       " End: $13C\n"
+       "\n"
+       "*Segment 001 - *Unnamed*: Offset $200  Size $10\n"
+       " Inner: $208\n"
+       "\n"
+       "*Segment 002 - Data: Offset $FFFFFFF0  Size $20\n"
+       " Wrapped: $8\n"
+       "\n"});
+  return cases;
+}
+
+class ReportLinesTest : public InWorkingDirectory, public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(ReportLinesTest, WritesTheLines) {
+  ReportCase c = std::move(ReportCases()[GetParam()]);
+  PlacementReport report;
+  c.Make(report, c.Tables, host_);
+  EXPECT_EQ(report.Text(), c.Expected) << c.Name;
+  EXPECT_EQ(host_.output, "") << c.Name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReportLinesTest, ::testing::Range(size_t{0}, ReportCases().size()));
+
+using ReportFileTest = InWorkingDirectory;
+
+// The example of a complete run: one fixed segment with a label, one floating segment placed
+// into a range, one appended at the end of the image.
+InjectorTables ExampleTables() {
+  return MakeTables({{"Main", 0x100, 0x20}, {"", kFloating, 0x10}, {"Text", kFloating, 8}},
+                    {{0x200, 0x210}}, {{"Main", 0, 0}, {"Loop", 0, 4}, {"", 1, 0}, {"Text", 2, 0}},
+                    0x400, kNoLimit);
+}
+
+const char kExampleReport[] =
+    "Fixed Segments:\n"
+    "\n"
+    "*Segment 000 - Main: Offset $100  Size $20\n"
+    "\n"
+    "\n"
+    "Floating Segments:\n"
+    "\n"
+    "*Dispose 000: Offset $200  End $210  Size $10\n"
+    " *Segment 001 - *Unnamed*: Offset $200  Size $10\n"
+    " *Unused Space: Offset $210  Size $0\n"
+    "\n"
+    "*File End: Offset $400  Size *No Limit*\n"
+    " *Segment 002 - Text: Offset $400  Size $8\n"
+    " *Remaining Available Space: Offset $408  Size *Unlimited*\n"
+    "\n"
+    "\n"
+    "Segment\\Label Placement\n"
+    "\n"
+    "*Segment 000 - Main: Offset $100  Size $20\n"
+    " Loop: $104\n"
+    "\n"
+    "*Segment 001 - *Unnamed*: Offset $200  Size $10\n"
+    "\n"
+    "*Segment 002 - Text: Offset $400  Size $8\n"
+    "\n";
+
+// Makes the example's calls up to the appended segment.
+void RunExampleUntilAppended(PlacementReport& report, InjectorTables& t) {
+  report.BeginReport(t);
+  report.ReportDisposeRange(t, 0);
+  t.Segments[1].Dest = 0x200;
+  t.DisposeRanges[0].Start = 0x210;
+  report.ReportPlacedSegment(t, 1);
+  report.ReportUnusedSpace(t, 0);
+  report.ReportFileEnd(t);
+  t.Segments[2].Dest = 0x400;
+  t.FileEnd = 0x408;
+  report.ReportPlacedSegment(t, 2);
+}
+
+TEST_F(ReportFileTest, TheExampleComesOutExactly) {
+  dir_.Write("Report.txt", "an older, longer report that must not shine through\n");
+  InjectorTables tables = ExampleTables();
+  PlacementReport report;
+  RunExampleUntilAppended(report, tables);
+  ASSERT_TRUE(report.FinishReport(host_, tables));
+  EXPECT_EQ(report.Text(), kExampleReport);
+  EXPECT_EQ(dir_.Read("Report.txt"), kExampleReport);
+  EXPECT_EQ(host_.output, "");
+}
+
+TEST_F(ReportFileTest, AbandonWritesWhatWasReported) {
+  InjectorTables tables = ExampleTables();
+  PlacementReport report;
+  RunExampleUntilAppended(report, tables);
+  ASSERT_TRUE(report.AbandonReport(host_));
+  std::string expected = kExampleReport;
+  expected.resize(expected.find(" *Remaining"));
+  EXPECT_EQ(dir_.Read("Report.txt"), expected);
+}
+
+TEST_F(ReportFileTest, NothingIsWrittenBeforeTheEnd) {
+  dir_.Write("Report.txt", "earlier run\n");
+  InjectorTables tables = ExampleTables();
+  PlacementReport report;
+  RunExampleUntilAppended(report, tables);
+  EXPECT_EQ(dir_.Read("Report.txt"), "earlier run\n");
+}
+
+TEST_F(ReportFileTest, EachRunStartsAFreshReport) {
+  InjectorTables tables = ExampleTables();
+  PlacementReport report;
+  RunExampleUntilAppended(report, tables);
+  ASSERT_TRUE(report.AbandonReport(host_));
+  tables = ExampleTables();
+  RunExampleUntilAppended(report, tables);
+  ASSERT_TRUE(report.FinishReport(host_, tables));
+  EXPECT_EQ(dir_.Read("Report.txt"), kExampleReport);
+}
+
+struct UnwritableCase {
+  const char* Name;
+  bool Finish;  // FinishReport, else AbandonReport
+};
+
+class UnwritableReportTest : public InWorkingDirectory,
+                             public ::testing::WithParamInterface<UnwritableCase> {};
+
+TEST_P(UnwritableReportTest, SaysSoAndFails) {
+  const UnwritableCase& c = GetParam();
+  std::filesystem::create_directory(dir_ / "Report.txt");  // a folder can't be replaced by it
+  InjectorTables tables = ExampleTables();
+  PlacementReport report;
+  RunExampleUntilAppended(report, tables);
+  bool written = c.Finish ? report.FinishReport(host_, tables) : report.AbandonReport(host_);
+  EXPECT_FALSE(written) << c.Name;
+  EXPECT_EQ(host_.output,
+            "Can't write file: Report.txt\n"
+            "The disk may be full, or the file may be write protected\n")
+      << c.Name;
+  EXPECT_TRUE(std::filesystem::is_directory(dir_ / "Report.txt")) << c.Name;
+  // Nothing is left behind beside it.
+  size_t entries = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+    ++entries;
+  }
+  EXPECT_EQ(entries, 1u) << c.Name;
+}
+
+const UnwritableCase kUnwritableCases[] = {{"finish", true}, {"abandon", false}};
+
+INSTANTIATE_TEST_SUITE_P(Cases, UnwritableReportTest, ::testing::ValuesIn(kUnwritableCases));
+
+}  // namespace
+}  // namespace varnoke
