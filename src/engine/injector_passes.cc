@@ -404,7 +404,14 @@ bool EmitStartSeg(PassContext& ctx, const Statement&) {
   Segment& seg = t.Segments[CurrentSegment(t)];
   seg.Data.assign(seg.Size, 0);
   t.WritePosition = 0;
+  ++t.LabelsFilled;
   ++t.SegmentCursor;
+  return kOk;
+}
+
+// Labels are only counted here, so that the pass can be checked against the others.
+bool EmitLabel(PassContext& ctx, const Statement&) {
+  ++ctx.tables.LabelsFilled;
   return kOk;
 }
 
@@ -490,7 +497,7 @@ constexpr StatementEntry kStatements[] = {
     {"Translate", {3, false, true}, {CountTranslate, DeclareTranslate, Nothing, Nothing}},
     {"Dispose", {2, false, true}, {CountDispose, DeclareDispose, Nothing, Nothing}},
     {"MaxSize", {1, false, true}, {CountMaxSize, Nothing, Nothing, Nothing}},
-    {nullptr, {0, false, false}, {CountLabel, DeclareLabel, SizeLabel, Nothing}},
+    {nullptr, {0, false, false}, {CountLabel, DeclareLabel, SizeLabel, EmitLabel}},
     {"StartSeg", {kAllTokens, false, true},
      {CountStartSeg, DeclareStartSeg, SizeStartSeg, EmitStartSeg}},
     {"EndSeg", {0, false, true}, {CountEndSeg, PassSegmentMarker, PassSegmentMarker, EmitEndSeg}},
