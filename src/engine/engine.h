@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "engine/injector_tables.h"
 #include "engine/script_buffer.h"
@@ -27,6 +28,8 @@ class Engine {
 
   // The inject script: survives the batch that loaded it and is shared by nested batches.
   ScriptBuffer InjectScript;
+  // The files the inject script was assembled from, in order (named when a run fails).
+  std::vector<std::string> InjectScriptFiles;
   // The tables of the injector run (also seen by expressions between runs).
   InjectorTables Tables;
   // How many batch scripts are running inside each other right now.

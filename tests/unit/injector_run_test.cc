@@ -1,0 +1,258 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine/file_image.h"
+#include "engine/injector.h"
+#include "support/temp_dir.h"
+#include "support/test_host.h"
+
+namespace varnoke {
+namespace {
+
+using testing::TempDir;
+using testing::TestHost;
+
+// An output that fails its first write after limit bytes, like a disk that fills up.
+class FillingOutput : public OutputFile {
+ public:
+  FillingOutput(std::unique_ptr<OutputFile> real, uint64_t limit)
+      : real_(std::move(real)), room_(limit) {}
+  bool Write(std::span<const uint8_t> bytes) override {
+    if (bytes.size() > room_) return false;
+    room_ -= bytes.size();
+    return real_->Write(bytes);
+  }
+  bool CopyFrom(InputFile& source, uint64_t offset, uint64_t length) override {
+    if (length > room_) return false;
+    room_ -= length;
+    return real_->CopyFrom(source, offset, length);
+  }
+  bool Commit() override { return real_->Commit(); }
+
+ private:
+  std::unique_ptr<OutputFile> real_;
+  uint64_t room_;
+};
+
+class FillingHost : public TestHost {
+ public:
+  std::unique_ptr<OutputFile> CreateOutput(const std::string& path) override {
+    std::unique_ptr<OutputFile> real = TestHost::CreateOutput(path);
+    if (!real) return nullptr;
+    return std::make_unique<FillingOutput>(std::move(real), room);
+  }
+  uint64_t room = UINT64_MAX;
+};
+
+// Runs in a fresh folder (the report goes into the working directory) and goes back after.
+class InjectorRunTest : public ::testing::Test {
+ protected:
+  InjectorRunTest() : saved_(host_.CurrentDirectory()) { host_.ChangeDirectory(dir_.path()); }
+  ~InjectorRunTest() override { host_.ChangeDirectory(saved_); }
+
+  // Loads the image from a file of the folder (nothing: an empty image).
+  void LoadImage(const std::string& name, const std::string& bytes) {
+    dir_.Write(name, bytes);
+    image_.Load(dir_ / name, host_.OpenInput(dir_ / name));
+  }
+
+  bool Run(const std::string& script, const std::string& target = "out.bin") {
+    engine_.InjectScript.Data.assign(script.begin(), script.end());
+    return RunInjector(engine_, engine_.InjectScript, image_, dir_ / target);
+  }
+
+  TempDir dir_;
+  FillingHost host_;  // the disk has room for everything unless a test says otherwise
+  Engine engine_{host_};
+  FileImage image_;
+
+ private:
+  std::string saved_;
+};
+
+struct RunCase {
+  const char* Name;
+  std::string Image;  // the loaded file; empty: no LoadFile
+  std::string Script;
+  std::string Written;
+};
+
+class InjectorRunCases : public InjectorRunTest, public ::testing::WithParamInterface<RunCase> {};
+
+TEST_P(InjectorRunCases, WritesThePatchedImage) {
+  const RunCase& c = GetParam();
+  if (!c.Image.empty()) LoadImage("game.bin", c.Image);
+  ASSERT_FALSE(Run(c.Script)) << host_.output;
+  EXPECT_EQ(dir_.Read("out.bin"), c.Written);
+  EXPECT_EQ(image_.Size(), c.Written.size()) << "the patched image stays loaded";
+  EXPECT_EQ(engine_.Tables.SegmentCount, 0u) << "tables reset after the run";
+  EXPECT_TRUE(engine_.Tables.Labels.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InjectorRunCases,
+    ::testing::Values(
+        RunCase{"FixedSegmentsInside", "0123456789",
+                "StartSeg $2\nString \"ab\"\nEndSeg\nStartSeg $5\nBYTE $41\nEndSeg\n",
+                "01ab4A6789"},
+        RunCase{"FixedSegmentBeyondEndGrowsWithZeros", "0123", "StartSeg $6\nBYTE $31\nEndSeg\n",
+                std::string("0123\0\0" "1", 7)},
+        RunCase{"LaterSegmentWinsOverlap", "0123456789",
+                "StartSeg $1\nString \"xyz\"\nEndSeg\nStartSeg $2\nString \"Q\"\nEndSeg\n",
+                "0xQz456789"},
+        RunCase{"NoLoadedFile", "", "StartSeg $2\nBYTE $37\nEndSeg\n", std::string("\0\0" "7", 3)},
+        RunCase{"NoSegmentsWritesImageBack", "unchanged", "Define X 1\n", "unchanged"},
+        RunCase{"FloatingSegmentAppended", "abcd",
+                "StartSeg Tail\nBYTE Tail\nEndSeg\n", "abcd\x04"},
+        RunCase{"LabelsResolvedInData", "........",
+                "StartSeg $4\nWORD there\nthere:\nWORD there\nEndSeg\n",
+                std::string("....\0\x06\0\x06", 8)}),
+    [](const ::testing::TestParamInfo<RunCase>& param_info) { return param_info.param.Name; });
+
+TEST_F(InjectorRunTest, TargetMayBeTheLoadedFileAndSecondRunPatchesTheFirst) {
+  LoadImage("game.bin", "AAAAAAAA");
+  ASSERT_FALSE(Run("StartSeg $0\nString \"B\"\nEndSeg\n", "game.bin")) << host_.output;
+  EXPECT_EQ(dir_.Read("game.bin"), "BAAAAAAA");
+  ASSERT_FALSE(Run("StartSeg $2\nString \"C\"\nEndSeg\nStartSeg $8\nString \"D\"\n", "game.bin"))
+      << host_.output;
+  EXPECT_EQ(dir_.Read("game.bin"), "BACAAAAAD");
+  ASSERT_FALSE(Run("", "copy.bin"));
+  EXPECT_EQ(dir_.Read("copy.bin"), "BACAAAAAD");
+}
+
+TEST_F(InjectorRunTest, WriteFailureLeavesTargetIntactAndResets) {
+  const uint64_t rooms[] = {0, 3, 9};  // fails before, inside and after the patch
+  for (uint64_t room : rooms) {
+    LoadImage("game.bin", std::string(10, 'g'));
+    dir_.Write("out.bin", "previous contents");
+    host_.output.clear();
+    host_.room = room;
+    EXPECT_TRUE(Run("StartSeg $4\nString \"pp\"\nEndSeg\n")) << room;
+    EXPECT_EQ(host_.output, "Can't write file: " + (dir_ / "out.bin") +
+                                "\nThe disk may be full, or the file may be write protected\n");
+    EXPECT_EQ(dir_.Read("out.bin"), "previous contents") << room;
+    EXPECT_EQ(engine_.Tables.SegmentCount, 0u);
+  }
+}
+
+TEST_F(InjectorRunTest, UncreatableTargetFails) {
+  EXPECT_TRUE(Run("StartSeg $0\nBYTE 1\nEndSeg\n", "no/such/folder/out.bin"));
+  EXPECT_EQ(host_.output, "Can't write file: " + (dir_ / "no/such/folder/out.bin") +
+                              "\nThe disk may be full, or the file may be write protected\n");
+}
+
+TEST_F(InjectorRunTest, FailureBeforeWritingLeavesImageAndTarget) {
+  const char* scripts[] = {
+      "Nonsense\n",                                   // counting
+      "Define\n",                                     // declaration
+      "BYTE 1\n",                                     // sizing
+      "StartSeg $0 1\nWORD 1\nEndSeg\n",              // limits
+      "MaxSize 4\nStartSeg $0\nDWORD 1, 2\nEndSeg\n",  // placement
+      "StartSeg $0\ninclude \"odd.bin\" Swap16\nEndSeg\n",  // emission
+  };
+  dir_.Write("odd.bin", "123");
+  for (const char* script : scripts) {
+    LoadImage("game.bin", "original");
+    host_.output.clear();
+    EXPECT_TRUE(Run(script)) << script;
+    EXPECT_FALSE(dir_.Exists("out.bin")) << script;
+    EXPECT_EQ(image_.Size(), 8u) << script;
+    EXPECT_NE(host_.output, "") << script;
+  }
+}
+
+// --- The inject commands, run from batch scripts ---
+
+class InjectCommandTest : public ::testing::Test {
+ protected:
+  InjectCommandTest() : saved_(host_.CurrentDirectory()) {}
+  ~InjectCommandTest() override { host_.ChangeDirectory(saved_); }
+
+  int RunBatch(const std::string& text) {
+    dir_.Write("batch.txt", text);
+    return engine_.RunBatchFile(dir_ / "batch.txt");
+  }
+  std::string Script() const {
+    return std::string(engine_.InjectScript.Data.begin(), engine_.InjectScript.Data.end());
+  }
+
+  TempDir dir_;
+  TestHost host_;
+  Engine engine_{host_};
+
+ private:
+  std::string saved_;
+};
+
+TEST_F(InjectCommandTest, LoadAndAddConcatenate) {
+  dir_.Write("a.txt", "StartSeg $0\nBYTE 1\n");
+  dir_.Write("b.txt", "BYTE 2\nEndSeg\n");
+  dir_.Write("empty.txt", "");
+  ASSERT_EQ(RunBatch("LoadInject a.txt\nAddInject empty.txt\nAddInject b.txt\n"), 0)
+      << host_.output;
+  EXPECT_EQ(Script(), "StartSeg $0\nBYTE 1\nBYTE 2\nEndSeg\n");
+  ASSERT_EQ(RunBatch("RunInject out.bin\n"), 0) << "the script survives its batch";
+  EXPECT_EQ(dir_.Read("out.bin"), "\x01\x02");
+}
+
+TEST_F(InjectCommandTest, AddInjectWithoutLoadInject) {
+  dir_.Write("b.txt", "StartSeg $1\nBYTE 7\nEndSeg\n");
+  ASSERT_EQ(RunBatch("AddInject b.txt\nRunInject out.bin\n"), 0) << host_.output;
+  EXPECT_EQ(dir_.Read("out.bin"), std::string("\0\x07", 2));
+}
+
+TEST_F(InjectCommandTest, MissingInjectFilesStopTheBatch) {
+  dir_.Write("a.txt", "StartSeg $0\n");
+  struct Case {
+    std::string Batch;
+    std::string Missing;
+  };
+  const Case cases[] = {
+      {"LoadInject missing.txt\nPrint after\n", "missing.txt"},
+      {"LoadInject a.txt\nAddInject gone.txt\nPrint after\n", "gone.txt"},
+  };
+  for (const Case& c : cases) {
+    host_.output.clear();
+    EXPECT_EQ(RunBatch(c.Batch), 1) << c.Batch;
+    EXPECT_EQ(host_.output, "Can't find Injector file \"" + (dir_ / c.Missing) + "\"\n");
+    EXPECT_EQ(Script(), "") << "nothing of the inject script is left";
+  }
+}
+
+TEST_F(InjectCommandTest, FailedRunNamesScriptFilesAndTarget) {
+  dir_.Write("a.txt", "StartSeg $0\n");
+  dir_.Write("b.txt", "BYTE 1\nWORD\n");
+  EXPECT_EQ(RunBatch("LoadInject a.txt\nAddInject b.txt\nRunInject out.bin\nPrint after\n"), 1);
+  EXPECT_EQ(host_.output, "\"WORD\" instruction has no operand\nError running injector\n" +
+                              (dir_ / "a.txt") + " + " + (dir_ / "b.txt") + "\n" +
+                              (dir_ / "out.bin") + "\n");
+  EXPECT_FALSE(dir_.Exists("out.bin"));
+}
+
+TEST_F(InjectCommandTest, FailedRunWithoutScriptWritesEmptyLine) {
+  engine_.InjectScript.Data.assign({'B', 'a', 'd'});
+  EXPECT_EQ(RunBatch("RunInject out.bin\n"), 1);
+  EXPECT_EQ(host_.output, "Invalid instruction \"Bad\"\nError running injector\n\n" +
+                              (dir_ / "out.bin") + "\n");
+}
+
+TEST_F(InjectCommandTest, NestedBatchLoadsScriptForCaller) {
+  dir_.Write("sub/inner.txt", "LoadInject code.txt\n");
+  dir_.Write("sub/code.txt", "StartSeg $0\nString \"nested\"\nEndSeg\n");
+  ASSERT_EQ(RunBatch("RunBatch sub\\inner.txt\nRunInject out.bin\n"), 0) << host_.output;
+  EXPECT_EQ(dir_.Read("out.bin"), "nested");
+}
+
+TEST_F(InjectCommandTest, IncludeNamesAreRelativeToTheBatchFolder) {
+  dir_.Write("gfx/font.bin", "FONT");
+  dir_.Write("code.txt", "StartSeg $0\ninclude gfx\\font.bin\nEndSeg\n");
+  ASSERT_EQ(RunBatch("LoadInject code.txt\nRunInject out.bin\n"), 0) << host_.output;
+  EXPECT_EQ(dir_.Read("out.bin"), "FONT");
+}
+
+}  // namespace
+}  // namespace varnoke

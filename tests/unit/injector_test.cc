@@ -1,0 +1,455 @@
+#include "engine/injector.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine/file_image.h"
+#include "engine/injector_passes.h"
+#include "engine/output.h"
+#include "support/temp_dir.h"
+#include "support/test_host.h"
+
+namespace varnoke {
+namespace {
+
+using testing::TempDir;
+using testing::TestHost;
+
+ScriptBuffer Script(const std::string& text) {
+  ScriptBuffer buffer;
+  buffer.Data.assign(text.begin(), text.end());
+  return buffer;
+}
+
+std::string Hex(const std::vector<uint8_t>& bytes) {
+  std::string text;
+  for (uint8_t b : bytes) {
+    if (!text.empty()) text += ' ';
+    text += Format("%02X", b);
+  }
+  return text;
+}
+
+// Replaces every "@" in text by the folder's path, so that scripts can name its files.
+std::string In(const TempDir& dir, std::string text) {
+  for (size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at)) {
+    text.replace(at, 1, dir.path());
+    at += dir.path().size();
+  }
+  return text;
+}
+
+// Runs the passes in the injector's order, without the planner: floating segments are laid
+// one after another from floating_at. step names the step that failed, or is empty.
+struct Compiled {
+  InjectorTables tables;
+  std::string step;
+};
+
+Compiled Compile(TestHost& host, ScriptBuffer& script, uint32_t floating_at = 0x1000) {
+  Compiled c;
+  InjectorTables& t = c.tables;
+  ResetInjector(t);
+  if (CountingPass(host, t, script)) return c.step = "counting", c;
+  AllocateTables(t);
+  if (DeclarationPass(host, t, script)) return c.step = "declaration", c;
+  IncludeLog includes;
+  if (SizingPass(host, t, script, includes)) return c.step = "sizing", c;
+  if (CheckSegmentLimits(host, t)) return c.step = "limits", c;
+  for (Segment& seg : t.Segments) {
+    if (seg.Dest != kFloating) continue;
+    seg.Dest = floating_at;
+    floating_at += seg.Size;
+  }
+  ResolveLabels(t);
+  if (EmissionPass(host, t, script, includes)) return c.step = "emission", c;
+  return c;
+}
+
+template <typename T>
+std::string CaseName(const ::testing::TestParamInfo<T>& param_info) {
+  return param_info.param.Name;
+}
+
+// --- Scripts that compile: the bytes of each segment ---
+
+struct DataCase {
+  const char* Name;
+  std::string Text;                // "@" stands for the test folder
+  std::vector<std::string> Bytes;  // each segment's Data, in hex
+  std::string Output = "";         // warnings written on the way
+};
+
+class InjectorDataTest : public ::testing::TestWithParam<DataCase> {};
+
+TEST_P(InjectorDataTest, EmitsExactlyTheSegmentBytes) {
+  const DataCase& c = GetParam();
+  TempDir dir;
+  dir.Write("three.bin", "\x01\x02\x03");
+  dir.Write("four.bin", "\x01\x02\x03\x04");
+  dir.Write("eight.bin", std::string("\x01\x02\x03\x04\x05\x06\x07\x08", 8));
+  dir.Write("empty.bin", "");
+  TestHost host;
+  ScriptBuffer script = Script(In(dir, c.Text));
+  Compiled compiled = Compile(host, script);
+  ASSERT_EQ(compiled.step, "") << host.output;
+  EXPECT_EQ(host.output, c.Output);
+  const InjectorTables& t = compiled.tables;
+  ASSERT_EQ(t.Segments.size(), c.Bytes.size());
+  for (size_t i = 0; i < c.Bytes.size(); ++i) {
+    EXPECT_EQ(Hex(t.Segments[i].Data), c.Bytes[i]) << "segment " << i;
+    EXPECT_EQ(t.Segments[i].Size, t.Segments[i].Data.size()) << "segment " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InjectorDataTest,
+    ::testing::Values(
+        DataCase{"WordBigEndianByDefault", "StartSeg $0\nWORD $1234\nEndSeg\n", {"12 34"}},
+        DataCase{"WordLittleEndian", "StartSeg $0 Little_Endian\nWORD $1234\nEndSeg\n", {"34 12"}},
+        DataCase{"DwordBothOrders",
+                 "StartSeg $0\nDWORD $01020304\nEndSeg\nStartSeg $10 Little_Endian\n"
+                 "DWORD $01020304\nEndSeg\n",
+                 {"01 02 03 04", "04 03 02 01"}},
+        DataCase{"ByteKeepsLowBits", "StartSeg $0\nBYTE $1FF\nBYTE -1\nEndSeg\n", {"FF FF"}},
+        DataCase{"WordDropsHighBits", "StartSeg $0\nWORD $123456\nEndSeg\n", {"34 56"}},
+        DataCase{"StringWithoutTerminator", "StartSeg $0\nString \"AB\"\nEndSeg\n", {"41 42"}},
+        DataCase{"StringKeepsCommaInQuotes", "StartSeg $0\nString \"a,b\"\nEndSeg\n",
+                 {"61 2C 62"}},
+        DataCase{"CommaRepeatsStatement", "StartSeg $0\nBYTE 1, 2, 3\nWORD 4,5\nEndSeg\n",
+                 {"01 02 03 00 04 00 05"}},
+        DataCase{"LabelOffsetAfterList",
+                 "StartSeg $100\nBYTE 1, 2\nhere:\nWORD here\nEndSeg\n", {"01 02 01 02"}},
+        DataCase{"LabelThenStatementOnOneLine",
+                 "StartSeg $40\nBYTE 9\nloop: BYTE loop\nEndSeg\n", {"09 41"}},
+        DataCase{"SegmentNameIsItsAddress",
+                 "StartSeg Main $200\nWORD Main\nEndSeg\nStartSeg $0\nWORD Main+1\nEndSeg\n",
+                 {"02 00", "02 01"}},
+        DataCase{"ForwardLabelReference",
+                 "StartSeg $10\nBYTE later\nBYTE 0\nlater:\nBYTE 0\nEndSeg\n",
+                 {"12 00 00"}},
+        DataCase{"TranslatedLabel",
+                 "Translate $80 $100 $880\nStartSeg $80\nDWORD 0\nlbl:\nDWORD lbl\nEndSeg\n",
+                 {"00 00 00 00 00 00 08 84"}},
+        DataCase{"UntranslatedLabel", "StartSeg $80\nDWORD 0\nlbl:\nDWORD lbl\nEndSeg\n",
+                 {"00 00 00 00 00 00 00 84"}},
+        DataCase{"FirstOfOverlappingTranslationsApplies",
+                 "Translate $0 $100 $1000\nTranslate $0 $100 $2000\nStartSeg $4\nx:\nWORD x\n"
+                 "EndSeg\n",
+                 {"10 04"}},
+        DataCase{"TranslationBackwardsWraps",
+                 "Translate $100 $200 $10\nStartSeg $120\nx:\nWORD x\nEndSeg\n", {"00 30"}},
+        DataCase{"DefinesSeeEarlierDefines",
+                 "Define X $10\nDefine Y X*2\nStartSeg $0\nBYTE Y, X\nEndSeg\n", {"20 10"}},
+        DataCase{"DefinesSeparatedByComma",
+                 "Define A 1, B 2\nStartSeg $0\nBYTE A, B\nEndSeg\n", {"01 02"}},
+        DataCase{"NegativeDefine", "Define M 0-2\nStartSeg $0\nWORD M\nEndSeg\n", {"FF FE"}},
+        DataCase{"DefineCannotSeeLabels",
+                 "StartSeg $10\nspot:\nBYTE 0\nEndSeg\nDefine D spot\nStartSeg $0\nBYTE D\n"
+                 "EndSeg\n",
+                 {"00", "00"},
+                 "Undefined reference: \"spot\"\n"},
+        DataCase{"UndefinedNameGivesZeroAndKeepsStep",
+                 "StartSeg $0\nBYTE 5+foo+3\nBYTE 7\nEndSeg\n", {"00 07"},
+                 "Undefined reference: \"foo\"\n"},
+        DataCase{"QuotedCommaAfterUndefinedName",
+                 "StartSeg $0\nBYTE foo+\"x,y\", 7\nEndSeg\n", {"00 07"},
+                 "Undefined reference: \"foo\"\n"},
+        // The rest of a statement after the operands it takes is passed over in every pass.
+        DataCase{"ExtraWordsSkipped", "StartSeg $0\nBYTE 1 2\nWORD 3 BYTE 4\nEndSeg\n",
+                 {"01 00 03"}},
+        DataCase{"ExtraWordsAfterStringSkipped", "StartSeg $0\nString \"A\" \"B,C\"\nEndSeg\n",
+                 {"41"}},
+        DataCase{"LastTokenHandledWithoutLineEnd", "StartSeg $0\nBYTE 1\nBYTE 7", {"01 07"}},
+        DataCase{"FinalLabelBeforeLoneLf", "StartSeg $3\nBYTE last\nlast:\n", {"04"}},
+        DataCase{"FinalLabelKept", "StartSeg $0\nBYTE end\nend:", {"01"}},
+        DataCase{"SegmentLeftOpenAtEnd", "StartSeg $0\nBYTE 1\n", {"01"}},
+        DataCase{"CommentsAndOpcodeIgnored",
+                 "; header\nStartSeg $0 ; the table\nopcode anything , at all\nBYTE 1 ; one\n"
+                 "EndSeg\n",
+                 {"01"}},
+        DataCase{"IncludeWhole", "StartSeg $0\ninclude \"@/three.bin\"\nBYTE 9\nEndSeg\n",
+                 {"01 02 03 09"}},
+        DataCase{"IncludeSwap16", "StartSeg $0\ninclude \"@/four.bin\" Swap16\nEndSeg\n",
+                 {"02 01 04 03"}},
+        DataCase{"IncludeSwap32", "StartSeg $0\ninclude \"@/eight.bin\" Swap32\nEndSeg\n",
+                 {"04 03 02 01 08 07 06 05"}},
+        DataCase{"IncludeEmptySwap16", "StartSeg $0\ninclude \"@/empty.bin\" Swap16\nBYTE 1\nEndSeg\n",
+                 {"01"}},
+        DataCase{"LabelAfterInclude",
+                 "StartSeg $20\ninclude \"@/three.bin\"\nafter:\nBYTE after\nEndSeg\n",
+                 {"01 02 03 23"}},
+        DataCase{"LabelOutsideSegmentIgnored",
+                 "early:\nStartSeg $0\nBYTE 1\nEndSeg\n", {"01"},
+                 "Ignoring label \"early:\". It was not defined inside a segment\n"},
+        DataCase{"FloatingSegmentsGetAddresses",
+                 "StartSeg A\nBYTE 1, 2\nEndSeg\nStartSeg B\nWORD A\nWORD B\nEndSeg\n",
+                 {"01 02", "10 00 10 02"}},
+        DataCase{"NoStatements", "", {}},
+        DataCase{"OnlyComments", "; nothing\n;\n", {}}),
+    CaseName<DataCase>);
+
+// --- Declarations ---
+
+TEST(InjectorDeclarationTest, StartSegOperandsInAnyOrder) {
+  struct Case {
+    std::string Text;
+    std::string Name;
+    uint32_t Dest, Limit;
+    uint8_t Little;
+  };
+  const Case cases[] = {
+      {"StartSeg Text $800 $40 Little_Endian", "Text", 0x800, 0x40, 1},
+      {"StartSeg $800 Text $40 Little_Endian", "Text", 0x800, 0x40, 1},
+      {"StartSeg", "", kFloating, kNoLimit, 0},
+      {"StartSeg Main $1000 $200 $300", "Main", 0x1000, 0x300, 0},
+      {"StartSeg A B", "A", kFloating, kNoLimit, 0},
+      {"StartSeg Little_Endian Big_Endian X", "X", kFloating, kNoLimit, 0},
+      {"StartSeg 0", "", 0, kNoLimit, 0},
+  };
+  for (const Case& c : cases) {
+    TestHost host;
+    InjectorTables t;
+    ScriptBuffer script = Script(c.Text + "\nEndSeg\n");
+    ASSERT_FALSE(CountingPass(host, t, script)) << c.Text;
+    AllocateTables(t);
+    ASSERT_FALSE(DeclarationPass(host, t, script)) << c.Text;
+    ASSERT_EQ(t.Segments.size(), 1u);
+    EXPECT_EQ(t.Segments[0].Name, c.Name) << c.Text;
+    EXPECT_EQ(t.Segments[0].Dest, c.Dest) << c.Text;
+    EXPECT_EQ(t.Segments[0].Limit, c.Limit) << c.Text;
+    EXPECT_EQ(t.Segments[0].LittleEndian, c.Little) << c.Text;
+    ASSERT_EQ(t.Labels.size(), 1u) << "the automatic label";
+    EXPECT_EQ(t.Labels[0].Name, c.Name);
+    EXPECT_EQ(t.Labels[0].Segment, 0u);
+  }
+}
+
+TEST(InjectorDeclarationTest, TablesFilledToTheirCounts) {
+  TestHost host;
+  InjectorTables t;
+  ScriptBuffer script = Script(
+      "MaxSize $8000\nDefine X $10, Y X*2\nTranslate $80 $100 $880\nDispose $100 $200\n"
+      "Dispose $300 $380\nStartSeg Tbl\none: two:\nEndSeg\nMaxSize abc\n");
+  ASSERT_FALSE(CountingPass(host, t, script));
+  EXPECT_EQ(t.DefineCount, 2u);
+  EXPECT_EQ(t.TranslateCount, 1u);
+  EXPECT_EQ(t.DisposeCount, 2u);
+  EXPECT_EQ(t.LabelCount, 3u);
+  EXPECT_EQ(t.SegmentCount, 1u);
+  EXPECT_EQ(t.FileSizeLimit, 0x8000u) << "MaxSize abc leaves the limit";
+  AllocateTables(t);
+  ASSERT_FALSE(DeclarationPass(host, t, script));
+  EXPECT_EQ(t.DefinesFilled, 2u);
+  EXPECT_EQ(t.Defines[0].Value, "16");
+  EXPECT_EQ(t.Defines[1].Value, "32");
+  EXPECT_EQ(t.Translations[0].Start, 0x80u);
+  EXPECT_EQ(t.Translations[0].End, 0x100u);
+  EXPECT_EQ(t.Translations[0].Delta, 0x800u);
+  EXPECT_EQ(t.DisposeRanges[1].Start, 0x300u);
+  EXPECT_EQ(t.DisposeRanges[1].End, 0x380u);
+  EXPECT_EQ(t.Labels[1].Name, "one");
+  EXPECT_EQ(t.Labels[2].Name, "two");
+  EXPECT_EQ(host.output, "");
+}
+
+TEST(InjectorDeclarationTest, MaxSizeZeroAndLaterOverrides) {
+  const std::pair<std::string, uint32_t> cases[] = {
+      {"MaxSize 0\n", 0}, {"MaxSize $10\nMaxSize $20\n", 0x20}, {"MaxSize\n", kNoLimit}};
+  for (const auto& [text, limit] : cases) {
+    TestHost host;
+    InjectorTables t;
+    ScriptBuffer script = Script(text);
+    ASSERT_FALSE(CountingPass(host, t, script)) << text;
+    EXPECT_EQ(t.FileSizeLimit, limit) << text;
+  }
+}
+
+// --- Scripts that fail: the messages and the step ---
+
+struct FailCase {
+  const char* Name;
+  std::string Text;  // "@" stands for the test folder
+  std::string Step;
+  std::string Output;
+};
+
+class InjectorFailureTest : public ::testing::TestWithParam<FailCase> {};
+
+TEST_P(InjectorFailureTest, FailsWithItsMessage) {
+  const FailCase& c = GetParam();
+  TempDir dir;
+  dir.Write("three.bin", "\x01\x02\x03");
+  dir.Write("six.bin", "123456");
+  TestHost host;
+  ScriptBuffer script = Script(In(dir, c.Text));
+  Compiled compiled = Compile(host, script);
+  EXPECT_EQ(compiled.step, c.Step);
+  EXPECT_EQ(host.output, In(dir, c.Output));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InjectorFailureTest,
+    ::testing::Values(
+        FailCase{"MisspeltKeyword", "StartSeg $0\nDefin X 1, more\nnext line\n", "counting",
+                 "Invalid instruction \"Defin\"\nX 1\n, more\nnext line\n"},
+        FailCase{"InvalidAtEnd", "Bogus", "counting", "Invalid instruction \"Bogus\"\n"},
+        FailCase{"StartSegInsideSegment", "StartSeg $0\nBYTE 1\nStartSeg $10\n", "counting",
+                 "\"StartSeg\" instruction found inside of segment 0\n"},
+        FailCase{"CommaAfterStartSeg", "StartSeg $0, BYTE 1\n", "counting",
+                 "\"StartSeg\" instruction found inside of segment 0\n"},
+        FailCase{"EndSegOutsideSegment", "StartSeg $0\nEndSeg\nEndSeg\n", "counting",
+                 "\"EndSeg\" instruction found outside of segment\n"},
+        FailCase{"TranslateNotANumber", "Translate $80 abc $880\n", "declaration",
+                 "\"Translate\" instruction: \"abc\" is not a number\n"},
+        FailCase{"TranslateTooFewNumbers", "Translate $80 $100\n", "declaration",
+                 "\"Translate\" instruction needs 3 numbers, found 2\n"},
+        FailCase{"DisposeNotANumber", "Dispose x $200\n", "declaration",
+                 "\"Dispose\" instruction: \"x\" is not a number\n"},
+        FailCase{"DisposeAlone", "Dispose\n", "declaration",
+                 "\"Dispose\" instruction needs 2 numbers, found 0\n"},
+        FailCase{"DefineNothing", "Define\n", "declaration", "Found Define with no paramaters\n"},
+        FailCase{"DefineNoValue", "Define X\n", "declaration",
+                 "Found Define with no replacement value\n"},
+        FailCase{"DefineNoValueBeforeComment", "Define X ; later\n", "declaration",
+                 "Found Define with no replacement value\n"},
+        FailCase{"DefineCutOff", "Define X 1+", "declaration",
+                 "\"Define\" instruction: the expression is cut off by the end of the inject "
+                 "script\n"},
+        FailCase{"IncludeOutside", "include \"@/three.bin\"\n", "sizing",
+                 "\"Include\" instruction found outside of segment\n"},
+        FailCase{"ByteOutside", "BYTE 1\nStartSeg $0\nEndSeg\n", "sizing",
+                 "\"BYTE\" instruction found outside of segment\n"},
+        FailCase{"WordOutside", "StartSeg $0\nEndSeg\nWORD 1\n", "sizing",
+                 "\"WORD\" instruction found outside of segment\n"},
+        FailCase{"DwordOutside", "DWORD 1\n", "sizing",
+                 "\"DWORD\" instruction found outside of segment\n"},
+        FailCase{"StringOutside", "String \"A\"\n", "sizing",
+                 "\"String\" instruction found outside of segment\n"},
+        FailCase{"ByteWithoutValue", "StartSeg $0\nBYTE\nBYTE 2\nEndSeg\n", "sizing",
+                 "\"BYTE\" instruction has no operand\n"},
+        FailCase{"ByteEmptyAfterComma", "StartSeg $0\nBYTE 1,\nEndSeg\n", "sizing",
+                 "\"BYTE\" instruction has no operand\n"},
+        FailCase{"StringWithoutToken", "StartSeg $0\nString\nEndSeg\n", "sizing",
+                 "\"String\" instruction has no operand\n"},
+        FailCase{"ByteCutOff", "StartSeg $0\nBYTE 1+", "sizing",
+                 "\"BYTE\" instruction: the expression is cut off by the end of the inject "
+                 "script\n"},
+        FailCase{"WordUnterminatedQuote", "StartSeg $0\nWORD 1+\"abc", "sizing",
+                 "\"WORD\" instruction: the expression is cut off by the end of the inject "
+                 "script\n"},
+        FailCase{"IncludeMissing", "StartSeg $0\ninclude \"@/nothing.bin\"\nEndSeg\n", "sizing",
+                 "Can't find Include file \"@/nothing.bin\"\n"},
+        FailCase{"IncludeUnknownWord", "StartSeg $0\ninclude \"@/six.bin\" Swap61\nEndSeg\n",
+                 "sizing",
+                 "Unknown word \"Swap61\" after Include file \"@/six.bin\" (use Swap16 or "
+                 "Swap32)\n"},
+        FailCase{"SegmentOverLimit", "StartSeg Tbl $100 2\nWORD 1, 2\nEndSeg\n", "limits",
+                 "Segment 0 data excedes specified maximum size.\nMax Size:        0x00000002\n"
+                 "Total Data Size: 0x00000004\nDest Addr:       0x00000100\n"},
+        FailCase{"OnlyFirstSegmentOverLimitReported",
+                 "StartSeg $0 0\nEndSeg\nStartSeg $10 1\nBYTE 1, 2\nEndSeg\nStartSeg $20 0\n"
+                 "BYTE 1\nEndSeg\n",
+                 "limits",
+                 "Segment 1 data excedes specified maximum size.\nMax Size:        0x00000001\n"
+                 "Total Data Size: 0x00000002\nDest Addr:       0x00000010\n"},
+        FailCase{"Swap16OddSize", "StartSeg $0\ninclude \"@/three.bin\" Swap16\nEndSeg\n",
+                 "emission", "Swap16 on \"@/three.bin\":\nSize is not divisible by 2\n"},
+        FailCase{"Swap32SizeNotMultipleOfFour",
+                 "StartSeg $0\ninclude \"@/six.bin\" Swap32\nEndSeg\n", "emission",
+                 "Swap32 on \"@/six.bin\":\nSize is not divisible by 4\n"}),
+    CaseName<FailCase>);
+
+TEST(InjectorFailureTest, SwapFailureResetsTables) {
+  TempDir dir;
+  dir.Write("three.bin", "abc");
+  TestHost host;
+  ScriptBuffer script = Script(In(dir, "Define X 1\nStartSeg $0\ninclude \"@/three.bin\" Swap16\n"));
+  Compiled compiled = Compile(host, script);
+  ASSERT_EQ(compiled.step, "emission");
+  EXPECT_TRUE(compiled.tables.Segments.empty());
+  EXPECT_TRUE(compiled.tables.Labels.empty());
+  EXPECT_EQ(compiled.tables.DefineCount, 0u);
+}
+
+TEST(InjectorFailureTest, IncludeThatChangesBetweenPassesFails) {
+  TempDir dir;
+  dir.Write("data.bin", "abcd");
+  TestHost host;
+  InjectorTables t;
+  ScriptBuffer script = Script(In(dir, "StartSeg $0\ninclude \"@/data.bin\"\nBYTE 1\nEndSeg\n"));
+  ASSERT_FALSE(CountingPass(host, t, script));
+  AllocateTables(t);
+  ASSERT_FALSE(DeclarationPass(host, t, script));
+  IncludeLog includes;
+  ASSERT_FALSE(SizingPass(host, t, script, includes));
+  ASSERT_EQ(t.Segments[0].Size, 5u);
+  for (const std::string& changed : {std::string("abcdef"), std::string("ab")}) {
+    dir.Write("data.bin", changed);
+    host.output.clear();
+    InjectorTables copy = t;
+    EXPECT_TRUE(EmissionPass(host, copy, script, includes)) << changed;
+    EXPECT_EQ(host.output, In(dir, "Include file \"@/data.bin\" changed while the injector ran\n"));
+    EXPECT_TRUE(copy.Segments.empty()) << "tables reset";
+  }
+}
+
+TEST(InjectorFailureTest, SegmentPastFourGibibytesFails) {
+  TempDir dir;
+  dir.Write("half.bin", "");
+  std::filesystem::resize_file(dir / "half.bin", (uint64_t{1} << 31) + 1);  // sparse
+  TestHost host;
+  ScriptBuffer script =
+      Script(In(dir, "StartSeg\ninclude \"@/half.bin\"\ninclude \"@/half.bin\"\nEndSeg\n"));
+  Compiled compiled = Compile(host, script);
+  EXPECT_EQ(compiled.step, "sizing");
+  EXPECT_EQ(host.output, "Unable to fit data.\nSize 0x100000002 excedes max of 0xFFFFFFFF\n");
+}
+
+TEST(InjectorFailureTest, SegmentOfExactlyFourGibibytesLessOneIsSized) {
+  TempDir dir;
+  dir.Write("big.bin", "");
+  std::filesystem::resize_file(dir / "big.bin", 0xFFFFFFFEu);
+  TestHost host;
+  InjectorTables t;
+  ScriptBuffer script = Script(In(dir, "StartSeg\ninclude \"@/big.bin\"\nBYTE 1\nEndSeg\n"));
+  ASSERT_FALSE(CountingPass(host, t, script));
+  AllocateTables(t);
+  ASSERT_FALSE(DeclarationPass(host, t, script));
+  IncludeLog includes;
+  EXPECT_FALSE(SizingPass(host, t, script, includes)) << host.output;
+  EXPECT_EQ(t.Segments[0].Size, 0xFFFFFFFFu);
+}
+
+// Every pass reads a statement alike, so no table outgrows its count whatever the script does
+// with commas, extra words and keywords in operand places.
+TEST(InjectorPassAgreementTest, OddStatementsKeepTablesInStep) {
+  const char* scripts[] = {
+      "StartSeg $0\nBYTE 1 BYTE 2 BYTE 3\nEndSeg\n",
+      "StartSeg $0\nx: y:, z:\nBYTE x, y, z\nEndSeg\n",
+      "Define A 1 Define B 2\nStartSeg $0\nBYTE A\nEndSeg\n",
+      "StartSeg $0\nEndSeg StartSeg\n",
+      "Translate $0 $10 $20 Translate 1 2 3\nStartSeg $0\nlbl:\nBYTE lbl\nEndSeg\n",
+      "StartSeg $0\nString \"a\" String \"b\"\nEndSeg\n",
+      "StartSeg $0\nWORD 1+2 3 WORD 4\nEndSeg\n",
+      "StartSeg $0\nBYTE (1+2)\nEndSeg\n",
+  };
+  for (const char* text : scripts) {
+    TestHost host;
+    ScriptBuffer script = Script(text);
+    Compiled compiled = Compile(host, script);
+    EXPECT_EQ(compiled.step, "") << text << host.output;
+    EXPECT_EQ(compiled.tables.LabelsFilled, compiled.tables.LabelCount) << text;
+    EXPECT_EQ(compiled.tables.DefinesFilled, compiled.tables.DefineCount) << text;
+    EXPECT_EQ(compiled.tables.TranslatesFilled, compiled.tables.TranslateCount) << text;
+    for (const Segment& seg : compiled.tables.Segments) EXPECT_EQ(seg.Data.size(), seg.Size);
+  }
+}
+
+}  // namespace
+}  // namespace varnoke
