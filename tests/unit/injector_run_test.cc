@@ -43,7 +43,9 @@ class FillingHost : public TestHost {
   std::unique_ptr<OutputFile> CreateOutput(const std::string& path) override {
     std::unique_ptr<OutputFile> real = TestHost::CreateOutput(path);
     if (!real) return nullptr;
-    return std::make_unique<FillingOutput>(std::move(real), room);
+    // The report goes to a disk with room; the target to the one that fills up.
+    bool report = path == "Report.txt";
+    return std::make_unique<FillingOutput>(std::move(real), report ? UINT64_MAX : room);
   }
   uint64_t room = UINT64_MAX;
 };
