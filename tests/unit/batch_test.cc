@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <ostream>
 #include <string>
 
 #include "engine/engine.h"
@@ -46,6 +47,14 @@ TEST_P(BatchScriptTest, WritesTheExpectedLinesAndResult) {
   EXPECT_EQ(host_.output, c.Output) << c.Name;
 }
 
+// Shows a case by its description in test listings and failure messages.
+void PrintTo(const ScriptCase& c, std::ostream* os) { *os << c.Name; }
+
+// Names the cases by their position, so test names stay short and stable.
+std::string CaseName(const ::testing::TestParamInfo<ScriptCase>& param_info) {
+  return "case" + std::to_string(param_info.index);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Commands, BatchScriptTest,
     ::testing::Values(
@@ -86,7 +95,8 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"Pause takes the next word as its text", "Pause\r\nPrint x\r\n",
                    "Print\nInvalid instruction \"x\"\n", 1},
         ScriptCase{"a long token is kept whole", "Print " + std::string(400, 'z') + "\n",
-                   std::string(400, 'z') + "\n", 0}));
+                   std::string(400, 'z') + "\n", 0}),
+    CaseName);
 
 TEST_F(BatchTest, PauseWritesItsTextAndWaitsForAKey) {
   dir_.Write("batch.txt", "Pause 'Press a key'\r\nPrint done\r\n");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,14 @@ TEST_P(ScanTokenTest, YieldsTokensAndKinds) {
   }
 }
 
+// Shows a case by its description in test listings and failure messages.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.Name; }
+
+// Names the cases by their position, so test names stay short and stable.
+std::string CaseName(const ::testing::TestParamInfo<Case>& param_info) {
+  return "case" + std::to_string(param_info.index);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Lexing, ScanTokenTest,
     ::testing::Values(
@@ -112,7 +121,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"unterminated quote is the end of input", "a 'open\n", {{"a", kMore}}},
         Case{"long tokens are kept whole",
              std::string(300, 'x') + " y\n",
-             {{std::string(300, 'x'), kMore}, {"y", kEnd}}}));
+             {{std::string(300, 'x'), kMore}, {"y", kEnd}}}),
+    CaseName);
 
 TEST(ScanToken, LeavesLookAheadOnTheCharacterThatEndedTheToken) {
   struct {
