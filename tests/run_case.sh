@@ -83,7 +83,7 @@ if [ -d "$case_dir/expected" ]; then
       cmp -l "$file" "$work/$rel" | head -n 10
       failed=1
     fi
-  done < <(find "$case_dir/expected" -type f -print0)
+  done < <(find -L "$case_dir/expected" -type f -print0)
 fi
 if [ -f "$case_dir/absent" ]; then
   while IFS= read -r rel || [ -n "$rel" ]; do
