@@ -16,9 +16,10 @@
 #   absent            names (one per line) that must not exist afterwards
 # PREFIX, when given, is a command the program is run through (an emulator, a wrapper).
 set -u
-program=$1
-case_dir=$2
-work_root=$3
+program=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+case_dir=$(cd "$2" && pwd)
+mkdir -p "$3"
+work_root=$(cd "$3" && pwd)
 prefix=${4:-}
 
 name=$(basename "$case_dir")
