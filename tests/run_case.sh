@@ -10,7 +10,8 @@
 #   setup             bash commands run in the work folder before the program
 #   unprivileged      run the program as an unprivileged user when the runner is root
 #                     (so that permission-based cases mean the same for everybody)
-#   expected_output   standard output, byte for byte (required)
+#   expected_output   standard output, byte for byte (required); @WORK@ stands for the full path
+#                     of the work folder, where the program ran
 #   expected_status   exit status (default: 0)
 #   expected/         files that must exist afterwards in the work folder, byte for byte
 #   absent            names (one per line) that must not exist afterwards
@@ -61,6 +62,14 @@ stdin_file=/dev/null
 (cd "$work" && "${run_as[@]}" $prefix "$program" "${args[@]}" <"$stdin_file" >"$work_root/$name.stdout" 2>"$work_root/$name.stderr")
 status=$?
 
+# The work folder's full path in the output is written as @WORK@, so cases need not know it.
+actual="$work_root/$name.stdout"
+text=$(cat "$actual"; echo .)
+text=${text%.}
+text=${text//"$(cd "$work" && pwd -P)"/@WORK@}
+text=${text//"$work"/@WORK@}
+printf '%s' "$text" >"$work_root/$name.normalized"
+
 failed=0
 expected_status=0
 [ -f "$case_dir/expected_status" ] && expected_status=$(tr -d ' \r\n' <"$case_dir/expected_status")
@@ -68,9 +77,9 @@ if [ "$status" != "$expected_status" ]; then
   echo "FAIL $name: exit status $status, expected $expected_status"
   failed=1
 fi
-if ! cmp -s "$case_dir/expected_output" "$work_root/$name.stdout"; then
+if ! cmp -s "$case_dir/expected_output" "$work_root/$name.normalized"; then
   echo "FAIL $name: standard output differs (expected, then actual):"
-  diff <(cat -A "$case_dir/expected_output") <(cat -A "$work_root/$name.stdout") | head -n 40
+  diff <(cat -A "$case_dir/expected_output") <(cat -A "$work_root/$name.normalized") | head -n 40
   failed=1
 fi
 if [ -d "$case_dir/expected" ]; then
