@@ -11,7 +11,7 @@ fail() { echo "FAIL: $*"; failed=1; }
 
 fake_gui() {  # fake_gui FOLDER MARKER: a VarnokeG that records where it was started from
   mkdir -p "$1"
-  printf '#!/bin/sh\necho "$0" > "%s"\n' "$2" >"$1/VarnokeG"
+  printf '#!/bin/sh\necho "$0 $(readlink /proc/$$/fd/1)" > "%s"\n' "$2" >"$1/VarnokeG"
   chmod +x "$1/VarnokeG"
 }
 wait_for() { for _ in $(seq 50); do [ -f "$1" ] && return 0; sleep 0.1; done; return 1; }
@@ -26,6 +26,7 @@ out=$(cd "$root" && PATH="$root/path:$PATH" "$root/app/Varnoke" </dev/null); sta
 [ -z "$out" ] || fail "wrote output: $out"
 wait_for "$root/beside.mark" || fail "the VarnokeG beside the program was not started"
 [ -f "$root/path.mark" ] && fail "the VarnokeG on the search path was started instead"
+grep -q ' /dev/null$' "$root/beside.mark" || fail "VarnokeG inherited our output: $(cat "$root/beside.mark")"
 
 # 2. On the search path when there is none beside the program.
 rm -f "$root/app/VarnokeG" "$root/path.mark"

@@ -270,13 +270,23 @@ void StartProgramDetached(const std::string& name) {
     if (slash != std::string::npos) beside = exe.substr(0, slash + 1) + name;
   }
   std::fflush(nullptr);
+  // The program inherits none of our standard streams (a pipe we write to would otherwise stay
+  // open as long as it runs) and gets a session of its own, so it outlives the terminal.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
   char* argv[] = {const_cast<char*>(name.c_str()), nullptr};
   pid_t pid;
-  if (!beside.empty() && access(beside.c_str(), X_OK) == 0 &&
-      posix_spawn(&pid, beside.c_str(), nullptr, nullptr, argv, environ) == 0) {
-    return;
-  }
-  posix_spawnp(&pid, name.c_str(), nullptr, nullptr, argv, environ);
+  bool started = !beside.empty() && access(beside.c_str(), X_OK) == 0 &&
+                 posix_spawn(&pid, beside.c_str(), &actions, &attributes, argv, environ) == 0;
+  if (!started) posix_spawnp(&pid, name.c_str(), &actions, &attributes, argv, environ);
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
 }
 
 }  // namespace varnoke
