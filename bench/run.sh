@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Measures the file commands against the system's own tools on the same 1 GiB file, side by
-# side in one run, and prints each ratio with its goal and the peak memory of every run.
+# Every benchmark in one run: the file commands and the injector run against the system's own
+# tools on the same 1 GiB file, side by side, each ratio printed with its goal and the peak
+# memory of every run; then the statement and placement benchmarks against their baselines.
 #
 #   bench/run.sh [WORK_DIR]
 #
-# WORK_DIR (default build/bench-work) needs about 4 GiB free. Each measurement is the median
+# WORK_DIR (default build/bench-work) needs about 4.5 GiB free. Each measurement is the median
 # of RUNS runs (default 5), baseline and Varnoke taking turns so both see the same cache.
 set -euo pipefail
 
@@ -20,8 +21,10 @@ if ! /usr/bin/time -v true >/dev/null 2>&1; then
 fi
 
 echo "Building the release preset"
-(cd "$root" && cmake --preset release >/dev/null && cmake --build --preset release --target Varnoke >/dev/null)
+(cd "$root" && cmake --preset release >/dev/null &&
+  cmake --build --preset release --target Varnoke injector_bench planner_bench >/dev/null)
 program=$root/build/release/Varnoke
+bench_bin=$root/build/release/bench
 
 mkdir -p "$work"
 cd "$work"
@@ -29,7 +32,10 @@ if [ ! -f big.bin ] || [ "$(stat -c %s big.bin)" != $((size_mib << 20)) ]; then
   echo "Making a ${size_mib} MiB test file"
   head -c $((size_mib << 20)) /dev/urandom >big.bin
 fi
-cat big.bin >/dev/null  # into the page cache, for every contender alike
+if [ ! -f patch.bin ] || [ "$(stat -c %s patch.bin)" != $((64 << 20)) ]; then
+  head -c $((64 << 20)) /dev/urandom >patch.bin
+fi
+cat big.bin patch.bin >/dev/null  # into the page cache, for every contender alike
 
 piece=$(((size_mib << 20) / 16))
 {
@@ -43,8 +49,11 @@ piece=$(((size_mib << 20) / 16))
 echo "Copy big.bin out.bin" >copy.txt
 echo "Copy big.bin out.bin Swap16" >copy_swap16.txt
 echo "Copy big.bin out.bin Swap32" >copy_swap32.txt
+# The injector: a 64 MiB include patched into the loaded image at 16 MiB, the image written out.
+printf 'LoadFile big.bin\nLoadInject inject.txt\nRunInject out.bin\n' >inject64.txt
+printf 'StartSeg $1000000\ninclude patch.bin\nEndSeg\n' >inject.txt
 
-clean() { rm -f out.bin part*.bin; }
+clean() { rm -f out.bin part*.bin Report.txt; }
 
 # Runs a command once; prints "seconds peak_kib".
 measure() {
@@ -81,16 +90,17 @@ run_pair dd_swab copy_swap16b "dd if=big.bin of=out.bin bs=1M conv=swab status=n
 run_pair cp6 dd_plain "cp big.bin out.bin|dd if=big.bin of=out.bin bs=256K status=none"
 run_pair cp4 copy_swap32 "cp big.bin out.bin|$program copy_swap32.txt"
 run_pair cp5 extract16_swap16 "cp big.bin out.bin|$program extract16_swap16.txt"
+run_pair cp7 inject64 "cp big.bin out.bin|$program inject64.txt"
 clean
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b <= 0) b = 0.01; printf "%.2f", a / b }'; }
 verdict() { awk -v r="$1" -v g="$2" 'BEGIN { if (g == "-") print ""; else print (r <= g) ? "met" : "MISSED" }'; }
 
-printf '\n%-44s %8s %8s %7s %6s %-7s %10s %10s\n' "run (${size_mib} MiB)" "varnoke" "base" "ratio" "goal" "" "peak KiB" "base KiB"
+printf '\n%-48s %8s %8s %7s %6s %-7s %10s %10s\n' "run (${size_mib} MiB)" "varnoke" "base" "ratio" "goal" "" "peak KiB" "base KiB"
 row() {  # label, varnoke key, baseline key, goal
   local r
   r=$(ratio "${seconds[$2]}" "${seconds[$3]}")
-  printf '%-44s %7ss %7ss %7s %6s %-7s %10s %10s\n' "$1" "${seconds[$2]}" "${seconds[$3]}" "$r" "$4" \
+  printf '%-48s %7ss %7ss %7s %6s %-7s %10s %10s\n' "$1" "${seconds[$2]}" "${seconds[$3]}" "$r" "$4" \
     "$(verdict "$r" "$4")" "${peak[$2]}" "${peak[$3]}"
 }
 row "LoadFile + 16 Extracts vs cp" extract16 cp 1.5
@@ -100,3 +110,12 @@ row "Copy Swap16 vs dd conv=swab" copy_swap16b dd_swab 1.0
 row "Copy Swap32 vs cp" copy_swap32 cp4 2.0
 row "(context) dd read+write, no swap, vs cp" dd_plain cp6 -
 row "LoadFile + 16 Extracts Swap16 vs cp" extract16_swap16 cp5 2.0
+row "LoadFile + RunInject of a 64 MiB include vs cp" inject64 cp7 1.5
+
+echo
+echo "== 100,000 BYTE/WORD statements (baseline: a bare token scan of the same script)"
+"$bench_bin/injector_bench" statements "$work"
+echo
+echo "== Placement: best-fit search against the enumeration it replaces"
+"$bench_bin/planner_bench"
+rm -f "$work/statements.bin" "$work/Report.txt"
