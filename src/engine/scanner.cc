@@ -38,6 +38,13 @@ bool ReadQuoted(ScriptBuffer& script, std::string& token) {
   }
 }
 
+// Ends a token that was read: its text stops at a NUL byte, as every reader of a token
+// (command names, numbers, paths, messages) takes it.
+TokenKind Finish(std::string& token, TokenKind kind) {
+  if (size_t nul = token.find('\0'); nul != std::string::npos) token.resize(nul);
+  return kind;
+}
+
 }  // namespace
 
 bool IsOperatorChar(uint8_t c) {
@@ -87,10 +94,10 @@ TokenKind ScanToken(ScriptBuffer& script, std::string& token) {
 
   bool more_follows = false;
   for (;;) {
-    if (AtEnd(script)) return TokenKind::LastToken;
+    if (AtEnd(script)) return Finish(token, TokenKind::LastToken);
     uint8_t c = script.CurrentChar;
-    if (IsLineEnd(c) || c == ',') return TokenKind::EndOfStatement;
-    if (IsOperatorChar(c)) return TokenKind::OperatorFollows;
+    if (IsLineEnd(c) || c == ',') return Finish(token, TokenKind::EndOfStatement);
+    if (IsOperatorChar(c)) return Finish(token, TokenKind::OperatorFollows);
     if (c == '(' || c == ')') {
       Advance(script);  // parentheses are dropped
       continue;
@@ -98,7 +105,7 @@ TokenKind ScanToken(ScriptBuffer& script, std::string& token) {
     if (IsBlank(c)) {
       while (IsBlank(script.CurrentChar)) {
         Advance(script);
-        if (AtEnd(script)) return TokenKind::LastToken;
+        if (AtEnd(script)) return Finish(token, TokenKind::LastToken);
       }
       more_follows = true;
       continue;  // a line end, ',', operator or comment after the blanks still decides
@@ -108,9 +115,9 @@ TokenKind ScanToken(ScriptBuffer& script, std::string& token) {
         Advance(script);
         if (AtEnd(script)) break;
       }
-      return TokenKind::EndOfStatement;
+      return Finish(token, TokenKind::EndOfStatement);
     }
-    if (more_follows) return TokenKind::MoreFollows;
+    if (more_follows) return Finish(token, TokenKind::MoreFollows);
     Store(script, token);
   }
 }

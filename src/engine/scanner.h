@@ -25,8 +25,8 @@ inline bool EndsStatement(TokenKind kind) {
 // True for one of the seven operator characters.
 bool IsOperatorChar(uint8_t c);
 
-// Reads the next token into token (replacing its contents); see TokenKind. On EndOfInput the
-// token is empty.
+// Reads the next token into token (replacing its contents); see TokenKind. A NUL byte ends
+// the token's text (the rest of the token is dropped). On EndOfInput the token is empty.
 TokenKind ScanToken(ScriptBuffer& script, std::string& token);
 
 // Moves the look-ahead to the next CR, LF, ',' or ';' without consuming it; false when the

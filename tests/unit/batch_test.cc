@@ -94,6 +94,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "Missing operand for \"Print\": the script ends before it\n", 1},
         ScriptCase{"Pause takes the next word as its text", "Pause\r\nPrint x\r\n",
                    "Print\nInvalid instruction \"x\"\n", 1},
+        ScriptCase{"a NUL byte ends a word and a text",
+                   std::string("Print\0junk 'a\0b'\nPrint c\n", 25), "a\nc\n", 0},
         ScriptCase{"a long token is kept whole", "Print " + std::string(400, 'z') + "\n",
                    std::string(400, 'z') + "\n", 0}),
     CaseName);

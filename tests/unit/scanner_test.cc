@@ -119,6 +119,17 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"final comment", "a ;c", {{"a", kEnd}}},
         Case{"only comments and blanks", "; a\n  \n; b", {}}, Case{"empty script", "", {}},
         Case{"unterminated quote is the end of input", "a 'open\n", {{"a", kMore}}},
+        // A token is text: a NUL byte in the script ends what the token says, and the rest
+        // of the token up to its end is dropped.
+        Case{"a NUL byte ends the token's text",
+             std::string("ab\0cd ef\n", 9),
+             {{"ab", kMore}, {"ef", kEnd}}},
+        Case{"a NUL byte inside quotes ends the text too",
+             std::string("'a\0b c' d\n", 10),
+             {{"a", kMore}, {"d", kEnd}}},
+        Case{"a NUL byte first gives an empty token",
+             std::string("\0x y", 5),
+             {{"", kMore}, {"y", kLast}}},
         Case{"long tokens are kept whole",
              std::string(300, 'x') + " y\n",
              {{std::string(300, 'x'), kMore}, {"y", kEnd}}}),

@@ -2,6 +2,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <vector>
@@ -29,7 +30,9 @@ void WaitForKeyNoEcho(std::FILE* stream) {
   raw.c_cc[VTIME] = 0;
   tcsetattr(fd, TCSANOW, &raw);
   unsigned char key;
-  while (read(fd, &key, 1) < 0) {
+  // Only an interrupted read is tried again: a terminal that cannot be read (a hang-up, or
+  // a background process that may not read it) ends the wait instead of spinning on it.
+  while (read(fd, &key, 1) < 0 && errno == EINTR) {
   }
   tcsetattr(fd, TCSANOW, &saved);
 }
