@@ -1,0 +1,23 @@
+// Expressions over any bytes, with a few defines and labels to look up: every evaluation ends
+// and the scan always moves on.
+#include "engine/expression.h"
+#include "engine/injector_tables.h"
+#include "engine/script_buffer.h"
+#include "fuzz_target.h"
+#include "memory_host.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  varnoke::fuzzing::MemoryHost host;
+  varnoke::InjectorTables tables;
+  varnoke::ScriptBuffer script;
+  script.Data.assign(data, data + size);
+
+  varnoke::StartReading(script);
+  size_t steps = 0;
+  while (!varnoke::AtEnd(script)) {
+    varnoke::Evaluation value = varnoke::EvaluateExpression(host, tables, script);
+    FuzzCheck(++steps <= size + 1, "EvaluateExpression does not move on");
+    if (!value.Complete) break;
+  }
+  return 0;
+}
