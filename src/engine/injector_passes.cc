@@ -335,11 +335,12 @@ bool CheckDataStatement(PassContext& ctx, const Statement& st, const char* outsi
 bool SizeInclude(PassContext& ctx, const Statement& st) {
   if (CheckDataStatement(ctx, st, msg::kIncludeOutsideSegment, false)) return kFailed;
   const std::string& name = st.Tokens[0];
+  // The file is looked for first: a missing file is the fault whatever word follows it.
+  std::unique_ptr<InputFile> file = ctx.host.OpenInput(name);
+  if (!file) return Fail(ctx, Format(msg::kCantFindIncludeFile, name.c_str()));
   if (st.Tokens.size() > 1 && st.Tokens[1] != "Swap16" && st.Tokens[1] != "Swap32") {
     return Fail(ctx, Format(kUnknownIncludeWord, st.Tokens[1].c_str(), name.c_str()));
   }
-  std::unique_ptr<InputFile> file = ctx.host.OpenInput(name);
-  if (!file) return Fail(ctx, Format(msg::kCantFindIncludeFile, name.c_str()));
   uint64_t size = file->Size();
   if (ctx.sizes_out != nullptr) ctx.sizes_out->Sizes.push_back(size);
   return Grow(ctx, size);

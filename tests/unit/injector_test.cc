@@ -345,6 +345,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "script\n"},
         FailCase{"IncludeMissing", "StartSeg $0\ninclude \"@/nothing.bin\"\nEndSeg\n", "sizing",
                  "Can't find Include file \"@/nothing.bin\"\n"},
+        FailCase{"IncludeMissingBeforeItsWordIsRead",
+                 "StartSeg $0\ninclude \"@/nothing.bin\" Swap61\nEndSeg\n", "sizing",
+                 "Can't find Include file \"@/nothing.bin\"\n"},
         FailCase{"IncludeUnknownWord", "StartSeg $0\ninclude \"@/six.bin\" Swap61\nEndSeg\n",
                  "sizing",
                  "Unknown word \"Swap61\" after Include file \"@/six.bin\" (use Swap16 or "
