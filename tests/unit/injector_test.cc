@@ -181,6 +181,12 @@ INSTANTIATE_TEST_SUITE_P(
                  {"04 03 02 01 08 07 06 05"}},
         DataCase{"IncludeEmptySwap16", "StartSeg $0\ninclude \"@/empty.bin\" Swap16\nBYTE 1\nEndSeg\n",
                  {"01"}},
+        // Data statements that give no bytes, in a segment that has none otherwise.
+        DataCase{"EmptyIncludeAlone", "StartSeg $0\ninclude \"@/empty.bin\"\nEndSeg\n", {""}},
+        DataCase{"EmptyIncludeSwap32InFloatingSegment",
+                 "StartSeg\ninclude \"@/empty.bin\" Swap32\nEndSeg\n", {""}},
+        DataCase{"EmptyStringAlone", "StartSeg $0\nString \"\"\nEndSeg\n", {""}},
+        DataCase{"EmptyStringBeforeData", "StartSeg $0\nString \"\", \"A\"\nEndSeg\n", {"41"}},
         DataCase{"LabelAfterInclude",
                  "StartSeg $20\ninclude \"@/three.bin\"\nafter:\nBYTE after\nEndSeg\n",
                  {"01 02 03 23"}},
