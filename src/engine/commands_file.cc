@@ -17,8 +17,6 @@ namespace {
 
 constexpr char kUnknownOrderWord[] =
     "Unknown byte order \"%s\" after the output file (use Swap16 or Swap32); nothing was written\n";
-constexpr char kFileChanged[] =
-    "Can't read file %s: it has changed on disk since it was loaded\n";
 
 // Bytes that Extract fetches beyond the loaded data: the byte reader's end marker.
 constexpr uint8_t kExtractFill = kEndMarker;
@@ -135,7 +133,7 @@ std::unique_ptr<OutputFile> OpenOutput(Engine& engine, BatchState& batch, unsign
 bool Finish(Engine& engine, BatchState& batch, OutputFile& out, MoveResult result,
             const std::string& source) {
   if (result == MoveResult::SourceChanged) {
-    OutputLine(engine.host(), Format(kFileChanged, source.c_str()));
+    OutputLine(engine.host(), Format(msg::kLoadedFileChanged, source.c_str()));
     return false;
   }
   if (result == MoveResult::WriteFailed || !out.Commit()) {

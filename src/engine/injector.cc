@@ -69,6 +69,11 @@ bool RunInjector(Engine& engine, ScriptBuffer& inject_script, FileImage& image,
   bool written = WriteImage(host, image, target_path);
   ResetInjector(tables);
   if (!written) {
+    // The image's unpatched bytes are read from the loaded file while it is written.
+    if (!image.SourceUnchanged()) {
+      OutputLine(host, Format(msg::kLoadedFileChanged, image.Path().c_str()));
+      return true;
+    }
     OutputLine(host, Format(msg::kCantWriteFile, target_path.c_str()));
     OutputLine(host, msg::kDiskMayBeFull);
     return true;

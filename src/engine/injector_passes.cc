@@ -335,11 +335,12 @@ bool CheckDataStatement(PassContext& ctx, const Statement& st, const char* outsi
 bool SizeInclude(PassContext& ctx, const Statement& st) {
   if (CheckDataStatement(ctx, st, msg::kIncludeOutsideSegment, false)) return kFailed;
   const std::string& name = st.Tokens[0];
+  // The file is looked for first: a missing file is the fault whatever word follows it.
+  std::unique_ptr<InputFile> file = ctx.host.OpenInput(name);
+  if (!file) return Fail(ctx, Format(msg::kCantFindIncludeFile, name.c_str()));
   if (st.Tokens.size() > 1 && st.Tokens[1] != "Swap16" && st.Tokens[1] != "Swap32") {
     return Fail(ctx, Format(kUnknownIncludeWord, st.Tokens[1].c_str(), name.c_str()));
   }
-  std::unique_ptr<InputFile> file = ctx.host.OpenInput(name);
-  if (!file) return Fail(ctx, Format(msg::kCantFindIncludeFile, name.c_str()));
   uint64_t size = file->Size();
   if (ctx.sizes_out != nullptr) ctx.sizes_out->Sizes.push_back(size);
   return Grow(ctx, size);
@@ -377,17 +378,17 @@ bool SizeStartSeg(PassContext& ctx, const Statement&) {
 
 // --- Emission pass ---
 
-// The bytes of the current segment that are still to be written; null when n of them would
-// go beyond its Size.
-uint8_t* Reserve(PassContext& ctx, uint64_t n) {
+// Sets at to the next n bytes of the current segment; false (after a message) when they would
+// go beyond its Size. With n = 0 at may be null: a segment without bytes has no buffer.
+bool Reserve(PassContext& ctx, uint64_t n, uint8_t*& at) {
   Segment& seg = ctx.tables.Segments[CurrentSegment(ctx.tables)];
   if (uint64_t{ctx.tables.WritePosition} + n > seg.Size) {
     OutputLine(ctx.host, Format(kPassesDisagree, CurrentSegment(ctx.tables)));
-    return nullptr;
+    return false;
   }
-  uint8_t* at = seg.Data.data() + ctx.tables.WritePosition;
+  at = seg.Data.data() + ctx.tables.WritePosition;
   ctx.tables.WritePosition += static_cast<uint32_t>(n);
-  return at;
+  return true;
 }
 
 // True when the current segment's bytes have all been written.
@@ -424,8 +425,8 @@ bool EmitEndSeg(PassContext& ctx, const Statement&) {
 template <uint32_t Bytes>
 bool EmitNumber(PassContext& ctx, const Statement& st) {
   uint32_t value = Evaluate(ctx, st);
-  uint8_t* out = Reserve(ctx, Bytes);
-  if (out == nullptr) return kFailed;
+  uint8_t* out;
+  if (!Reserve(ctx, Bytes, out)) return kFailed;
   bool little = ctx.tables.Segments[CurrentSegment(ctx.tables)].LittleEndian != 0;
   for (uint32_t i = 0; i < Bytes; ++i) {
     uint32_t shift = 8 * (little ? i : Bytes - 1 - i);
@@ -436,9 +437,9 @@ bool EmitNumber(PassContext& ctx, const Statement& st) {
 
 bool EmitString(PassContext& ctx, const Statement& st) {
   const std::string& text = st.Tokens[0];
-  uint8_t* out = Reserve(ctx, text.size());
-  if (out == nullptr) return kFailed;
-  std::copy(text.begin(), text.end(), out);
+  uint8_t* out;
+  if (!Reserve(ctx, text.size(), out)) return kFailed;
+  if (!text.empty()) std::copy(text.begin(), text.end(), out);
   return kOk;
 }
 
@@ -460,8 +461,8 @@ bool EmitInclude(PassContext& ctx, const Statement& st) {
     OutputLine(ctx.host, Format(msg::kSwap32On, name.c_str()));
     return Fail(ctx, msg::kNotDivisibleBy4);
   }
-  uint8_t* out = Reserve(ctx, size);
-  if (out == nullptr) return kFailed;
+  uint8_t* out;
+  if (!Reserve(ctx, size, out)) return kFailed;
   if (size == 0) return kOk;
   // One read straight into the segment, then the groups are turned around in place.
   if (!file->ReadAt(0, std::span<uint8_t>(out, static_cast<size_t>(size)))) {

@@ -29,6 +29,8 @@ inline constexpr const char kCantFindFileCopy[] = "Can't find file: %s";
 inline constexpr const char kCantWriteFile[] = "Can't write file: %s";
 inline constexpr const char kDiskMayBeFull[] =
     "The disk may be full, or the file may be write protected";
+inline constexpr const char kLoadedFileChanged[] =
+    "Can't read file %s: it has changed on disk since it was loaded\n";
 
 // Inject commands.
 inline constexpr const char kCantFindInjectorFile[] = "Can't find Injector file \"%s\"\n";

@@ -147,6 +147,19 @@ TEST_F(InjectorRunTest, UncreatableTargetFails) {
                               "\nThe disk may be full, or the file may be write protected\n");
 }
 
+// The loaded file is read again when the image is written; a file changed in place since
+// LoadFile is named as the cause, not the disk.
+TEST_F(InjectorRunTest, LoadedFileChangedOnDiskFailsWithItsOwnMessage) {
+  LoadImage("game.bin", "original");
+  dir_.Write("game.bin", "edited by another program");
+  dir_.Write("out.bin", "previous contents");
+  EXPECT_TRUE(Run("StartSeg $2\nString \"pp\"\nEndSeg\n"));
+  EXPECT_EQ(host_.output, "Can't read file " + (dir_ / "game.bin") +
+                              ": it has changed on disk since it was loaded\n");
+  EXPECT_EQ(dir_.Read("out.bin"), "previous contents");
+  EXPECT_EQ(engine_.Tables.SegmentCount, 0u);
+}
+
 TEST_F(InjectorRunTest, FailureBeforeWritingLeavesImageAndTarget) {
   const char* scripts[] = {
       "Nonsense\n",                                   // counting

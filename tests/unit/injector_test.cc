@@ -181,6 +181,12 @@ INSTANTIATE_TEST_SUITE_P(
                  {"04 03 02 01 08 07 06 05"}},
         DataCase{"IncludeEmptySwap16", "StartSeg $0\ninclude \"@/empty.bin\" Swap16\nBYTE 1\nEndSeg\n",
                  {"01"}},
+        // Data statements that give no bytes, in a segment that has none otherwise.
+        DataCase{"EmptyIncludeAlone", "StartSeg $0\ninclude \"@/empty.bin\"\nEndSeg\n", {""}},
+        DataCase{"EmptyIncludeSwap32InFloatingSegment",
+                 "StartSeg\ninclude \"@/empty.bin\" Swap32\nEndSeg\n", {""}},
+        DataCase{"EmptyStringAlone", "StartSeg $0\nString \"\"\nEndSeg\n", {""}},
+        DataCase{"EmptyStringBeforeData", "StartSeg $0\nString \"\", \"A\"\nEndSeg\n", {"41"}},
         DataCase{"LabelAfterInclude",
                  "StartSeg $20\ninclude \"@/three.bin\"\nafter:\nBYTE after\nEndSeg\n",
                  {"01 02 03 23"}},
@@ -344,6 +350,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "\"WORD\" instruction: the expression is cut off by the end of the inject "
                  "script\n"},
         FailCase{"IncludeMissing", "StartSeg $0\ninclude \"@/nothing.bin\"\nEndSeg\n", "sizing",
+                 "Can't find Include file \"@/nothing.bin\"\n"},
+        FailCase{"IncludeMissingBeforeItsWordIsRead",
+                 "StartSeg $0\ninclude \"@/nothing.bin\" Swap61\nEndSeg\n", "sizing",
                  "Can't find Include file \"@/nothing.bin\"\n"},
         FailCase{"IncludeUnknownWord", "StartSeg $0\ninclude \"@/six.bin\" Swap61\nEndSeg\n",
                  "sizing",
