@@ -21,7 +21,9 @@ using varnoke::PlatformHost;
 
 class QuietHost : public PlatformHost {
  public:
-  void WriteOutput(std::string_view text) override { std::fwrite(text.data(), 1, text.size(), stderr); }
+  void WriteOutput(std::string_view text) override {
+    std::fwrite(text.data(), 1, text.size(), stderr);
+  }
   void WaitForKey() override {}
   std::optional<std::string> BrowseForFolder(const std::string&) override { return {}; }
   std::optional<std::string> FileDialog(const std::string&,
@@ -62,8 +64,8 @@ int Statements(const std::string& dir) {
   if (failed) return 1;
   std::printf("statements: %d in %.3f s = %.3f us each (goal <= 3 us)\n", kCount, run,
               run * 1e6 / kCount);
-  std::printf("baseline token scan: %zu tokens in %.3f s; injector/scan ratio %.1f\n", tokens,
-              scan, run / scan);
+  std::printf("baseline token scan: %zu tokens in %.3f s; injector/scan ratio %.1f\n", tokens, scan,
+              run / scan);
   return 0;
 }
 

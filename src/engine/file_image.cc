@@ -22,8 +22,8 @@ void FileImage::Release() {
 bool FileImage::Read(uint64_t offset, std::span<uint8_t> out, uint8_t fill) {
   if (out.empty()) return true;
   // The part of the stretch inside the image; an offset near the largest value cannot wrap.
-  uint64_t inside_end = offset < size_ ? offset + std::min<uint64_t>(out.size(), size_ - offset)
-                                       : offset;
+  uint64_t inside_end =
+      offset < size_ ? offset + std::min<uint64_t>(out.size(), size_ - offset) : offset;
   size_t inside = static_cast<size_t>(inside_end - offset);
   std::memset(out.data() + inside, fill, out.size() - inside);  // beyond the image
   if (inside == 0) return true;
@@ -54,9 +54,13 @@ bool FileImage::Read(uint64_t offset, std::span<uint8_t> out, uint8_t fill) {
   return true;
 }
 
-bool FileImage::SourceUnchanged() { return !file_ || file_->Unchanged(); }
+bool FileImage::SourceUnchanged() {
+  return !file_ || file_->Unchanged();
+}
 
-void FileImage::Grow(uint64_t size) { size_ = std::max(size_, size); }
+void FileImage::Grow(uint64_t size) {
+  size_ = std::max(size_, size);
+}
 
 void FileImage::Patch(uint64_t offset, std::vector<uint8_t> bytes) {
   if (bytes.empty()) return;
@@ -75,10 +79,12 @@ void FileImage::Patch(uint64_t offset, std::vector<uint8_t> bytes) {
     it = patches_.erase(it);
     if (old_start < offset) {
       patches_.emplace(old_start,
-                       std::vector<uint8_t>(old.begin(), old.begin() + static_cast<ptrdiff_t>(offset - old_start)));
+                       std::vector<uint8_t>(
+                           old.begin(), old.begin() + static_cast<ptrdiff_t>(offset - old_start)));
     }
     if (old_end > end) {
-      patches_.emplace(end, std::vector<uint8_t>(old.begin() + static_cast<ptrdiff_t>(end - old_start), old.end()));
+      patches_.emplace(end, std::vector<uint8_t>(
+                                old.begin() + static_cast<ptrdiff_t>(end - old_start), old.end()));
     }
   }
   patches_.emplace(offset, std::move(bytes));

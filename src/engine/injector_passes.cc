@@ -81,7 +81,9 @@ struct PassContext {
   size_t next_include = 0;
 };
 
-bool IsBlank(uint8_t c) { return c == ' ' || c == '\t'; }
+bool IsBlank(uint8_t c) {
+  return c == ' ' || c == '\t';
+}
 
 // Passes over blanks; true when another token of the same statement follows.
 bool HasOperand(ScriptBuffer& script) {
@@ -146,8 +148,12 @@ bool Fail(PassContext& ctx, const std::string& text) {
   return kFailed;
 }
 
-bool InsideSegment(const InjectorTables& tables) { return (tables.SegmentCursor & 1u) != 0; }
-uint32_t CurrentSegment(const InjectorTables& tables) { return tables.SegmentCursor / 2; }
+bool InsideSegment(const InjectorTables& tables) {
+  return (tables.SegmentCursor & 1u) != 0;
+}
+uint32_t CurrentSegment(const InjectorTables& tables) {
+  return tables.SegmentCursor / 2;
+}
 
 // The next record of a table the counting pass sized; false when it has none left (the
 // passes disagree, which the shared statement reader is there to prevent).
@@ -215,9 +221,9 @@ bool DeclareDefine(PassContext& ctx, const Statement& st) {
 // Reads the numbers of a "Translate" or "Dispose" statement; every one must be there.
 bool ReadNumbers(PassContext& ctx, const Statement& st, std::span<uint32_t> values) {
   if (st.Tokens.size() < values.size()) {
-    return !Fail(ctx, Format(kOperandMissing, ctx.keyword.c_str(),
-                             static_cast<unsigned>(values.size()),
-                             static_cast<unsigned>(st.Tokens.size())));
+    return !Fail(ctx,
+                 Format(kOperandMissing, ctx.keyword.c_str(), static_cast<unsigned>(values.size()),
+                        static_cast<unsigned>(st.Tokens.size())));
   }
   for (size_t i = 0; i < values.size(); ++i) {
     if (!ParseNumber(st.Tokens[i], values[i])) {
@@ -483,7 +489,9 @@ bool EmitInclude(PassContext& ctx, const Statement& st) {
 
 using Handler = bool (*)(PassContext& ctx, const Statement& st);
 
-bool Nothing(PassContext&, const Statement&) { return kOk; }
+bool Nothing(PassContext&, const Statement&) {
+  return kOk;
+}
 
 struct StatementEntry {
   const char* Keyword;  // null: the label entry, which matches any token ending in ':'
@@ -499,7 +507,8 @@ constexpr StatementEntry kStatements[] = {
     {"Dispose", {2, false, true}, {CountDispose, DeclareDispose, Nothing, Nothing}},
     {"MaxSize", {1, false, true}, {CountMaxSize, Nothing, Nothing, Nothing}},
     {nullptr, {0, false, false}, {CountLabel, DeclareLabel, SizeLabel, EmitLabel}},
-    {"StartSeg", {kAllTokens, false, true},
+    {"StartSeg",
+     {kAllTokens, false, true},
      {CountStartSeg, DeclareStartSeg, SizeStartSeg, EmitStartSeg}},
     {"EndSeg", {0, false, true}, {CountEndSeg, PassSegmentMarker, PassSegmentMarker, EmitEndSeg}},
     {"include", {2, false, true}, {Nothing, Nothing, SizeInclude, EmitInclude}},

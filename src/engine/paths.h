@@ -24,7 +24,9 @@ struct SplitResult {
 SplitResult SplitPath(std::string_view path, int current_drive);
 
 // True for '\' and '/'.
-inline bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+inline bool IsSeparator(char c) {
+  return c == '\\' || c == '/';
+}
 
 // The full path of the folder part of path, relative paths taken against current_dir (a full
 // path without a trailing separator except at a root). Only leading parent steps are climbed,

@@ -48,7 +48,9 @@ TEST_P(BatchScriptTest, WritesTheExpectedLinesAndResult) {
 }
 
 // Shows a case by its description in test listings and failure messages.
-void PrintTo(const ScriptCase& c, std::ostream* os) { *os << c.Name; }
+void PrintTo(const ScriptCase& c, std::ostream* os) {
+  *os << c.Name;
+}
 
 // Names the cases by their position, so test names stay short and stable.
 std::string CaseName(const ::testing::TestParamInfo<ScriptCase>& param_info) {

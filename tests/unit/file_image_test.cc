@@ -86,10 +86,10 @@ struct Model {
 };
 
 struct Step {
-  uint64_t GrowTo;   // 0: no growing in this step
-  uint64_t Offset;   // where the patch goes
-  size_t Length;     // patch length (0: no patch)
-  uint8_t First;     // first byte of the patch (the rest count up from it)
+  uint64_t GrowTo;  // 0: no growing in this step
+  uint64_t Offset;  // where the patch goes
+  size_t Length;    // patch length (0: no patch)
+  uint8_t First;    // first byte of the patch (the rest count up from it)
 };
 
 struct ImageCase {
@@ -129,16 +129,17 @@ const std::vector<ImageCase>& ImageCases() {
       {"patch across the file end into grown bytes", 60, {{80, 55, 10, 0xA0}}},
       {"patch inside grown bytes", 20, {{64, 40, 8, 0xA0}}},
       {"later patch covers an earlier one", 100, {{0, 20, 4, 0xA0}, {0, 18, 10, 0xC0}}},
-      {"later patch inside an earlier one splits it", 100,
-       {{0, 10, 30, 0xA0}, {0, 20, 5, 0xC0}}},
+      {"later patch inside an earlier one splits it", 100, {{0, 10, 30, 0xA0}, {0, 20, 5, 0xC0}}},
       {"later patch overlaps the head", 100, {{0, 30, 10, 0xA0}, {0, 25, 8, 0xC0}}},
       {"later patch overlaps the tail", 100, {{0, 30, 10, 0xA0}, {0, 35, 10, 0xC0}}},
-      {"later patch spans several", 100,
+      {"later patch spans several",
+       100,
        {{0, 10, 5, 0xA0}, {0, 20, 5, 0xB0}, {0, 30, 5, 0xC0}, {0, 12, 21, 0xD0}}},
       {"same offset, shorter second", 100, {{0, 40, 10, 0xA0}, {0, 40, 3, 0xC0}}},
       {"same offset, longer second", 100, {{0, 40, 3, 0xA0}, {0, 40, 10, 0xC0}}},
       {"touching patches stay apart", 100, {{0, 10, 5, 0xA0}, {0, 15, 5, 0xB0}, {0, 5, 5, 0xC0}}},
-      {"many small patches then one big", 64,
+      {"many small patches then one big",
+       64,
        {{0, 1, 1, 1}, {0, 3, 1, 3}, {0, 5, 1, 5}, {0, 7, 1, 7}, {0, 0, 9, 0xE0}, {0, 8, 2, 0xF0}}},
       {"grow, patch, grow again", 30, {{40, 35, 5, 0xA0}, {70, 60, 10, 0xB0}}},
   };
@@ -156,7 +157,8 @@ TEST_P(FileImageCaseTest, ReadMatchesTheModelEverywhere) {
   ASSERT_EQ(image.Size(), model.bytes.size()) << c.Name;
   uint64_t size = image.Size();
   for (uint64_t offset = 0; offset <= size + 3; ++offset) {
-    for (size_t length : {size_t{0}, size_t{1}, size_t{2}, size_t{7}, static_cast<size_t>(size + 5)}) {
+    for (size_t length :
+         {size_t{0}, size_t{1}, size_t{2}, size_t{7}, static_cast<size_t>(size + 5)}) {
       Bytes got(length, 0x55);
       ASSERT_TRUE(image.Read(offset, got, 0x0D)) << c.Name;
       ASSERT_EQ(got, model.Read(offset, length, 0x0D))

@@ -102,14 +102,19 @@ INSTANTIATE_TEST_SUITE_P(
                 "StartSeg $2\nString \"ab\"\nEndSeg\nStartSeg $5\nBYTE $41\nEndSeg\n",
                 "01ab4A6789"},
         RunCase{"FixedSegmentBeyondEndGrowsWithZeros", "0123", "StartSeg $6\nBYTE $31\nEndSeg\n",
-                std::string("0123\0\0" "1", 7)},
+                std::string("0123\0\0"
+                            "1",
+                            7)},
         RunCase{"LaterSegmentWinsOverlap", "0123456789",
                 "StartSeg $1\nString \"xyz\"\nEndSeg\nStartSeg $2\nString \"Q\"\nEndSeg\n",
                 "0xQz456789"},
-        RunCase{"NoLoadedFile", "", "StartSeg $2\nBYTE $37\nEndSeg\n", std::string("\0\0" "7", 3)},
+        RunCase{"NoLoadedFile", "", "StartSeg $2\nBYTE $37\nEndSeg\n",
+                std::string("\0\0"
+                            "7",
+                            3)},
         RunCase{"NoSegmentsWritesImageBack", "unchanged", "Define X 1\n", "unchanged"},
-        RunCase{"FloatingSegmentAppended", "abcd",
-                "StartSeg Tail\nBYTE Tail\nEndSeg\n", "abcd\x04"},
+        RunCase{"FloatingSegmentAppended", "abcd", "StartSeg Tail\nBYTE Tail\nEndSeg\n",
+                "abcd\x04"},
         RunCase{"LabelsResolvedInData", "........",
                 "StartSeg $4\nWORD there\nthere:\nWORD there\nEndSeg\n",
                 std::string("....\0\x06\0\x06", 8)}),
@@ -162,11 +167,11 @@ TEST_F(InjectorRunTest, LoadedFileChangedOnDiskFailsWithItsOwnMessage) {
 
 TEST_F(InjectorRunTest, FailureBeforeWritingLeavesImageAndTarget) {
   const char* scripts[] = {
-      "Nonsense\n",                                   // counting
-      "Define\n",                                     // declaration
-      "BYTE 1\n",                                     // sizing
-      "StartSeg $0 1\nWORD 1\nEndSeg\n",              // limits
-      "MaxSize 4\nStartSeg $0\nDWORD 1, 2\nEndSeg\n",  // placement
+      "Nonsense\n",                                         // counting
+      "Define\n",                                           // declaration
+      "BYTE 1\n",                                           // sizing
+      "StartSeg $0 1\nWORD 1\nEndSeg\n",                    // limits
+      "MaxSize 4\nStartSeg $0\nDWORD 1, 2\nEndSeg\n",       // placement
       "StartSeg $0\ninclude \"odd.bin\" Swap16\nEndSeg\n",  // emission
   };
   dir_.Write("odd.bin", "123");
@@ -251,8 +256,8 @@ TEST_F(InjectCommandTest, FailedRunNamesScriptFilesAndTarget) {
 TEST_F(InjectCommandTest, FailedRunWithoutScriptWritesEmptyLine) {
   engine_.InjectScript.Data.assign({'B', 'a', 'd'});
   EXPECT_EQ(RunBatch("RunInject out.bin\n"), 1);
-  EXPECT_EQ(host_.output, "Invalid instruction \"Bad\"\nError running injector\n\n" +
-                              (dir_ / "out.bin") + "\n");
+  EXPECT_EQ(host_.output,
+            "Invalid instruction \"Bad\"\nError running injector\n\n" + (dir_ / "out.bin") + "\n");
 }
 
 TEST_F(InjectCommandTest, NestedBatchLoadsScriptForCaller) {

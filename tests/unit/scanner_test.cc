@@ -62,7 +62,9 @@ TEST_P(ScanTokenTest, YieldsTokensAndKinds) {
 }
 
 // Shows a case by its description in test listings and failure messages.
-void PrintTo(const Case& c, std::ostream* os) { *os << c.Name; }
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.Name;
+}
 
 // Names the cases by their position, so test names stay short and stable.
 std::string CaseName(const ::testing::TestParamInfo<Case>& param_info) {

@@ -22,7 +22,9 @@ extern char** environ;
 namespace varnoke {
 namespace {
 
-std::string Native(const std::string& path) { return ToSlashes(path); }
+std::string Native(const std::string& path) {
+  return ToSlashes(path);
+}
 
 bool ReadFully(int fd, uint8_t* data, size_t length, uint64_t offset) {
   while (length > 0) {
@@ -107,8 +109,8 @@ class PosixOutputFile : public OutputFile {
       size_t chunk = length > (1u << 30) ? (1u << 30) : static_cast<size_t>(length);
       ssize_t done = copy_file_range(in, &in_offset, fd_, nullptr, chunk, 0);
       if (done < 0 && errno == EINTR) continue;
-      if (done < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS ||
-                       errno == EOPNOTSUPP)) {
+      if (done < 0 &&
+          (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
         return BufferCopyFd(in, static_cast<uint64_t>(in_offset), length);
       }
       if (done <= 0) return false;
@@ -154,7 +156,9 @@ mode_t CurrentUmask() {
 
 }  // namespace
 
-PathStyle PlatformHost::Style() const { return PathStyle::Posix; }
+PathStyle PlatformHost::Style() const {
+  return PathStyle::Posix;
+}
 
 std::string PlatformHost::CurrentDirectory() {
   std::vector<char> buffer(PATH_MAX);
