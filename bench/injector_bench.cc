@@ -12,26 +12,13 @@
 #include "engine/injector.h"
 #include "engine/injector_passes.h"
 #include "engine/scanner.h"
-#include "platform/platform_host.h"
+#include "quiet_host.h"
 
 namespace {
 
 using varnoke::Engine;
-using varnoke::PlatformHost;
 
-class QuietHost : public PlatformHost {
- public:
-  void WriteOutput(std::string_view text) override {
-    std::fwrite(text.data(), 1, text.size(), stderr);
-  }
-  void WaitForKey() override {}
-  std::optional<std::string> BrowseForFolder(const std::string&) override { return {}; }
-  std::optional<std::string> FileDialog(const std::string&,
-                                        const std::vector<varnoke::FileFilter>&) override {
-    return {};
-  }
-  bool AskOkCancel(const std::string&, const std::string&) override { return false; }
-};
+using varnoke::bench::QuietHost;
 
 double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
@@ -61,6 +48,7 @@ int Statements(const std::string& dir) {
   start = std::chrono::steady_clock::now();
   bool failed = varnoke::RunInjector(engine, engine.InjectScript, image, dir + "/statements.bin");
   double run = Seconds(start);
+  std::fputs(host.output.c_str(), stderr);
   if (failed) return 1;
   std::printf("statements: %d in %.3f s = %.3f us each (goal <= 3 us)\n", kCount, run,
               run * 1e6 / kCount);

@@ -13,24 +13,13 @@
 #include "engine/injector_tables.h"
 #include "engine/planner.h"
 #include "engine/report.h"
-#include "platform/platform_host.h"
+#include "quiet_host.h"
 
 namespace {
 
 using varnoke::InjectorTables;
 
-class QuietHost : public varnoke::PlatformHost {
- public:
-  void WriteOutput(std::string_view text) override { output.append(text); }
-  void WaitForKey() override {}
-  std::optional<std::string> BrowseForFolder(const std::string&) override { return {}; }
-  std::optional<std::string> FileDialog(const std::string&,
-                                        const std::vector<varnoke::FileFilter>&) override {
-    return {};
-  }
-  bool AskOkCancel(const std::string&, const std::string&) override { return false; }
-  std::string output;
-};
+using varnoke::bench::QuietHost;
 
 constexpr int kSegments = 1000;
 constexpr int kRanges = 200;

@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "engine/byte_order.h"
 #include "engine/commands.h"
 #include "engine/engine.h"
 #include "engine/expression.h"
@@ -25,13 +26,6 @@ constexpr uint8_t kCopyFill = 0xFF;
 // Data moves in blocks of this size; a multiple of every group size.
 constexpr size_t kBlockSize = size_t{1} << 18;
 
-// The order words and the size of the groups they reverse.
-struct OrderWord {
-  const char* Name;
-  unsigned Group;
-};
-constexpr OrderWord kOrderWords[] = {{"Swap16", 2}, {"Swap32", 4}};
-
 // Reads the order word if the output-file operand did not end the statement. group becomes
 // 1 (a straight copy), 2 or 4. An unknown word stops the batch before any file is touched.
 bool ReadOrderWord(Engine& engine, BatchState& batch, TokenKind output_kind, unsigned& group) {
@@ -39,28 +33,10 @@ bool ReadOrderWord(Engine& engine, BatchState& batch, TokenKind output_kind, uns
   if (EndsStatement(output_kind)) return true;
   std::string word;
   if (!ReadOperand(engine, batch, word)) return false;
-  for (const OrderWord& order : kOrderWords) {
-    if (word == order.Name) {
-      group = order.Group;
-      return true;
-    }
-  }
+  group = OrderWordGroup(word);
+  if (group != 0) return true;
   OutputLine(engine.host(), Format(kUnknownOrderWord, word.c_str()));
   return false;
-}
-
-// Reverses the bytes of every group in place; the length is a multiple of the group size.
-void SwapGroups(std::span<uint8_t> bytes, unsigned group) {
-  uint8_t* p = bytes.data();
-  size_t n = bytes.size();
-  if (group == 2) {
-    for (size_t i = 0; i + 2 <= n; i += 2) std::swap(p[i], p[i + 1]);
-  } else if (group == 4) {
-    for (size_t i = 0; i + 4 <= n; i += 4) {
-      std::swap(p[i], p[i + 3]);
-      std::swap(p[i + 1], p[i + 2]);
-    }
-  }
 }
 
 // The number of bytes a group loop writes for size bytes: whole groups only.

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/byte_order.h"
 #include "engine/expression.h"
 #include "engine/host.h"
 #include "engine/messages.h"
@@ -344,7 +345,7 @@ bool SizeInclude(PassContext& ctx, const Statement& st) {
   // The file is looked for first: a missing file is the fault whatever word follows it.
   std::unique_ptr<InputFile> file = ctx.host.OpenInput(name);
   if (!file) return Fail(ctx, Format(msg::kCantFindIncludeFile, name.c_str()));
-  if (st.Tokens.size() > 1 && st.Tokens[1] != "Swap16" && st.Tokens[1] != "Swap32") {
+  if (st.Tokens.size() > 1 && OrderWordGroup(st.Tokens[1]) == 0) {
     return Fail(ctx, Format(kUnknownIncludeWord, st.Tokens[1].c_str(), name.c_str()));
   }
   uint64_t size = file->Size();
@@ -474,14 +475,7 @@ bool EmitInclude(PassContext& ctx, const Statement& st) {
   if (!file->ReadAt(0, std::span<uint8_t>(out, static_cast<size_t>(size)))) {
     return Fail(ctx, Format(kIncludeChanged, name.c_str()));
   }
-  if (modifier == "Swap16") {
-    for (uint64_t i = 0; i < size; i += 2) std::swap(out[i], out[i + 1]);
-  } else if (modifier == "Swap32") {
-    for (uint64_t i = 0; i < size; i += 4) {
-      std::swap(out[i], out[i + 3]);
-      std::swap(out[i + 1], out[i + 2]);
-    }
-  }
+  SwapGroups(std::span<uint8_t>(out, static_cast<size_t>(size)), OrderWordGroup(modifier));
   return kOk;
 }
 

@@ -9,6 +9,7 @@
 
 #include "engine/injector_tables.h"
 #include "engine/report.h"
+#include "support/report_example.h"
 #include "support/temp_dir.h"
 #include "support/test_host.h"
 
@@ -642,32 +643,7 @@ TEST_F(PlacementReportFileTest, TheExampleReportIsWritten) {
   tables.Labels = {{"Main", 0, 0}, {"Loop", 0, 4}, {"", 1, 0}, {"Text", 2, 0}};
   PlacementReport report;
   ASSERT_FALSE(PlaceSegments(host_, tables, report));
-  EXPECT_EQ(dir_.Read("Report.txt"),
-            "Fixed Segments:\n"
-            "\n"
-            "*Segment 000 - Main: Offset $100  Size $20\n"
-            "\n"
-            "\n"
-            "Floating Segments:\n"
-            "\n"
-            "*Dispose 000: Offset $200  End $210  Size $10\n"
-            " *Segment 001 - *Unnamed*: Offset $200  Size $10\n"
-            " *Unused Space: Offset $210  Size $0\n"
-            "\n"
-            "*File End: Offset $400  Size *No Limit*\n"
-            " *Segment 002 - Text: Offset $400  Size $8\n"
-            " *Remaining Available Space: Offset $408  Size *Unlimited*\n"
-            "\n"
-            "\n"
-            "Segment\\Label Placement\n"
-            "\n"
-            "*Segment 000 - Main: Offset $100  Size $20\n"
-            " Loop: $104\n"
-            "\n"
-            "*Segment 001 - *Unnamed*: Offset $200  Size $10\n"
-            "\n"
-            "*Segment 002 - Text: Offset $400  Size $8\n"
-            "\n");
+  EXPECT_EQ(dir_.Read("Report.txt"), testing::kExampleReport);
   EXPECT_EQ(host_.output, "");
 }
 

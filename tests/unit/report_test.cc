@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/injector_tables.h"
+#include "support/report_example.h"
 #include "support/temp_dir.h"
 #include "support/test_host.h"
 
@@ -255,33 +256,6 @@ InjectorTables ExampleTables() {
                     0x400, kNoLimit);
 }
 
-const char kExampleReport[] =
-    "Fixed Segments:\n"
-    "\n"
-    "*Segment 000 - Main: Offset $100  Size $20\n"
-    "\n"
-    "\n"
-    "Floating Segments:\n"
-    "\n"
-    "*Dispose 000: Offset $200  End $210  Size $10\n"
-    " *Segment 001 - *Unnamed*: Offset $200  Size $10\n"
-    " *Unused Space: Offset $210  Size $0\n"
-    "\n"
-    "*File End: Offset $400  Size *No Limit*\n"
-    " *Segment 002 - Text: Offset $400  Size $8\n"
-    " *Remaining Available Space: Offset $408  Size *Unlimited*\n"
-    "\n"
-    "\n"
-    "Segment\\Label Placement\n"
-    "\n"
-    "*Segment 000 - Main: Offset $100  Size $20\n"
-    " Loop: $104\n"
-    "\n"
-    "*Segment 001 - *Unnamed*: Offset $200  Size $10\n"
-    "\n"
-    "*Segment 002 - Text: Offset $400  Size $8\n"
-    "\n";
-
 // Makes the example's calls up to the appended segment.
 void RunExampleUntilAppended(PlacementReport& report, InjectorTables& t) {
   report.BeginReport(t);
@@ -302,8 +276,8 @@ TEST_F(ReportFileTest, TheExampleComesOutExactly) {
   PlacementReport report;
   RunExampleUntilAppended(report, tables);
   ASSERT_TRUE(report.FinishReport(host_, tables));
-  EXPECT_EQ(report.Text(), kExampleReport);
-  EXPECT_EQ(dir_.Read("Report.txt"), kExampleReport);
+  EXPECT_EQ(report.Text(), testing::kExampleReport);
+  EXPECT_EQ(dir_.Read("Report.txt"), testing::kExampleReport);
   EXPECT_EQ(host_.output, "");
 }
 
@@ -312,7 +286,7 @@ TEST_F(ReportFileTest, AbandonWritesWhatWasReported) {
   PlacementReport report;
   RunExampleUntilAppended(report, tables);
   ASSERT_TRUE(report.AbandonReport(host_));
-  std::string expected = kExampleReport;
+  std::string expected = testing::kExampleReport;
   expected.resize(expected.find(" *Remaining"));
   EXPECT_EQ(dir_.Read("Report.txt"), expected);
 }
@@ -333,7 +307,7 @@ TEST_F(ReportFileTest, EachRunStartsAFreshReport) {
   tables = ExampleTables();
   RunExampleUntilAppended(report, tables);
   ASSERT_TRUE(report.FinishReport(host_, tables));
-  EXPECT_EQ(dir_.Read("Report.txt"), kExampleReport);
+  EXPECT_EQ(dir_.Read("Report.txt"), testing::kExampleReport);
 }
 
 struct UnwritableCase {
