@@ -9,12 +9,17 @@
 
 #include "engine/injector_tables.h"
 #include "engine/report.h"
+#include "support/placement_tables.h"
 #include "support/report_example.h"
 #include "support/temp_dir.h"
 #include "support/test_host.h"
 
 namespace varnoke {
 namespace {
+
+using testing::InWorkingDirectory;
+using testing::MakeTables;
+using testing::SegmentSpec;
 
 using Positions = std::vector<size_t>;
 
@@ -262,12 +267,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, MergeDisposeRangesTest, ::testing::ValuesIn(kMer
 // ---------------------------------------------------------------------------------------------
 // Placing the segments.
 
-struct SegmentSpec {
-  std::string Name;
-  uint32_t Dest;
-  uint32_t Size;
-};
-
 std::vector<SegmentSpec> Floating(std::vector<uint32_t> sizes) {
   std::vector<SegmentSpec> segments;
   for (uint32_t size : sizes) segments.push_back({"", kFloating, size});
@@ -293,41 +292,6 @@ std::vector<uint32_t> Concat(std::vector<uint32_t> a, const std::vector<uint32_t
   a.insert(a.end(), b.begin(), b.end());
   return a;
 }
-
-InjectorTables MakeTables(const std::vector<SegmentSpec>& segments,
-                          const std::vector<DisposeRange>& ranges, uint64_t image_size,
-                          uint32_t limit) {
-  InjectorTables tables;
-  for (const SegmentSpec& s : segments) {
-    Segment segment;
-    segment.Name = s.Name;
-    segment.Dest = s.Dest;
-    segment.Size = s.Size;
-    tables.Segments.push_back(segment);
-  }
-  tables.SegmentCount = static_cast<uint32_t>(segments.size());
-  tables.DisposeRanges = ranges;
-  tables.DisposeCount = tables.DisposesFilled = static_cast<uint32_t>(ranges.size());
-  tables.FileEnd = image_size;
-  tables.FileSizeLimit = limit;
-  return tables;
-}
-
-// Runs each test inside a fresh working directory, where the report is written.
-class InWorkingDirectory : public ::testing::Test {
- protected:
-  void SetUp() override {
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_.path());
-  }
-  void TearDown() override { std::filesystem::current_path(previous_); }
-
-  testing::TempDir dir_;
-  testing::TestHost host_;
-
- private:
-  std::filesystem::path previous_;
-};
 
 struct PlacementCase {
   const char* Name;

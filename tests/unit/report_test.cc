@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/injector_tables.h"
+#include "support/placement_tables.h"
 #include "support/report_example.h"
 #include "support/temp_dir.h"
 #include "support/test_host.h"
@@ -15,49 +16,9 @@
 namespace varnoke {
 namespace {
 
-struct SegmentSpec {
-  std::string Name;
-  uint32_t Dest;
-  uint32_t Size;
-};
-
-InjectorTables MakeTables(const std::vector<SegmentSpec>& segments,
-                          const std::vector<DisposeRange>& ranges,
-                          const std::vector<LabelEntry>& labels, uint64_t file_end,
-                          uint32_t limit) {
-  InjectorTables tables;
-  for (const SegmentSpec& s : segments) {
-    Segment segment;
-    segment.Name = s.Name;
-    segment.Dest = s.Dest;
-    segment.Size = s.Size;
-    tables.Segments.push_back(segment);
-  }
-  tables.SegmentCount = static_cast<uint32_t>(segments.size());
-  tables.DisposeRanges = ranges;
-  tables.DisposeCount = static_cast<uint32_t>(ranges.size());
-  tables.Labels = labels;
-  tables.LabelCount = static_cast<uint32_t>(labels.size());
-  tables.FileEnd = file_end;
-  tables.FileSizeLimit = limit;
-  return tables;
-}
-
-// Runs each test inside a fresh working directory, where the report is written.
-class InWorkingDirectory : public ::testing::Test {
- protected:
-  void SetUp() override {
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_.path());
-  }
-  void TearDown() override { std::filesystem::current_path(previous_); }
-
-  testing::TempDir dir_;
-  testing::TestHost host_;
-
- private:
-  std::filesystem::path previous_;
-};
+using testing::InWorkingDirectory;
+using testing::MakeTables;
+using testing::SegmentSpec;
 
 const char kEmptyBegin[] = "Fixed Segments:\n\n\n\nFloating Segments:\n";
 
