@@ -1,18 +1,22 @@
 // Varnoke: runs the batch script named on the command line; without one, starts VarnokeG.
 #include <cstdio>
 
-#include "console/console_host.h"
+#include "console/console_front_end.h"
 #include "engine/engine.h"
 #include "engine/messages.h"
 #include "engine/output.h"
+#include "platform/native_platform.h"
+#include "platform/terminal.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) {
     varnoke::StartProgramDetached("VarnokeG");
     return 0;
   }
-  varnoke::ConsoleHost host(stdin, stdout);
-  varnoke::Engine engine(host);
-  varnoke::OutputLine(host, varnoke::msg::kVersionLine);
+  varnoke::InstallStopHandler();
+  varnoke::NativePlatform platform;
+  varnoke::ConsoleFrontEnd front(stdin, stdout, stderr, platform);
+  varnoke::Engine engine(front, platform);
+  varnoke::OutputLine(front, varnoke::msg::kVersionLine);
   return engine.RunBatchFile(argv[1]);
 }

@@ -2,7 +2,6 @@
 
 #include "engine/commands.h"
 #include "engine/engine.h"
-#include "engine/host.h"
 #include "engine/messages.h"
 #include "engine/output.h"
 #include "engine/path_resolve.h"
@@ -20,11 +19,13 @@ constexpr CommandEntry kCommands[] = {
     {"AddInject", CmdAddInject}, {"RunInject", CmdRunInject},
 };
 
-// Runs commands until the script ends (true) or a command stops the batch (false).
-bool RunCommands(Engine& engine, BatchState& batch) {
+}  // namespace
+
+Status RunCommands(Engine& engine, BatchState& batch) {
   for (;;) {
+    if (Failed(engine.CheckStop())) return Status::Failed;
     TokenKind kind = ScanToken(batch.BatchScript, batch.CommandWord);
-    if (kind == TokenKind::EndOfInput) return true;
+    if (kind == TokenKind::EndOfInput) return Status::Ok;
     const CommandEntry* found = nullptr;
     for (const CommandEntry& entry : kCommands) {
       if (batch.CommandWord == entry.Name) {
@@ -34,61 +35,37 @@ bool RunCommands(Engine& engine, BatchState& batch) {
     }
     if (found == nullptr) {
       batch.TargetPath = batch.CommandWord;
-      OutputLine(engine.host(), Format(msg::kInvalidInstruction, batch.TargetPath.c_str()));
-      return false;
+      OutputLine(engine.front(), Format(msg::kInvalidInstruction, batch.TargetPath.c_str()));
+      return Status::Failed;
     }
-    if (!found->Handler(engine, batch)) return false;
+    if (Failed(found->Handler(engine, batch))) {
+      // A command that ended because the user asked for a stop (a prompt, a wait) says so.
+      [[maybe_unused]] Status stop = engine.CheckStop();
+      return Status::Failed;
+    }
   }
 }
-
-}  // namespace
 
 std::span<const CommandEntry> BatchCommands() {
   return kCommands;
 }
 
-bool ReadOperand(Engine& engine, BatchState& batch, std::string& operand, TokenKind* kind) {
+Status ReadOperand(Engine& engine, BatchState& batch, std::string& operand, TokenKind* kind) {
   TokenKind scanned = ScanToken(batch.BatchScript, operand);
   if (kind != nullptr) *kind = scanned;
-  if (scanned != TokenKind::EndOfInput) return true;
-  OutputLine(engine.host(), Format(msg::kMissingOperand, batch.CommandWord.c_str()));
-  return false;
+  if (scanned != TokenKind::EndOfInput) return Status::Ok;
+  OutputLine(engine.front(), Format(msg::kMissingOperand, batch.CommandWord.c_str()));
+  return Status::Failed;
 }
 
-bool ResolveOperand(Engine& engine, BatchState& batch, const std::string& operand,
-                    std::string_view default_base, std::string& out) {
+Status ResolveOperand(Engine& engine, BatchState& batch, const std::string& operand,
+                      std::string_view default_base, std::string& out) {
   PathBases bases{batch.GotBase, batch.SrcBase, batch.DestBase, batch.BatchBase};
-  if (ResolvePath(operand, default_base, bases, engine.host().Style(), out)) return true;
-  OutputLine(engine.host(), Format(msg::kUnknownPrefix, operand.c_str()));
-  return false;
-}
-
-int Engine::RunBatchFile(const std::string& path) {
-  Host& host = host_;
-  if (NestingDepth >= kMaxBatchNesting) {
-    OutputLine(host, Format(msg::kNestingTooDeep, path.c_str(), kMaxBatchNesting));
-    return 1;
+  if (ResolvePath(operand, default_base, bases, engine.platform().Style(), out)) {
+    return Status::Ok;
   }
-  BatchState batch;
-  batch.SavedDir = host.CurrentDirectory();
-  batch.BatchBase = FullPath(path, batch.SavedDir, host.Style());
-  // The script is the file that path names against the directory current at the call.
-  bool loaded = LoadScript(host, path, batch.BatchScript);
-  host.ChangeDirectory(batch.BatchBase);
-  if (!loaded || batch.BatchScript.Size() == 0) {
-    OutputLine(host, Format(msg::kCantFindBatchFile, path.c_str()));
-    return 1;
-  }
-  StartReading(batch.BatchScript);
-
-  ++NestingDepth;
-  bool ran_to_end = RunCommands(*this, batch);
-  --NestingDepth;
-  if (!ran_to_end) return 1;
-
-  ReleaseScript(batch.BatchScript);
-  host.ChangeDirectory(batch.SavedDir);
-  return 0;
+  OutputLine(engine.front(), Format(msg::kUnknownPrefix, operand.c_str()));
+  return Status::Failed;
 }
 
 }  // namespace varnoke

@@ -7,6 +7,7 @@
 #include "engine/file_image.h"
 #include "engine/scanner.h"
 #include "engine/script_buffer.h"
+#include "engine/status.h"
 
 namespace varnoke {
 
@@ -21,13 +22,13 @@ struct BatchState {
   std::string DestBase;     // destination folder (DestPath)
   std::string BatchBase;    // full path of the folder that holds the script
   std::string ArgPath;      // each resolved Extern argument in turn
-  std::string SavedDir;     // the working directory when the batch started
+  std::string SavedDir;     // the working folder when the batch started
   ScriptBuffer BatchScript;
   FileImage LoadedFile;  // the data file of LoadFile, patched by RunInject
 };
 
-// A command handler: true to go on, false to stop the batch (its message is written).
-using CommandHandler = bool (*)(Engine& engine, BatchState& batch);
+// A command handler: Ok to go on, Failed to stop the batch (its message is written).
+using CommandHandler = Status (*)(Engine& engine, BatchState& batch);
 
 struct CommandEntry {
   const char* Name;
@@ -37,14 +38,18 @@ struct CommandEntry {
 // The batch commands, in the order the language defines them.
 std::span<const CommandEntry> BatchCommands();
 
+// Runs the batch's commands until its script ends (Ok) or a command stops it (Failed), also
+// when the user asks for a stop between two commands.
+Status RunCommands(Engine& engine, BatchState& batch);
+
 // Reads the next operand of command. At the end of the script (no operand left) it writes
-// the missing-operand message and returns false.
-bool ReadOperand(Engine& engine, BatchState& batch, std::string& operand,
+// the missing-operand message and fails.
+Status ReadOperand(Engine& engine, BatchState& batch, std::string& operand,
                  TokenKind* kind = nullptr);
 
 // Resolves a file operand against its default base (empty: none) into out. A # form that
-// matches no prefix writes a message and returns false.
-bool ResolveOperand(Engine& engine, BatchState& batch, const std::string& operand,
-                    std::string_view default_base, std::string& out);
+// matches no prefix writes a message and fails.
+Status ResolveOperand(Engine& engine, BatchState& batch, const std::string& operand,
+                      std::string_view default_base, std::string& out);
 
 }  // namespace varnoke

@@ -6,28 +6,28 @@
 namespace varnoke {
 
 // Path commands (commands_path.cc).
-bool CmdGetPath(Engine& engine, BatchState& batch);
-bool CmdGetFile(Engine& engine, BatchState& batch);
-bool CmdSrcPath(Engine& engine, BatchState& batch);
-bool CmdDestPath(Engine& engine, BatchState& batch);
-bool CmdWorkPath(Engine& engine, BatchState& batch);
-bool CmdMakePath(Engine& engine, BatchState& batch);
+Status CmdGetPath(Engine& engine, BatchState& batch);
+Status CmdGetFile(Engine& engine, BatchState& batch);
+Status CmdSrcPath(Engine& engine, BatchState& batch);
+Status CmdDestPath(Engine& engine, BatchState& batch);
+Status CmdWorkPath(Engine& engine, BatchState& batch);
+Status CmdMakePath(Engine& engine, BatchState& batch);
 
 // File commands (commands_file.cc).
-bool CmdLoadFile(Engine& engine, BatchState& batch);
-bool CmdExtract(Engine& engine, BatchState& batch);
-bool CmdCopy(Engine& engine, BatchState& batch);
-bool CmdExtern(Engine& engine, BatchState& batch);
+Status CmdLoadFile(Engine& engine, BatchState& batch);
+Status CmdExtract(Engine& engine, BatchState& batch);
+Status CmdCopy(Engine& engine, BatchState& batch);
+Status CmdExtern(Engine& engine, BatchState& batch);
 
 // Inject commands (commands_inject.cc).
-bool CmdLoadInject(Engine& engine, BatchState& batch);
-bool CmdAddInject(Engine& engine, BatchState& batch);
-bool CmdRunInject(Engine& engine, BatchState& batch);
+Status CmdLoadInject(Engine& engine, BatchState& batch);
+Status CmdAddInject(Engine& engine, BatchState& batch);
+Status CmdRunInject(Engine& engine, BatchState& batch);
 
 // Control commands (commands_control.cc).
-bool CmdGetParam(Engine& engine, BatchState& batch);
-bool CmdPrint(Engine& engine, BatchState& batch);
-bool CmdPause(Engine& engine, BatchState& batch);
-bool CmdRunBatch(Engine& engine, BatchState& batch);
+Status CmdGetParam(Engine& engine, BatchState& batch);
+Status CmdPrint(Engine& engine, BatchState& batch);
+Status CmdPause(Engine& engine, BatchState& batch);
+Status CmdRunBatch(Engine& engine, BatchState& batch);
 
 }  // namespace varnoke

@@ -1,37 +1,38 @@
 // GetParam, Print, Pause and RunBatch.
 #include "engine/commands.h"
 #include "engine/engine.h"
-#include "engine/host.h"
+#include "engine/front_end.h"
 #include "engine/output.h"
 
 namespace varnoke {
 
-bool CmdGetParam(Engine&, BatchState& batch) {
+Status CmdGetParam(Engine&, BatchState& batch) {
   SkipStatement(batch.BatchScript);  // the terminator is left for the next command word
-  return true;
+  return Status::Ok;
 }
 
-bool CmdPrint(Engine& engine, BatchState& batch) {
+Status CmdPrint(Engine& engine, BatchState& batch) {
   std::string text;
-  if (!ReadOperand(engine, batch, text)) return false;
-  OutputLine(engine.host(), text);
-  return true;
+  if (Failed(ReadOperand(engine, batch, text))) return Status::Failed;
+  OutputLine(engine.front(), text);
+  return Status::Ok;
 }
 
-bool CmdPause(Engine& engine, BatchState& batch) {
+Status CmdPause(Engine& engine, BatchState& batch) {
   std::string text;
-  if (!ReadOperand(engine, batch, text)) return false;
-  OutputLine(engine.host(), text);
-  engine.host().WaitForKey();
-  return true;
+  if (Failed(ReadOperand(engine, batch, text))) return Status::Failed;
+  OutputLine(engine.front(), text);
+  engine.front().WaitForKey();
+  return Status::Ok;
 }
 
-bool CmdRunBatch(Engine& engine, BatchState& batch) {
+Status CmdRunBatch(Engine& engine, BatchState& batch) {
   std::string path;
-  if (!ReadOperand(engine, batch, path)) return false;
-  // The nested batch reports its own failure; the caller goes on either way.
+  if (Failed(ReadOperand(engine, batch, path))) return Status::Failed;
+  // The nested batch reports its own failure; the caller goes on either way (a stop is seen
+  // before its next command).
   engine.RunBatchFile(path);
-  return true;
+  return Status::Ok;
 }
 
 }  // namespace varnoke

@@ -9,15 +9,14 @@
 #include "engine/commands.h"
 #include "engine/engine.h"
 #include "engine/expression.h"
-#include "engine/host.h"
+#include "engine/front_end.h"
 #include "engine/messages.h"
 #include "engine/output.h"
+#include "engine/platform.h"
+#include "engine/progress.h"
 
 namespace varnoke {
 namespace {
-
-constexpr char kUnknownOrderWord[] =
-    "Unknown byte order \"%s\" after the output file (use Swap16 or Swap32); nothing was written\n";
 
 // Bytes that Extract fetches beyond the loaded data: the byte reader's end marker.
 constexpr uint8_t kExtractFill = kEndMarker;
@@ -28,15 +27,15 @@ constexpr size_t kBlockSize = size_t{1} << 18;
 
 // Reads the order word if the output-file operand did not end the statement. group becomes
 // 1 (a straight copy), 2 or 4. An unknown word stops the batch before any file is touched.
-bool ReadOrderWord(Engine& engine, BatchState& batch, TokenKind output_kind, unsigned& group) {
+Status ReadOrderWord(Engine& engine, BatchState& batch, TokenKind output_kind, unsigned& group) {
   group = 1;
-  if (EndsStatement(output_kind)) return true;
+  if (EndsStatement(output_kind)) return Status::Ok;
   std::string word;
-  if (!ReadOperand(engine, batch, word)) return false;
+  if (Failed(ReadOperand(engine, batch, word))) return Status::Failed;
   group = OrderWordGroup(word);
-  if (group != 0) return true;
-  OutputLine(engine.host(), Format(kUnknownOrderWord, word.c_str()));
-  return false;
+  if (group != 0) return Status::Ok;
+  OutputLine(engine.front(), Format(msg::kUnknownOrderWord, word.c_str()));
+  return Status::Failed;
 }
 
 // The number of bytes a group loop writes for size bytes: whole groups only.
@@ -45,51 +44,67 @@ uint64_t RoundedSize(uint32_t size, unsigned group) {
   return groups * group;
 }
 
-void ReportWriteError(Engine& engine, const std::string& path) {
-  OutputLine(engine.host(), Format(msg::kCantWriteFile, path.c_str()));
-  OutputLine(engine.host(), msg::kDiskMayBeFull);
-}
-
-// Why moving the data failed: the source could not be read as it was, or the output failed.
-enum class MoveResult { Done, SourceChanged, WriteFailed };
+// Why moving the data failed: the source could not be read as it was, the output failed, or
+// the user asked for a stop (its message is written).
+enum class MoveResult { Done, SourceChanged, WriteFailed, Stopped };
 
 // Writes length bytes of fill.
-bool WriteFill(OutputFile& out, uint64_t length, uint8_t fill) {
-  if (length == 0) return true;
+MoveResult WriteFill(OutputFile& out, uint64_t length, uint8_t fill, WorkProgress& progress) {
+  if (length == 0) return MoveResult::Done;
   std::vector<uint8_t> block(static_cast<size_t>(std::min<uint64_t>(length, kBlockSize)), fill);
   while (length > 0) {
     size_t chunk = static_cast<size_t>(std::min<uint64_t>(length, block.size()));
-    if (!out.Write(std::span<const uint8_t>(block.data(), chunk))) return false;
+    if (Failed(out.Write(std::span<const uint8_t>(block.data(), chunk)))) {
+      return MoveResult::WriteFailed;
+    }
     length -= chunk;
+    if (Failed(progress.Add(chunk))) return MoveResult::Stopped;
   }
-  return true;
+  return MoveResult::Done;
 }
 
 // Writes length bytes read block by block through read(offset, block), each group reversed.
 template <typename Reader>
-MoveResult MoveSwapped(OutputFile& out, uint64_t length, unsigned group, Reader read) {
+MoveResult MoveSwapped(OutputFile& out, uint64_t length, unsigned group, WorkProgress& progress,
+                       Reader read) {
   std::vector<uint8_t> block(static_cast<size_t>(std::min<uint64_t>(length, kBlockSize)));
   uint64_t done = 0;
   while (done < length) {
     size_t chunk = static_cast<size_t>(std::min<uint64_t>(length - done, block.size()));
     std::span<uint8_t> bytes(block.data(), chunk);
-    if (!read(done, bytes)) return MoveResult::SourceChanged;
+    if (Failed(read(done, bytes))) return MoveResult::SourceChanged;
     SwapGroups(bytes, group);
-    if (!out.Write(bytes)) return MoveResult::WriteFailed;
+    if (Failed(out.Write(bytes))) return MoveResult::WriteFailed;
     done += chunk;
+    if (Failed(progress.Add(chunk))) return MoveResult::Stopped;
   }
   return MoveResult::Done;
 }
 
 // The bytes [offset, offset + size) of the loaded image, 0x0D beyond it.
-MoveResult ExtractStraight(FileImage& image, OutputFile& out, uint64_t offset, uint64_t size) {
+MoveResult ExtractStraight(Engine& engine, FileImage& image, OutputFile& out, uint64_t offset,
+                           uint64_t size, WorkProgress& progress) {
   uint64_t end = offset + size;
   uint64_t inside_end = std::min(end, image.Size());
-  if (offset < inside_end && !image.WriteTo(out, offset, inside_end - offset)) {
+  if (offset < inside_end && Failed(image.WriteTo(out, offset, inside_end - offset, &progress))) {
+    if (engine.Stopped()) return MoveResult::Stopped;
     return image.SourceUnchanged() ? MoveResult::WriteFailed : MoveResult::SourceChanged;
   }
   uint64_t fill = end - std::max(offset, inside_end);
-  return WriteFill(out, fill, kExtractFill) ? MoveResult::Done : MoveResult::WriteFailed;
+  return WriteFill(out, fill, kExtractFill, progress);
+}
+
+// Copies the whole input in blocks, so that a stop is seen between them.
+MoveResult CopyStraight(OutputFile& out, InputFile& input, uint64_t size, WorkProgress& progress) {
+  for (uint64_t done = 0; done < size;) {
+    uint64_t chunk = std::min(size - done, kStopCheckBlock);
+    if (Failed(out.CopyFrom(input, done, chunk))) {
+      return input.Unchanged() ? MoveResult::WriteFailed : MoveResult::SourceChanged;
+    }
+    done += chunk;
+    if (Failed(progress.Add(chunk))) return MoveResult::Stopped;
+  }
+  return MoveResult::Done;
 }
 
 // Reads the output-file operand and the order word, then creates the output file. Null (the
@@ -97,129 +112,149 @@ MoveResult ExtractStraight(FileImage& image, OutputFile& out, uint64_t offset, u
 std::unique_ptr<OutputFile> OpenOutput(Engine& engine, BatchState& batch, unsigned& group) {
   std::string operand;
   TokenKind kind;
-  if (!ReadOperand(engine, batch, operand, &kind)) return nullptr;
-  if (!ResolveOperand(engine, batch, operand, batch.DestBase, batch.TargetPath)) return nullptr;
-  if (!ReadOrderWord(engine, batch, kind, group)) return nullptr;
-  std::unique_ptr<OutputFile> out = engine.host().CreateOutput(batch.TargetPath);
-  if (!out) ReportWriteError(engine, batch.TargetPath);
+  if (Failed(ReadOperand(engine, batch, operand, &kind))) return nullptr;
+  if (Failed(ResolveOperand(engine, batch, operand, batch.DestBase, batch.TargetPath))) {
+    return nullptr;
+  }
+  if (Failed(ReadOrderWord(engine, batch, kind, group))) return nullptr;
+  std::unique_ptr<OutputFile> out =
+      engine.platform().CreateOutput(engine.Absolute(batch.TargetPath));
+  if (!out) ReportCantWrite(engine.front(), batch.TargetPath);
   return out;
 }
 
-// Reports the result of moving the data and commits the output when all went well.
-bool Finish(Engine& engine, BatchState& batch, OutputFile& out, MoveResult result,
-            const std::string& source) {
+// Reports the result of moving the data and commits the output when all went well. Anything
+// else leaves the target as it was: the new file goes with the output.
+Status Finish(Engine& engine, BatchState& batch, OutputFile& out, MoveResult result,
+              WorkProgress& progress, const std::string& source) {
+  if (result == MoveResult::Stopped) return Status::Failed;
   if (result == MoveResult::SourceChanged) {
-    OutputLine(engine.host(), Format(msg::kLoadedFileChanged, source.c_str()));
-    return false;
+    OutputLine(engine.front(), Format(msg::kLoadedFileChanged, source.c_str()));
+    return Status::Failed;
   }
-  if (result == MoveResult::WriteFailed || !out.Commit()) {
-    ReportWriteError(engine, batch.TargetPath);
-    return false;
+  if (result == MoveResult::WriteFailed || Failed(out.Commit())) {
+    ReportCantWrite(engine.front(), batch.TargetPath);
+    return Status::Failed;
   }
-  return true;
+  progress.Finish();
+  return Status::Ok;
 }
 
 // One Extern operand: a prefix form is resolved and quoted as one word (its text comes from
 // folders the user picked); anything else is passed as it stands.
-bool ExternWord(Engine& engine, BatchState& batch, const std::string& operand, std::string& out) {
+Status ExternWord(Engine& engine, BatchState& batch, const std::string& operand,
+                  std::string& out) {
   if (operand.empty() || operand[0] != '#') {
     out = operand;
-    return true;
+    return Status::Ok;
   }
-  if (!ResolveOperand(engine, batch, operand, {}, out)) return false;
-  out = engine.host().QuoteArgument(out);
-  return true;
+  if (Failed(ResolveOperand(engine, batch, operand, {}, out))) return Status::Failed;
+  out = engine.platform().QuoteArgument(out);
+  return Status::Ok;
 }
 
 }  // namespace
 
-bool CmdLoadFile(Engine& engine, BatchState& batch) {
+Status CmdLoadFile(Engine& engine, BatchState& batch) {
   std::string operand;
-  if (!ReadOperand(engine, batch, operand)) return false;
-  if (!ResolveOperand(engine, batch, operand, batch.SrcBase, batch.TargetPath)) return false;
+  if (Failed(ReadOperand(engine, batch, operand))) return Status::Failed;
+  if (Failed(ResolveOperand(engine, batch, operand, batch.SrcBase, batch.TargetPath))) {
+    return Status::Failed;
+  }
   batch.LoadedFile.Release();
-  std::unique_ptr<InputFile> file = engine.host().OpenInput(batch.TargetPath);
+  std::unique_ptr<InputFile> file = engine.platform().OpenInput(engine.Absolute(batch.TargetPath));
   if (!file) {
-    OutputLine(engine.host(), Format(msg::kCantFindFileLoad, batch.TargetPath.c_str()));
-    return false;
+    OutputLine(engine.front(), Format(msg::kCantFindFileLoad, batch.TargetPath.c_str()));
+    return Status::Failed;
   }
   batch.LoadedFile.Load(batch.TargetPath, std::move(file));
-  return true;
+  return Status::Ok;
 }
 
-bool CmdExtract(Engine& engine, BatchState& batch) {
-  Evaluation offset = EvaluateExpression(engine.host(), engine.Tables, batch.BatchScript);
+Status CmdExtract(Engine& engine, BatchState& batch) {
+  FrontEnd& front = engine.front();
+  Evaluation offset = EvaluateExpression(front, engine.Tables, batch.BatchScript);
   Evaluation size;
-  if (offset.Complete) size = EvaluateExpression(engine.host(), engine.Tables, batch.BatchScript);
+  if (offset.Complete) size = EvaluateExpression(front, engine.Tables, batch.BatchScript);
   if (!offset.Complete || !size.Complete) {
-    OutputLine(engine.host(), Format(msg::kMissingOperand, batch.CommandWord.c_str()));
-    return false;
+    OutputLine(front, Format(msg::kMissingOperand, batch.CommandWord.c_str()));
+    return Status::Failed;
   }
   unsigned group;
   std::unique_ptr<OutputFile> out = OpenOutput(engine, batch, group);
-  if (!out) return false;
+  if (!out) return Status::Failed;
 
   FileImage& image = batch.LoadedFile;
   uint64_t start = offset.Value;
   MoveResult result;
   if (group == 1) {
-    result = ExtractStraight(image, *out, start, size.Value);
-  } else {
-    result = MoveSwapped(*out, RoundedSize(size.Value, group), group,
-                         [&](uint64_t done, std::span<uint8_t> bytes) {
-                           return image.Read(start + done, bytes, kExtractFill);
-                         });
+    WorkProgress progress(engine, size.Value);
+    result = ExtractStraight(engine, image, *out, start, size.Value, progress);
+    return Finish(engine, batch, *out, result, progress, image.Path());
   }
-  return Finish(engine, batch, *out, result, image.Path());
+  uint64_t rounded = RoundedSize(size.Value, group);
+  WorkProgress progress(engine, rounded);
+  result = MoveSwapped(*out, rounded, group, progress, [&](uint64_t done, std::span<uint8_t> bytes) {
+    return image.Read(start + done, bytes, kExtractFill);
+  });
+  return Finish(engine, batch, *out, result, progress, image.Path());
 }
 
-bool CmdCopy(Engine& engine, BatchState& batch) {
+Status CmdCopy(Engine& engine, BatchState& batch) {
   std::string operand;
-  if (!ReadOperand(engine, batch, operand)) return false;
-  if (!ResolveOperand(engine, batch, operand, batch.SrcBase, batch.TargetPath)) return false;
-  std::unique_ptr<InputFile> input = engine.host().OpenInput(batch.TargetPath);
+  if (Failed(ReadOperand(engine, batch, operand))) return Status::Failed;
+  if (Failed(ResolveOperand(engine, batch, operand, batch.SrcBase, batch.TargetPath))) {
+    return Status::Failed;
+  }
+  std::unique_ptr<InputFile> input = engine.platform().OpenInput(engine.Absolute(batch.TargetPath));
   if (!input) {
-    OutputLine(engine.host(), Format(msg::kCantFindFileCopy, batch.TargetPath.c_str()));
-    return false;
+    OutputLine(engine.front(), Format(msg::kCantFindFileCopy, batch.TargetPath.c_str()));
+    return Status::Failed;
   }
   std::string input_path = batch.TargetPath;
   uint64_t size = input->Size();
 
   unsigned group;
   std::unique_ptr<OutputFile> out = OpenOutput(engine, batch, group);
-  if (!out) return false;
+  if (!out) return Status::Failed;
 
-  MoveResult result = MoveResult::Done;
   if (group == 1) {
-    if (size > 0 && !out->CopyFrom(*input, 0, size)) {
-      result = input->Unchanged() ? MoveResult::WriteFailed : MoveResult::SourceChanged;
-    }
-  } else {
-    uint64_t rounded = (size + group - 1) / group * group;
-    result = MoveSwapped(*out, rounded, group, [&](uint64_t done, std::span<uint8_t> bytes) {
-      // Only the last block reaches past the input; its missing bytes read as 0xFF.
-      size_t inside = static_cast<size_t>(std::min<uint64_t>(bytes.size(), size - done));
-      std::memset(bytes.data() + inside, kCopyFill, bytes.size() - inside);
-      return inside == 0 || input->ReadAt(done, bytes.first(inside));
-    });
+    WorkProgress progress(engine, size);
+    MoveResult result = CopyStraight(*out, *input, size, progress);
+    return Finish(engine, batch, *out, result, progress, input_path);
   }
-  return Finish(engine, batch, *out, result, input_path);
+  uint64_t rounded = (size + group - 1) / group * group;
+  WorkProgress progress(engine, rounded);
+  MoveResult result =
+      MoveSwapped(*out, rounded, group, progress, [&](uint64_t done, std::span<uint8_t> bytes) {
+        // Only the last block reaches past the input; its missing bytes read as 0xFF.
+        size_t inside = static_cast<size_t>(std::min<uint64_t>(bytes.size(), size - done));
+        std::memset(bytes.data() + inside, kCopyFill, bytes.size() - inside);
+        return inside == 0 ? Status::Ok : input->ReadAt(done, bytes.first(inside));
+      });
+  return Finish(engine, batch, *out, result, progress, input_path);
 }
 
-bool CmdExtern(Engine& engine, BatchState& batch) {
+Status CmdExtern(Engine& engine, BatchState& batch) {
   std::string operand;
   TokenKind kind;
-  if (!ReadOperand(engine, batch, operand, &kind)) return false;
-  if (!ExternWord(engine, batch, operand, batch.TargetPath)) return false;
+  if (Failed(ReadOperand(engine, batch, operand, &kind))) return Status::Failed;
+  if (Failed(ExternWord(engine, batch, operand, batch.TargetPath))) return Status::Failed;
   while (!EndsStatement(kind)) {
-    if (!ReadOperand(engine, batch, operand, &kind)) return false;
-    if (!ExternWord(engine, batch, operand, batch.ArgPath)) return false;
+    if (Failed(ReadOperand(engine, batch, operand, &kind))) return Status::Failed;
+    if (Failed(ExternWord(engine, batch, operand, batch.ArgPath))) return Status::Failed;
     batch.TargetPath += ' ';
     batch.TargetPath += batch.ArgPath;
   }
-  // The program's exit status means nothing to the batch.
-  engine.host().RunCommand(batch.TargetPath);
-  return true;
+  // The program runs in the working folder; its exit status means nothing to the batch.
+  FrontEnd& front = engine.front();
+  if (front.CapturesCommandOutput()) {
+    CommandOutputSink sink = [&front](std::string_view text) { front.WriteOutput(text); };
+    engine.platform().RunCommand(batch.TargetPath, engine.WorkingFolder(), &sink);
+  } else {
+    engine.platform().RunCommand(batch.TargetPath, engine.WorkingFolder(), nullptr);
+  }
+  return Status::Ok;
 }
 
 }  // namespace varnoke

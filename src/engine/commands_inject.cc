@@ -11,9 +11,9 @@ namespace varnoke {
 namespace {
 
 // Reads the operand and resolves it against the batch script's folder.
-bool ReadPathOperand(Engine& engine, BatchState& batch) {
+Status ReadPathOperand(Engine& engine, BatchState& batch) {
   std::string operand;
-  if (!ReadOperand(engine, batch, operand)) return false;
+  if (Failed(ReadOperand(engine, batch, operand))) return Status::Failed;
   return ResolveOperand(engine, batch, operand, batch.BatchBase, batch.TargetPath);
 }
 
@@ -29,36 +29,40 @@ std::string InjectScriptNames(const Engine& engine) {
 
 }  // namespace
 
-bool CmdLoadInject(Engine& engine, BatchState& batch) {
-  if (!ReadPathOperand(engine, batch)) return false;
+Status CmdLoadInject(Engine& engine, BatchState& batch) {
+  if (Failed(ReadPathOperand(engine, batch))) return Status::Failed;
   engine.InjectScriptFiles.clear();
-  if (!LoadScript(engine.host(), batch.TargetPath, engine.InjectScript)) {
-    OutputLine(engine.host(), Format(msg::kCantFindInjectorFile, batch.TargetPath.c_str()));
-    return false;
+  if (Failed(LoadScript(engine.platform(), engine.Absolute(batch.TargetPath),
+                        engine.InjectScript))) {
+    OutputLine(engine.front(), Format(msg::kCantFindInjectorFile, batch.TargetPath.c_str()));
+    return Status::Failed;
   }
   engine.InjectScriptFiles.push_back(batch.TargetPath);
-  return true;
+  return Status::Ok;
 }
 
-bool CmdAddInject(Engine& engine, BatchState& batch) {
-  if (!ReadPathOperand(engine, batch)) return false;
-  if (!AppendFile(engine.host(), batch.TargetPath, engine.InjectScript)) {
+Status CmdAddInject(Engine& engine, BatchState& batch) {
+  if (Failed(ReadPathOperand(engine, batch))) return Status::Failed;
+  if (Failed(AppendFile(engine.platform(), engine.Absolute(batch.TargetPath),
+                        engine.InjectScript))) {
     // The script assembled so far is gone with the failed append.
     engine.InjectScriptFiles.clear();
-    OutputLine(engine.host(), Format(msg::kCantFindInjectorFile, batch.TargetPath.c_str()));
-    return false;
+    OutputLine(engine.front(), Format(msg::kCantFindInjectorFile, batch.TargetPath.c_str()));
+    return Status::Failed;
   }
   engine.InjectScriptFiles.push_back(batch.TargetPath);
-  return true;
+  return Status::Ok;
 }
 
-bool CmdRunInject(Engine& engine, BatchState& batch) {
-  if (!ReadPathOperand(engine, batch)) return false;
-  if (!RunInjector(engine, engine.InjectScript, batch.LoadedFile, batch.TargetPath)) return true;
-  OutputLine(engine.host(), msg::kErrorRunningInjector);
-  OutputLine(engine.host(), InjectScriptNames(engine));
-  OutputLine(engine.host(), batch.TargetPath);
-  return false;
+Status CmdRunInject(Engine& engine, BatchState& batch) {
+  if (Failed(ReadPathOperand(engine, batch))) return Status::Failed;
+  if (!Failed(RunInjector(engine, batch.LoadedFile, batch.TargetPath))) return Status::Ok;
+  // A stop has said why the batch ends.
+  if (engine.Stopped()) return Status::Failed;
+  OutputLine(engine.front(), msg::kErrorRunningInjector);
+  OutputLine(engine.front(), InjectScriptNames(engine));
+  OutputLine(engine.front(), batch.TargetPath);
+  return Status::Failed;
 }
 
 }  // namespace varnoke

@@ -2,61 +2,63 @@
 // bases or use them directly.
 #include "engine/commands.h"
 #include "engine/engine.h"
-#include "engine/host.h"
 #include "engine/path_resolve.h"
+#include "engine/platform.h"
 #include "engine/prompts.h"
 
 namespace varnoke {
 namespace {
 
 // SrcPath and DestPath: a '#' first, whatever follows it, takes the folder last picked.
-bool SetFolderBase(Engine& engine, BatchState& batch, std::string& base) {
+Status SetFolderBase(Engine& engine, BatchState& batch, std::string& base) {
   std::string folder;
-  if (!ReadOperand(engine, batch, folder)) return false;
+  if (Failed(ReadOperand(engine, batch, folder))) return Status::Failed;
   if (!folder.empty() && folder[0] == '#') folder = batch.GotBase;
-  Host& host = engine.host();
-  // Taken against the working directory of this moment; the folder need not exist.
-  base = FolderBase(folder, host.CurrentDirectory(), host.Style());
-  return true;
+  // Taken against the working folder of this moment; the folder need not exist.
+  base = FolderBase(folder, engine.WorkingFolder(), engine.platform().Style());
+  return Status::Ok;
 }
 
 }  // namespace
 
-bool CmdGetPath(Engine& engine, BatchState& batch) {
+Status CmdGetPath(Engine& engine, BatchState& batch) {
   std::string prompt;
-  if (!ReadOperand(engine, batch, prompt)) return false;
+  if (Failed(ReadOperand(engine, batch, prompt))) return Status::Failed;
   // Giving up stops the batch without a message: the user has just been asked.
-  return PickFolder(engine.host(), batch.GotBase, prompt);
+  return PickFolder(engine.front(), batch.GotBase, prompt, engine.WorkingFolder());
 }
 
-bool CmdGetFile(Engine& engine, BatchState& batch) {
+Status CmdGetFile(Engine& engine, BatchState& batch) {
   std::string prompt;
-  if (!ReadOperand(engine, batch, prompt)) return false;
-  return PickFile(engine.host(), batch.GotBase, prompt);
+  if (Failed(ReadOperand(engine, batch, prompt))) return Status::Failed;
+  return PickFile(engine.front(), batch.GotBase, prompt, engine.WorkingFolder());
 }
 
-bool CmdSrcPath(Engine& engine, BatchState& batch) {
+Status CmdSrcPath(Engine& engine, BatchState& batch) {
   return SetFolderBase(engine, batch, batch.SrcBase);
 }
 
-bool CmdDestPath(Engine& engine, BatchState& batch) {
+Status CmdDestPath(Engine& engine, BatchState& batch) {
   return SetFolderBase(engine, batch, batch.DestBase);
 }
 
-bool CmdWorkPath(Engine& engine, BatchState& batch) {
+Status CmdWorkPath(Engine& engine, BatchState& batch) {
   std::string folder;
-  if (!ReadOperand(engine, batch, folder)) return false;
-  if (!ResolveOperand(engine, batch, folder, {}, batch.TargetPath)) return false;
-  engine.host().ChangeDirectory(batch.TargetPath);  // a folder that is not there is ignored
-  return true;
+  if (Failed(ReadOperand(engine, batch, folder))) return Status::Failed;
+  if (Failed(ResolveOperand(engine, batch, folder, {}, batch.TargetPath))) return Status::Failed;
+  engine.ChangeWorkingFolder(batch.TargetPath);  // a folder that is not there is ignored
+  return Status::Ok;
 }
 
-bool CmdMakePath(Engine& engine, BatchState& batch) {
+Status CmdMakePath(Engine& engine, BatchState& batch) {
   std::string folder;
-  if (!ReadOperand(engine, batch, folder)) return false;
-  if (!ResolveOperand(engine, batch, folder, batch.DestBase, batch.TargetPath)) return false;
-  engine.host().MakeDirectory(batch.TargetPath);  // an existing folder is no error
-  return true;
+  if (Failed(ReadOperand(engine, batch, folder))) return Status::Failed;
+  if (Failed(ResolveOperand(engine, batch, folder, batch.DestBase, batch.TargetPath))) {
+    return Status::Failed;
+  }
+  // An existing folder is no error.
+  [[maybe_unused]] Status made = engine.platform().MakeDirectory(engine.Absolute(batch.TargetPath));
+  return Status::Ok;
 }
 
 }  // namespace varnoke

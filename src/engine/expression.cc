@@ -56,7 +56,7 @@ bool ParseNumber(std::string_view token, uint32_t& value) {
   return false;
 }
 
-Evaluation EvaluateExpression(Host& host, const InjectorTables& tables, ScriptBuffer& script) {
+Evaluation EvaluateExpression(FrontEnd& front, const InjectorTables& tables, ScriptBuffer& script) {
   Evaluation result;
   char pending = 0;  // the operator waiting for its right operand; 0 before the first
   bool divided_by_zero = false;
@@ -73,7 +73,7 @@ Evaluation EvaluateExpression(Host& host, const InjectorTables& tables, ScriptBu
     } else if (int define = FindDefine(tables, token); define >= 0) {
       operand = ParseDecimal(tables.Defines[static_cast<size_t>(define)].Value);
     } else if (!ParseNumber(token, operand)) {
-      OutputLine(host, Format(msg::kUndefinedReference, token.c_str()));
+      OutputLine(front, Format(msg::kUndefinedReference, token.c_str()));
       return {0, true};
     }
     uint32_t& acc = result.Value;
@@ -94,7 +94,7 @@ Evaluation EvaluateExpression(Host& host, const InjectorTables& tables, ScriptBu
         if (operand == 0) {
           // Reported once; the rest of the expression is still read, so the script stays
           // in step, and the whole expression gives 0.
-          if (!divided_by_zero) OutputLine(host, Format(msg::kDivisionByZero, token.c_str()));
+          if (!divided_by_zero) OutputLine(front, Format(msg::kDivisionByZero, token.c_str()));
           divided_by_zero = true;
         } else {
           acc /= operand;
@@ -116,6 +116,16 @@ Evaluation EvaluateExpression(Host& host, const InjectorTables& tables, ScriptBu
   }
   if (divided_by_zero) result.Value = 0;
   return result;
+}
+
+bool SkipExpression(ScriptBuffer& script) {
+  std::string token;
+  for (;;) {
+    TokenKind kind = ScanToken(script, token);
+    if (kind == TokenKind::EndOfInput) return false;
+    if (kind != TokenKind::OperatorFollows) return true;
+    Advance(script);
+  }
 }
 
 }  // namespace varnoke

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/progress.h"
+
 namespace varnoke {
 
 void FileImage::Load(std::string path, std::unique_ptr<InputFile> file) {
@@ -19,20 +21,20 @@ void FileImage::Release() {
   patches_.clear();
 }
 
-bool FileImage::Read(uint64_t offset, std::span<uint8_t> out, uint8_t fill) {
-  if (out.empty()) return true;
+Status FileImage::Read(uint64_t offset, std::span<uint8_t> out, uint8_t fill) {
+  if (out.empty()) return Status::Ok;
   // The part of the stretch inside the image; an offset near the largest value cannot wrap.
   uint64_t inside_end =
       offset < size_ ? offset + std::min<uint64_t>(out.size(), size_ - offset) : offset;
   size_t inside = static_cast<size_t>(inside_end - offset);
   std::memset(out.data() + inside, fill, out.size() - inside);  // beyond the image
-  if (inside == 0) return true;
+  if (inside == 0) return Status::Ok;
   // The loaded file's bytes, then zeros where the image was grown.
   uint64_t file_end = std::min(inside_end, file_size_);
   if (offset < file_end) {
-    if (!file_->Unchanged()) return false;
-    if (!file_->ReadAt(offset, out.subspan(0, static_cast<size_t>(file_end - offset)))) {
-      return false;
+    if (!file_->Unchanged()) return Status::Failed;
+    if (Failed(file_->ReadAt(offset, out.subspan(0, static_cast<size_t>(file_end - offset))))) {
+      return Status::Failed;
     }
   }
   if (file_end < inside_end) {
@@ -51,7 +53,7 @@ bool FileImage::Read(uint64_t offset, std::span<uint8_t> out, uint8_t fill) {
     std::memcpy(out.data() + (from - offset), it->second.data() + (from - patch_start),
                 static_cast<size_t>(to - from));
   }
-  return true;
+  return Status::Ok;
 }
 
 bool FileImage::SourceUnchanged() {
@@ -90,27 +92,35 @@ void FileImage::Patch(uint64_t offset, std::vector<uint8_t> bytes) {
   patches_.emplace(offset, std::move(bytes));
 }
 
-bool FileImage::WriteTo(OutputFile& out, uint64_t offset, uint64_t length) {
+Status FileImage::WriteTo(OutputFile& out, uint64_t offset, uint64_t length,
+                         WorkProgress* progress) {
   uint64_t end = offset + length;
   uint64_t position = offset;
+  // Counts bytes written; fails when the user asked for a stop.
+  auto advance = [&](uint64_t bytes) {
+    position += bytes;
+    return progress != nullptr ? progress->Add(bytes) : Status::Ok;
+  };
   // Writes an unpatched stretch: the loaded file's bytes, then zeros where the image grew.
   auto write_plain = [&](uint64_t to) {
-    if (position >= to) return true;
     uint64_t file_to = std::min(to, file_size_);
-    if (position < file_to) {
-      if (!file_->Unchanged()) return false;
-      if (!out.CopyFrom(*file_, position, file_to - position)) return false;
-      position = file_to;
+    while (position < file_to) {
+      uint64_t chunk = std::min(file_to - position, kStopCheckBlock);
+      if (!file_->Unchanged()) return Status::Failed;
+      if (Failed(out.CopyFrom(*file_, position, chunk))) return Status::Failed;
+      if (Failed(advance(chunk))) return Status::Failed;
     }
     if (position < to) {
       std::vector<uint8_t> zeros(static_cast<size_t>(std::min<uint64_t>(to - position, 1u << 20)));
       while (position < to) {
         size_t chunk = static_cast<size_t>(std::min<uint64_t>(to - position, zeros.size()));
-        if (!out.Write(std::span<const uint8_t>(zeros.data(), chunk))) return false;
-        position += chunk;
+        if (Failed(out.Write(std::span<const uint8_t>(zeros.data(), chunk)))) {
+          return Status::Failed;
+        }
+        if (Failed(advance(chunk))) return Status::Failed;
       }
     }
-    return true;
+    return Status::Ok;
   };
   auto it = patches_.upper_bound(offset);
   if (it != patches_.begin()) --it;
@@ -118,12 +128,12 @@ bool FileImage::WriteTo(OutputFile& out, uint64_t offset, uint64_t length) {
     uint64_t patch_start = it->first;
     uint64_t patch_end = patch_start + it->second.size();
     if (patch_end <= position) continue;
-    if (!write_plain(std::max(patch_start, position))) return false;
+    if (Failed(write_plain(std::max(patch_start, position)))) return Status::Failed;
     uint64_t to = std::min(patch_end, end);
     std::span<const uint8_t> bytes(it->second.data() + (position - patch_start),
                                    static_cast<size_t>(to - position));
-    if (!out.Write(bytes)) return false;
-    position = to;
+    if (Failed(out.Write(bytes))) return Status::Failed;
+    if (Failed(advance(bytes.size()))) return Status::Failed;
   }
   return write_plain(end);
 }

@@ -10,9 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/host.h"
+#include "engine/platform.h"
+#include "engine/status.h"
 
 namespace varnoke {
+
+class WorkProgress;
 
 class FileImage {
  public:
@@ -25,18 +28,20 @@ class FileImage {
   const std::string& Path() const { return path_; }
 
   // Fills out with the image's bytes from offset; bytes beyond the end of the image read as
-  // fill. False when the loaded file could not be read or has changed on disk since it was
+  // fill. Failed when the loaded file could not be read or has changed on disk since it was
   // loaded.
-  bool Read(uint64_t offset, std::span<uint8_t> out, uint8_t fill);
+  Status Read(uint64_t offset, std::span<uint8_t> out, uint8_t fill);
   // Grows the image to size bytes (never shrinks it); the new bytes are zero.
   void Grow(uint64_t size);
   // Lays bytes over the image from offset; the stretch must lie within Size(). Later patches
   // win over earlier ones where they overlap.
   void Patch(uint64_t offset, std::vector<uint8_t> bytes);
   // Appends the image's bytes [offset, offset + length) to out; length must lie within Size().
-  // Unpatched stretches of the loaded file go by the platform's copy. False when the loaded
-  // file could not be read or has changed, or when out failed (SourceUnchanged tells which).
-  bool WriteTo(OutputFile& out, uint64_t offset, uint64_t length);
+  // Unpatched stretches of the loaded file go by the platform's copy. Failed when the loaded
+  // file could not be read or has changed, or when out failed (SourceUnchanged tells which),
+  // or when progress saw a stop between two blocks.
+  Status WriteTo(OutputFile& out, uint64_t offset, uint64_t length,
+                 WorkProgress* progress = nullptr);
   // True while the loaded file on disk still holds what it held when it was loaded (always
   // true without a file).
   bool SourceUnchanged();

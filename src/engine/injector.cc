@@ -6,79 +6,105 @@
 
 #include "engine/engine.h"
 #include "engine/file_image.h"
-#include "engine/host.h"
 #include "engine/injector_passes.h"
 #include "engine/messages.h"
 #include "engine/output.h"
 #include "engine/planner.h"
+#include "engine/platform.h"
+#include "engine/progress.h"
 #include "engine/report.h"
 
 namespace varnoke {
 namespace {
 
-constexpr uint64_t kImageLimit = uint64_t{1} << 32;  // no offset of the image needs more bits
-
 // The end the image must reach to hold every segment. A segment left beyond FileEnd (a free
 // range that reaches past the end of the image) takes the image with it, within the limits.
-bool CoverSegments(Host& host, InjectorTables& tables) {
+Status CoverSegments(FrontEnd& front, InjectorTables& tables) {
   uint64_t end = tables.FileEnd;
   for (const Segment& seg : tables.Segments) {
     end = std::max(end, uint64_t{seg.Dest} + seg.Size);
   }
   if (end > tables.FileEnd && (end > tables.FileSizeLimit || end > kImageLimit)) {
-    ReportUnableToFit(host, end, tables.FileSizeLimit);
-    return false;
+    ReportUnableToFit(front, end, tables.FileSizeLimit);
+    return Status::Failed;
   }
   tables.FileEnd = end;
-  return true;
+  return Status::Ok;
+}
+
+// Places the floating segments and writes the report. When even the fixed segments don't
+// fit, no report is written and the old one stays.
+Status Place(Engine& engine, InjectorTables& tables) {
+  Placement placement = PlaceSegments(tables);
+  if (placement.Failure == PlacementFailure::None) {
+    return WriteReport(engine, ReportText(placement, tables));
+  }
+  ReportUnableToFit(engine.front(), placement.FileEnd, tables.FileSizeLimit);
+  if (placement.Failure == PlacementFailure::Overflow) {
+    [[maybe_unused]] Status written = WriteReport(engine, ReportText(placement, tables));
+  }
+  return Status::Failed;
 }
 
 // Writes the whole image to a new file that replaces the target only once it is complete.
-bool WriteImage(Host& host, FileImage& image, const std::string& target_path) {
-  std::unique_ptr<OutputFile> out = host.CreateOutput(target_path);
-  return out && image.WriteTo(*out, 0, image.Size()) && out->Commit();
+Status WriteImage(Engine& engine, FileImage& image, const std::string& target_path) {
+  std::unique_ptr<OutputFile> out = engine.platform().CreateOutput(engine.Absolute(target_path));
+  if (!out) return Status::Failed;
+  WorkProgress progress(engine, image.Size());
+  if (Failed(image.WriteTo(*out, 0, image.Size(), &progress)) || Failed(out->Commit())) {
+    return Status::Failed;
+  }
+  progress.Finish();
+  return Status::Ok;
+}
+
+// The compile and the placement: every pass, with a look at the stop request between two.
+Status Compile(Engine& engine, FileImage& image) {
+  FrontEnd& front = engine.front();
+  InjectorTables& tables = engine.Tables;
+  ScriptBuffer& script = engine.InjectScript;
+  TableCounts counts;
+  if (Failed(CountingPass(engine, script, counts))) return Status::Failed;
+  AllocateTables(tables, counts);
+  if (Failed(engine.CheckStop()) || Failed(DeclarationPass(engine, script))) return Status::Failed;
+  if (Failed(MergeDisposeRanges(front, tables))) return Status::Failed;
+  IncludeLog includes;
+  if (Failed(engine.CheckStop()) || Failed(SizingPass(engine, script, includes))) {
+    return Status::Failed;
+  }
+  tables.FileEnd = image.Size();
+  if (Failed(CheckSegmentLimits(front, tables))) return Status::Failed;
+  if (Failed(Place(engine, tables))) return Status::Failed;
+  ResolveLabels(tables);
+  if (Failed(engine.CheckStop())) return Status::Failed;
+  if (Failed(EmissionPass(engine, script, includes))) return Status::Failed;  // tables reset
+  if (Failed(CoverSegments(front, tables))) {
+    ResetInjector(tables);
+    return Status::Failed;
+  }
+  return Status::Ok;
 }
 
 }  // namespace
 
-bool RunInjector(Engine& engine, ScriptBuffer& inject_script, FileImage& image,
-                 const std::string& target_path) {
-  Host& host = engine.host();
+Status RunInjector(Engine& engine, FileImage& image, const std::string& target_path) {
   InjectorTables& tables = engine.Tables;
-
   ResetInjector(tables);
-  if (CountingPass(host, tables, inject_script)) return true;
-  AllocateTables(tables);
-  if (DeclarationPass(host, tables, inject_script)) return true;
-  if (!MergeDisposeRanges(host, tables)) return true;
-  IncludeLog includes;
-  if (SizingPass(host, tables, inject_script, includes)) return true;
-  tables.FileEnd = image.Size();
-  if (CheckSegmentLimits(host, tables)) return true;
-  PlacementReport report;
-  if (PlaceSegments(host, tables, report)) return true;
-  ResolveLabels(tables);
-  if (EmissionPass(host, tables, inject_script, includes)) return true;  // tables reset
-  if (!CoverSegments(host, tables)) {
-    ResetInjector(tables);
-    return true;
-  }
+  if (Failed(Compile(engine, image))) return Status::Failed;
 
   image.Grow(tables.FileEnd);
   for (Segment& seg : tables.Segments) image.Patch(seg.Dest, std::move(seg.Data));
-  bool written = WriteImage(host, image, target_path);
   ResetInjector(tables);
-  if (!written) {
-    // The image's unpatched bytes are read from the loaded file while it is written.
-    if (!image.SourceUnchanged()) {
-      OutputLine(host, Format(msg::kLoadedFileChanged, image.Path().c_str()));
-      return true;
-    }
-    OutputLine(host, Format(msg::kCantWriteFile, target_path.c_str()));
-    OutputLine(host, msg::kDiskMayBeFull);
-    return true;
+  if (Failed(engine.CheckStop())) return Status::Failed;
+  if (!Failed(WriteImage(engine, image, target_path))) return Status::Ok;
+  if (engine.Stopped()) return Status::Failed;  // the target stays as it was
+  // The image's unpatched bytes are read from the loaded file while it is written.
+  if (!image.SourceUnchanged()) {
+    OutputLine(engine.front(), Format(msg::kLoadedFileChanged, image.Path().c_str()));
+    return Status::Failed;
   }
-  return false;
+  ReportCantWrite(engine.front(), target_path);
+  return Status::Failed;
 }
 
 }  // namespace varnoke

@@ -1,18 +1,18 @@
-// The injector: compiles an inject script, places and emits its segments, patches them into
-// the loaded image and writes the target file.
+// The injector: compiles the engine's inject script, places and emits its segments, patches
+// them into the loaded image and writes the target file.
 #pragma once
 
 #include <string>
+
+#include "engine/status.h"
 
 namespace varnoke {
 
 class Engine;
 class FileImage;
-struct ScriptBuffer;
 
-// Runs the inject script over image and writes the patched image to target_path. False on
-// success; true on failure, which has been reported. The patched image stays in image.
-bool RunInjector(Engine& engine, ScriptBuffer& inject_script, FileImage& image,
-                 const std::string& target_path);
+// Runs engine.InjectScript over image and writes the patched image to target_path. Failed
+// after the failure has been reported (or after a stop). The patched image stays in image.
+Status RunInjector(Engine& engine, FileImage& image, const std::string& target_path);
 
 }  // namespace varnoke

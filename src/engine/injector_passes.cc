@@ -9,51 +9,18 @@
 
 #include "engine/byte_order.h"
 #include "engine/expression.h"
-#include "engine/host.h"
+#include "engine/engine.h"
+#include "engine/front_end.h"
 #include "engine/messages.h"
 #include "engine/output.h"
+#include "engine/platform.h"
+#include "engine/progress.h"
 #include "engine/scanner.h"
 
 namespace varnoke {
 namespace {
 
-// Messages of the injector's own checks.
-constexpr char kStartSegInsideSegment[] = "\"StartSeg\" instruction found inside of segment %u\n";
-constexpr char kEndSegOutsideSegment[] = "\"EndSeg\" instruction found outside of segment\n";
-constexpr char kOperandMissing[] = "\"%s\" instruction needs %u numbers, found %u\n";
-constexpr char kOperandNotNumber[] = "\"%s\" instruction: \"%s\" is not a number\n";
-constexpr char kNoOperand[] = "\"%s\" instruction has no operand\n";
-constexpr char kExpressionCutOff[] =
-    "\"%s\" instruction: the expression is cut off by the end of the inject script\n";
-constexpr char kUnknownIncludeWord[] =
-    "Unknown word \"%s\" after Include file \"%s\" (use Swap16 or Swap32)\n";
-constexpr char kIncludeChanged[] = "Include file \"%s\" changed while the injector ran\n";
-constexpr char kSizeExceedsMax64[] = "Size 0x%llX excedes max of 0x%llX\n";
-constexpr char kPassesDisagree[] =
-    "Segment %u data does not match the size counted for it; nothing was written\n";
-constexpr char kTablesOutOfStep[] = "The inject script was read differently by two passes\n";
-
-constexpr bool kFailed = true;
-constexpr bool kOk = false;
-
 enum PassId : uint8_t { kCounting, kDeclaration, kSizing, kEmission, kPassCount };
-
-// Where the scan of a script stands, so that a stretch can be read twice.
-struct Cursor {
-  size_t Position;
-  uint8_t CurrentChar;
-  bool LookAheadIsEnd;
-};
-
-Cursor Save(const ScriptBuffer& script) {
-  return {script.Position, script.CurrentChar, script.LookAheadIsEnd};
-}
-
-void Restore(ScriptBuffer& script, const Cursor& cursor) {
-  script.Position = cursor.Position;
-  script.CurrentChar = cursor.CurrentChar;
-  script.LookAheadIsEnd = cursor.LookAheadIsEnd;
-}
 
 // How a statement is read. Every pass reads a statement with the same shape, so that all of
 // them agree where it ends, whatever the pass then does with it.
@@ -69,215 +36,188 @@ struct Statement {
   std::vector<std::string> Tokens;
   bool HasExpression = false;
   bool ExpressionCutOff = false;  // the script ended where an operand was due
-  Cursor ExpressionStart{};
+  ScriptMark ExpressionStart{};
 };
 
+// What one pass needs, and where it stands in the tables.
 struct PassContext {
-  Host& host;
-  InjectorTables& tables;
+  Engine& engine;
   ScriptBuffer& script;
+  FrontEnd& front;
+  InjectorTables& tables;
   std::string keyword;
+  TableCounts* counts = nullptr;         // counting: the records found
   IncludeLog* sizes_out = nullptr;       // sizing: the included files' lengths
   const IncludeLog* sizes_in = nullptr;  // emission: the lengths the sizing pass saw
   size_t next_include = 0;
+  uint32_t segment_cursor = 0;  // StartSeg and EndSeg statements met so far
+  uint32_t labels_filled = 0;   // label records passed so far
+  uint32_t translations_filled = 0;
+  uint32_t disposes_filled = 0;
+  uint32_t write_position = 0;  // next byte of the current segment's Data
+
+  PassContext(Engine& e, ScriptBuffer& s)
+      : engine(e), script(s), front(e.front()), tables(e.Tables) {}
 };
-
-bool IsBlank(uint8_t c) {
-  return c == ' ' || c == '\t';
-}
-
-// Passes over blanks; true when another token of the same statement follows.
-bool HasOperand(ScriptBuffer& script) {
-  while (!AtEnd(script) && IsBlank(script.CurrentChar)) Advance(script);
-  if (AtEnd(script)) return false;
-  uint8_t c = script.CurrentChar;
-  return c != '\r' && c != '\n' && c != ',' && c != ';';
-}
-
-// Reads one operand token of the statement; false when the statement has none left.
-bool NextOperand(ScriptBuffer& script, std::string& token) {
-  if (!HasOperand(script)) return false;
-  return ScanToken(script, token) != TokenKind::EndOfInput;
-}
-
-// Reads an expression's tokens the way the evaluator does, without evaluating. False when the
-// script ends where an operand is due.
-bool WalkExpression(ScriptBuffer& script) {
-  std::string token;
-  for (;;) {
-    TokenKind kind = ScanToken(script, token);
-    if (kind == TokenKind::EndOfInput) return false;
-    if (kind != TokenKind::OperatorFollows) return true;
-    Advance(script);
-  }
-}
-
-void SkipRest(ScriptBuffer& script) {
-  std::string token;
-  while (HasOperand(script)) {
-    if (ScanToken(script, token) == TokenKind::EndOfInput) return;
-  }
-}
 
 void ReadStatement(ScriptBuffer& script, const Shape& shape, Statement& st) {
   st.Tokens.clear();
   st.HasExpression = false;
   st.ExpressionCutOff = false;
   std::string token;
-  while (st.Tokens.size() < shape.Tokens && NextOperand(script, token)) {
+  while (st.Tokens.size() < shape.Tokens && StatementHasMore(script) &&
+         ScanToken(script, token) != TokenKind::EndOfInput) {
     st.Tokens.push_back(token);
   }
-  if (shape.Expression && st.Tokens.size() == shape.Tokens && HasOperand(script)) {
+  if (shape.Expression && st.Tokens.size() == shape.Tokens && StatementHasMore(script)) {
     st.HasExpression = true;
-    st.ExpressionStart = Save(script);
-    st.ExpressionCutOff = !WalkExpression(script);
+    st.ExpressionStart = script.Mark();
+    st.ExpressionCutOff = !SkipExpression(script);
   }
-  if (shape.SkipsRest) SkipRest(script);
+  if (shape.SkipsRest) SkipStatementTokens(script);
 }
 
 // Evaluates the statement's expression and leaves the scan where the statement ended.
 uint32_t Evaluate(PassContext& ctx, const Statement& st) {
-  Cursor end = Save(ctx.script);
-  Restore(ctx.script, st.ExpressionStart);
-  Evaluation result = EvaluateExpression(ctx.host, ctx.tables, ctx.script);
-  Restore(ctx.script, end);
+  ScriptMark end = ctx.script.Mark();
+  ctx.script.Rewind(st.ExpressionStart);
+  Evaluation result = EvaluateExpression(ctx.front, ctx.tables, ctx.script);
+  ctx.script.Rewind(end);
   return result.Value;
 }
 
-bool Fail(PassContext& ctx, const std::string& text) {
-  OutputLine(ctx.host, text);
-  return kFailed;
+Status Fail(PassContext& ctx, const std::string& text) {
+  OutputLine(ctx.front, text);
+  return Status::Failed;
 }
 
-bool InsideSegment(const InjectorTables& tables) {
-  return (tables.SegmentCursor & 1u) != 0;
+bool InsideSegment(const PassContext& ctx) {
+  return (ctx.segment_cursor & 1u) != 0;
 }
-uint32_t CurrentSegment(const InjectorTables& tables) {
-  return tables.SegmentCursor / 2;
+uint32_t CurrentSegment(const PassContext& ctx) {
+  return ctx.segment_cursor / 2;
 }
 
-// The next record of a table the counting pass sized; false when it has none left (the
-// passes disagree, which the shared statement reader is there to prevent).
-template <typename T>
-bool HasRoom(PassContext& ctx, const std::vector<T>& table, uint32_t filled) {
-  if (filled < table.size()) return true;
-  OutputLine(ctx.host, kTablesOutOfStep);
+// True when a table the counting pass sized has a record left past filled; false (after a
+// message) when it has none (the passes disagree, which the shared statement reader is there
+// to prevent).
+bool HasRoom(PassContext& ctx, size_t size, uint32_t filled) {
+  if (filled < size) return true;
+  OutputLine(ctx.front, msg::kTablesOutOfStep);
   return false;
 }
 
 // --- Counting pass ---
 
-bool CountDefine(PassContext& ctx, const Statement&) {
-  ++ctx.tables.DefineCount;
-  return kOk;
+Status CountDefine(PassContext& ctx, const Statement&) {
+  ++ctx.counts->Defines;
+  return Status::Ok;
 }
-bool CountTranslate(PassContext& ctx, const Statement&) {
-  ++ctx.tables.TranslateCount;
-  return kOk;
+Status CountTranslate(PassContext& ctx, const Statement&) {
+  ++ctx.counts->Translations;
+  return Status::Ok;
 }
-bool CountDispose(PassContext& ctx, const Statement&) {
-  ++ctx.tables.DisposeCount;
-  return kOk;
+Status CountDispose(PassContext& ctx, const Statement&) {
+  ++ctx.counts->DisposeRanges;
+  return Status::Ok;
 }
-bool CountMaxSize(PassContext& ctx, const Statement& st) {
+Status CountMaxSize(PassContext& ctx, const Statement& st) {
   uint32_t value;
   if (!st.Tokens.empty() && ParseNumber(st.Tokens[0], value)) ctx.tables.FileSizeLimit = value;
-  return kOk;
+  return Status::Ok;
 }
-bool CountLabel(PassContext& ctx, const Statement&) {
-  ++ctx.tables.LabelCount;
-  return kOk;
+Status CountLabel(PassContext& ctx, const Statement&) {
+  ++ctx.counts->Labels;
+  return Status::Ok;
 }
-bool CountStartSeg(PassContext& ctx, const Statement&) {
-  InjectorTables& t = ctx.tables;
-  if (InsideSegment(t)) return Fail(ctx, Format(kStartSegInsideSegment, CurrentSegment(t)));
-  ++t.SegmentCount;
-  ++t.LabelCount;  // the segment's automatic label
-  ++t.SegmentCursor;
-  return kOk;
+Status CountStartSeg(PassContext& ctx, const Statement&) {
+  if (InsideSegment(ctx)) return Fail(ctx, Format(msg::kStartSegInsideSegment, CurrentSegment(ctx)));
+  ++ctx.counts->Segments;
+  ++ctx.counts->Labels;  // the segment's automatic label
+  ++ctx.segment_cursor;
+  return Status::Ok;
 }
-bool CountEndSeg(PassContext& ctx, const Statement&) {
-  if (!InsideSegment(ctx.tables)) return Fail(ctx, kEndSegOutsideSegment);
-  ++ctx.tables.SegmentCursor;
-  return kOk;
+Status CountEndSeg(PassContext& ctx, const Statement&) {
+  if (!InsideSegment(ctx)) return Fail(ctx, msg::kEndSegOutsideSegment);
+  ++ctx.segment_cursor;
+  return Status::Ok;
 }
 
 // --- Declaration pass ---
 
-bool DeclareDefine(PassContext& ctx, const Statement& st) {
+Status DeclareDefine(PassContext& ctx, const Statement& st) {
   InjectorTables& t = ctx.tables;
   if (st.Tokens.empty()) return Fail(ctx, msg::kDefineNoParameters);
   if (!st.HasExpression) return Fail(ctx, msg::kDefineNoValue);
-  if (st.ExpressionCutOff) return Fail(ctx, Format(kExpressionCutOff, ctx.keyword.c_str()));
-  if (!HasRoom(ctx, t.Defines, t.DefinesFilled)) return kFailed;
-  DefineEntry& define = t.Defines[t.DefinesFilled];
-  define.Name = st.Tokens[0];
-  // Evaluated before the define is counted as filled: it can't see itself, nor any label.
+  if (st.ExpressionCutOff) return Fail(ctx, Format(msg::kExpressionCutOff, ctx.keyword.c_str()));
+  if (!HasRoom(ctx, t.DefinesDeclared, static_cast<uint32_t>(t.Defines.size()))) {
+    return Status::Failed;
+  }
+  // Evaluated before the define is stored: it can't see itself, nor any label.
   uint32_t value = Evaluate(ctx, st);
-  define.Value = Format("%d", static_cast<int>(static_cast<int32_t>(value)));
-  ++t.DefinesFilled;
-  return kOk;
+  t.Defines.push_back({st.Tokens[0], Format("%d", static_cast<int>(static_cast<int32_t>(value)))});
+  return Status::Ok;
 }
 
 // Reads the numbers of a "Translate" or "Dispose" statement; every one must be there.
-bool ReadNumbers(PassContext& ctx, const Statement& st, std::span<uint32_t> values) {
+Status ReadNumbers(PassContext& ctx, const Statement& st, std::span<uint32_t> values) {
   if (st.Tokens.size() < values.size()) {
-    return !Fail(ctx,
-                 Format(kOperandMissing, ctx.keyword.c_str(), static_cast<unsigned>(values.size()),
-                        static_cast<unsigned>(st.Tokens.size())));
+    return Fail(ctx, Format(msg::kOperandMissing, ctx.keyword.c_str(),
+                            static_cast<unsigned>(values.size()),
+                            static_cast<unsigned>(st.Tokens.size())));
   }
   for (size_t i = 0; i < values.size(); ++i) {
     if (!ParseNumber(st.Tokens[i], values[i])) {
-      return !Fail(ctx, Format(kOperandNotNumber, ctx.keyword.c_str(), st.Tokens[i].c_str()));
+      return Fail(ctx, Format(msg::kOperandNotNumber, ctx.keyword.c_str(), st.Tokens[i].c_str()));
     }
   }
-  return true;
+  return Status::Ok;
 }
 
-bool DeclareTranslate(PassContext& ctx, const Statement& st) {
+Status DeclareTranslate(PassContext& ctx, const Statement& st) {
   InjectorTables& t = ctx.tables;
   uint32_t values[3];
-  if (!ReadNumbers(ctx, st, values)) return kFailed;
-  if (!HasRoom(ctx, t.Translations, t.TranslatesFilled)) return kFailed;
-  TranslateEntry& entry = t.Translations[t.TranslatesFilled++];
+  if (Failed(ReadNumbers(ctx, st, values))) return Status::Failed;
+  if (!HasRoom(ctx, t.Translations.size(), ctx.translations_filled)) return Status::Failed;
+  TranslateEntry& entry = t.Translations[ctx.translations_filled++];
   entry.Start = values[0];
   entry.End = values[1];
   entry.Delta = values[2] - values[0];
-  return kOk;
+  return Status::Ok;
 }
 
-bool DeclareDispose(PassContext& ctx, const Statement& st) {
+Status DeclareDispose(PassContext& ctx, const Statement& st) {
   InjectorTables& t = ctx.tables;
   uint32_t values[2];
-  if (!ReadNumbers(ctx, st, values)) return kFailed;
-  if (!HasRoom(ctx, t.DisposeRanges, t.DisposesFilled)) return kFailed;
-  DisposeRange& range = t.DisposeRanges[t.DisposesFilled++];
+  if (Failed(ReadNumbers(ctx, st, values))) return Status::Failed;
+  if (!HasRoom(ctx, t.DisposeRanges.size(), ctx.disposes_filled)) return Status::Failed;
+  DisposeRange& range = t.DisposeRanges[ctx.disposes_filled++];
   range.Start = values[0];
   range.End = values[1];
-  return kOk;
+  return Status::Ok;
 }
 
-bool DeclareLabel(PassContext& ctx, const Statement&) {
+Status DeclareLabel(PassContext& ctx, const Statement&) {
   InjectorTables& t = ctx.tables;
-  if (!HasRoom(ctx, t.Labels, t.LabelsFilled)) return kFailed;
-  LabelEntry& label = t.Labels[t.LabelsFilled++];
+  if (!HasRoom(ctx, t.Labels.size(), ctx.labels_filled)) return Status::Failed;
+  LabelEntry& label = t.Labels[ctx.labels_filled++];
   label.Address = 0;
-  if (InsideSegment(t)) {
+  if (InsideSegment(ctx)) {
     label.Name = ctx.keyword.substr(0, ctx.keyword.size() - 1);
-    label.Segment = CurrentSegment(t);
+    label.Segment = CurrentSegment(ctx);
   } else {
     label.Name.clear();
     label.Segment = kNoSegment;
-    OutputLine(ctx.host, Format(msg::kIgnoringLabel, ctx.keyword.c_str()));
+    OutputLine(ctx.front, Format(msg::kIgnoringLabel, ctx.keyword.c_str()));
   }
-  return kOk;
+  return Status::Ok;
 }
 
-bool DeclareStartSeg(PassContext& ctx, const Statement& st) {
+Status DeclareStartSeg(PassContext& ctx, const Statement& st) {
   InjectorTables& t = ctx.tables;
-  uint32_t index = CurrentSegment(t);
-  if (!HasRoom(ctx, t.Segments, index) || !HasRoom(ctx, t.Labels, t.LabelsFilled)) {
-    return kFailed;
+  uint32_t index = CurrentSegment(ctx);
+  if (!HasRoom(ctx, t.Segments.size(), index) || !HasRoom(ctx, t.Labels.size(), ctx.labels_filled)) {
+    return Status::Failed;
   }
   Segment& seg = t.Segments[index];
   seg = Segment{};
@@ -298,55 +238,62 @@ bool DeclareStartSeg(PassContext& ctx, const Statement& st) {
       seg.Name = word;
     }
   }
-  LabelEntry& automatic = t.Labels[t.LabelsFilled++];
+  LabelEntry& automatic = t.Labels[ctx.labels_filled++];
   automatic.Name = seg.Name;
   automatic.Segment = index;
   automatic.Address = 0;
-  ++t.SegmentCursor;
-  return kOk;
+  ++ctx.segment_cursor;
+  return Status::Ok;
 }
 
-bool PassSegmentMarker(PassContext& ctx, const Statement&) {
-  ++ctx.tables.SegmentCursor;
-  return kOk;
+Status PassSegmentMarker(PassContext& ctx, const Statement&) {
+  ++ctx.segment_cursor;
+  return Status::Ok;
 }
 
 // --- Sizing pass ---
 
 // Adds bytes to the current segment; a segment can't grow past 4 GiB.
-bool Grow(PassContext& ctx, uint64_t bytes) {
-  Segment& seg = ctx.tables.Segments[CurrentSegment(ctx.tables)];
+Status Grow(PassContext& ctx, uint64_t bytes) {
+  Segment& seg = ctx.tables.Segments[CurrentSegment(ctx)];
   uint64_t total = uint64_t{seg.Size} + bytes;
-  if (total > 0xFFFFFFFFu) {
-    ReportUnableToFit(ctx.host, total, 0xFFFFFFFFu);
-    return kFailed;
+  if (total > kLargestImage) {
+    ReportUnableToFit(ctx.front, total, kLargestImage);
+    return Status::Failed;
   }
   seg.Size = static_cast<uint32_t>(total);
-  return kOk;
+  return Status::Ok;
 }
 
 // The checks every data statement passes in the sizing pass, before it is measured.
-bool CheckDataStatement(PassContext& ctx, const Statement& st, const char* outside,
-                        bool expression) {
-  if (!InsideSegment(ctx.tables) || CurrentSegment(ctx.tables) >= ctx.tables.Segments.size()) {
+Status CheckDataStatement(PassContext& ctx, const Statement& st, const char* outside,
+                          bool expression) {
+  if (!InsideSegment(ctx) || CurrentSegment(ctx) >= ctx.tables.Segments.size()) {
     return Fail(ctx, outside);
   }
   bool has_operand = expression ? st.HasExpression : !st.Tokens.empty();
-  if (!has_operand) return Fail(ctx, Format(kNoOperand, ctx.keyword.c_str()));
+  if (!has_operand) return Fail(ctx, Format(msg::kNoOperand, ctx.keyword.c_str()));
   if (expression && st.ExpressionCutOff) {
-    return Fail(ctx, Format(kExpressionCutOff, ctx.keyword.c_str()));
+    return Fail(ctx, Format(msg::kExpressionCutOff, ctx.keyword.c_str()));
   }
-  return kOk;
+  return Status::Ok;
 }
 
-bool SizeInclude(PassContext& ctx, const Statement& st) {
-  if (CheckDataStatement(ctx, st, msg::kIncludeOutsideSegment, false)) return kFailed;
+// Opens an include file: its name is taken against the engine's working folder.
+std::unique_ptr<InputFile> OpenInclude(PassContext& ctx, const std::string& name) {
+  return ctx.engine.platform().OpenInput(ctx.engine.Absolute(name));
+}
+
+Status SizeInclude(PassContext& ctx, const Statement& st) {
+  if (Failed(CheckDataStatement(ctx, st, msg::kIncludeOutsideSegment, false))) {
+    return Status::Failed;
+  }
   const std::string& name = st.Tokens[0];
   // The file is looked for first: a missing file is the fault whatever word follows it.
-  std::unique_ptr<InputFile> file = ctx.host.OpenInput(name);
+  std::unique_ptr<InputFile> file = OpenInclude(ctx, name);
   if (!file) return Fail(ctx, Format(msg::kCantFindIncludeFile, name.c_str()));
   if (st.Tokens.size() > 1 && OrderWordGroup(st.Tokens[1]) == 0) {
-    return Fail(ctx, Format(kUnknownIncludeWord, st.Tokens[1].c_str(), name.c_str()));
+    return Fail(ctx, Format(msg::kUnknownIncludeWord, st.Tokens[1].c_str(), name.c_str()));
   }
   uint64_t size = file->Size();
   if (ctx.sizes_out != nullptr) ctx.sizes_out->Sizes.push_back(size);
@@ -354,33 +301,35 @@ bool SizeInclude(PassContext& ctx, const Statement& st) {
 }
 
 template <uint32_t Bytes>
-bool SizeNumber(PassContext& ctx, const Statement& st) {
+Status SizeNumber(PassContext& ctx, const Statement& st) {
   static constexpr const char* kOutside[] = {nullptr, msg::kByteOutsideSegment,
                                              msg::kWordOutsideSegment, nullptr,
                                              msg::kDwordOutsideSegment};
-  if (CheckDataStatement(ctx, st, kOutside[Bytes], true)) return kFailed;
+  if (Failed(CheckDataStatement(ctx, st, kOutside[Bytes], true))) return Status::Failed;
   return Grow(ctx, Bytes);
 }
 
-bool SizeString(PassContext& ctx, const Statement& st) {
-  if (CheckDataStatement(ctx, st, msg::kStringOutsideSegment, false)) return kFailed;
+Status SizeString(PassContext& ctx, const Statement& st) {
+  if (Failed(CheckDataStatement(ctx, st, msg::kStringOutsideSegment, false))) {
+    return Status::Failed;
+  }
   return Grow(ctx, st.Tokens[0].size());
 }
 
-bool SizeLabel(PassContext& ctx, const Statement&) {
+Status SizeLabel(PassContext& ctx, const Statement&) {
   InjectorTables& t = ctx.tables;
-  if (!HasRoom(ctx, t.Labels, t.LabelsFilled)) return kFailed;
-  LabelEntry& label = t.Labels[t.LabelsFilled++];
-  if (InsideSegment(t) && label.Segment != kNoSegment) {
-    label.Address = t.Segments[CurrentSegment(t)].Size;
+  if (!HasRoom(ctx, t.Labels.size(), ctx.labels_filled)) return Status::Failed;
+  LabelEntry& label = t.Labels[ctx.labels_filled++];
+  if (InsideSegment(ctx) && label.Segment != kNoSegment) {
+    label.Address = t.Segments[CurrentSegment(ctx)].Size;
   }
-  return kOk;
+  return Status::Ok;
 }
 
-bool SizeStartSeg(PassContext& ctx, const Statement&) {
-  ++ctx.tables.LabelsFilled;  // the automatic label keeps offset 0
-  ++ctx.tables.SegmentCursor;
-  return kOk;
+Status SizeStartSeg(PassContext& ctx, const Statement&) {
+  ++ctx.labels_filled;  // the automatic label keeps offset 0
+  ++ctx.segment_cursor;
+  return Status::Ok;
 }
 
 // --- Emission pass ---
@@ -388,103 +337,122 @@ bool SizeStartSeg(PassContext& ctx, const Statement&) {
 // Sets at to the next n bytes of the current segment; false (after a message) when they would
 // go beyond its Size. With n = 0 at may be null: a segment without bytes has no buffer.
 bool Reserve(PassContext& ctx, uint64_t n, uint8_t*& at) {
-  Segment& seg = ctx.tables.Segments[CurrentSegment(ctx.tables)];
-  if (uint64_t{ctx.tables.WritePosition} + n > seg.Size) {
-    OutputLine(ctx.host, Format(kPassesDisagree, CurrentSegment(ctx.tables)));
+  Segment& seg = ctx.tables.Segments[CurrentSegment(ctx)];
+  if (uint64_t{ctx.write_position} + n > seg.Size) {
+    OutputLine(ctx.front, Format(msg::kPassesDisagree, CurrentSegment(ctx)));
     return false;
   }
-  at = seg.Data.data() + ctx.tables.WritePosition;
-  ctx.tables.WritePosition += static_cast<uint32_t>(n);
+  at = seg.Data.data() + ctx.write_position;
+  ctx.write_position += static_cast<uint32_t>(n);
   return true;
 }
 
 // True when the current segment's bytes have all been written.
 bool SegmentComplete(PassContext& ctx) {
-  if (!InsideSegment(ctx.tables)) return true;
-  uint32_t index = CurrentSegment(ctx.tables);
-  if (ctx.tables.WritePosition == ctx.tables.Segments[index].Size) return true;
-  OutputLine(ctx.host, Format(kPassesDisagree, index));
+  if (!InsideSegment(ctx)) return true;
+  uint32_t index = CurrentSegment(ctx);
+  if (ctx.write_position == ctx.tables.Segments[index].Size) return true;
+  OutputLine(ctx.front, Format(msg::kPassesDisagree, index));
   return false;
 }
 
-bool EmitStartSeg(PassContext& ctx, const Statement&) {
-  InjectorTables& t = ctx.tables;
-  Segment& seg = t.Segments[CurrentSegment(t)];
+Status EmitStartSeg(PassContext& ctx, const Statement&) {
+  Segment& seg = ctx.tables.Segments[CurrentSegment(ctx)];
   seg.Data.assign(seg.Size, 0);
-  t.WritePosition = 0;
-  ++t.LabelsFilled;
-  ++t.SegmentCursor;
-  return kOk;
+  ctx.write_position = 0;
+  ++ctx.labels_filled;
+  ++ctx.segment_cursor;
+  return Status::Ok;
 }
 
 // Labels are only counted here, so that the pass can be checked against the others.
-bool EmitLabel(PassContext& ctx, const Statement&) {
-  ++ctx.tables.LabelsFilled;
-  return kOk;
+Status EmitLabel(PassContext& ctx, const Statement&) {
+  ++ctx.labels_filled;
+  return Status::Ok;
 }
 
-bool EmitEndSeg(PassContext& ctx, const Statement&) {
-  if (!SegmentComplete(ctx)) return kFailed;
-  ++ctx.tables.SegmentCursor;
-  return kOk;
+Status EmitEndSeg(PassContext& ctx, const Statement&) {
+  if (!SegmentComplete(ctx)) return Status::Failed;
+  ++ctx.segment_cursor;
+  return Status::Ok;
 }
 
 template <uint32_t Bytes>
-bool EmitNumber(PassContext& ctx, const Statement& st) {
+Status EmitNumber(PassContext& ctx, const Statement& st) {
   uint32_t value = Evaluate(ctx, st);
   uint8_t* out;
-  if (!Reserve(ctx, Bytes, out)) return kFailed;
-  bool little = ctx.tables.Segments[CurrentSegment(ctx.tables)].LittleEndian != 0;
+  if (!Reserve(ctx, Bytes, out)) return Status::Failed;
+  bool little = ctx.tables.Segments[CurrentSegment(ctx)].LittleEndian != 0;
   for (uint32_t i = 0; i < Bytes; ++i) {
     uint32_t shift = 8 * (little ? i : Bytes - 1 - i);
     out[i] = static_cast<uint8_t>(value >> shift);
   }
-  return kOk;
+  return Status::Ok;
 }
 
-bool EmitString(PassContext& ctx, const Statement& st) {
+Status EmitString(PassContext& ctx, const Statement& st) {
   const std::string& text = st.Tokens[0];
   uint8_t* out;
-  if (!Reserve(ctx, text.size(), out)) return kFailed;
+  if (!Reserve(ctx, text.size(), out)) return Status::Failed;
   if (!text.empty()) std::copy(text.begin(), text.end(), out);
-  return kOk;
+  return Status::Ok;
 }
 
-bool EmitInclude(PassContext& ctx, const Statement& st) {
+// Reads a whole include file into out in blocks, so that a stop is seen between them.
+enum class ReadResult { Done, Failed, Stopped };
+ReadResult ReadInclude(PassContext& ctx, InputFile& file, std::span<uint8_t> out) {
+  WorkProgress progress(ctx.engine, out.size());
+  for (size_t done = 0; done < out.size();) {
+    size_t chunk = static_cast<size_t>(std::min<uint64_t>(out.size() - done, kStopCheckBlock));
+    if (Failed(file.ReadAt(done, out.subspan(done, chunk)))) return ReadResult::Failed;
+    done += chunk;
+    if (Failed(progress.Add(chunk))) return ReadResult::Stopped;
+  }
+  progress.Finish();
+  return ReadResult::Done;
+}
+
+Status EmitInclude(PassContext& ctx, const Statement& st) {
   const std::string& name = st.Tokens[0];
   const std::string modifier = st.Tokens.size() > 1 ? st.Tokens[1] : std::string();
   size_t index = ctx.next_include++;
-  std::unique_ptr<InputFile> file = ctx.host.OpenInput(name);
+  std::unique_ptr<InputFile> file = OpenInclude(ctx, name);
   if (!file || ctx.sizes_in == nullptr || index >= ctx.sizes_in->Sizes.size() ||
       file->Size() != ctx.sizes_in->Sizes[index]) {
-    return Fail(ctx, Format(kIncludeChanged, name.c_str()));
+    return Fail(ctx, Format(msg::kIncludeChanged, name.c_str()));
   }
   uint64_t size = file->Size();
   if (modifier == "Swap16" && size % 2 != 0) {
-    OutputLine(ctx.host, Format(msg::kSwap16On, name.c_str()));
+    OutputLine(ctx.front, Format(msg::kSwap16On, name.c_str()));
     return Fail(ctx, msg::kNotDivisibleBy2);
   }
   if (modifier == "Swap32" && size % 4 != 0) {
-    OutputLine(ctx.host, Format(msg::kSwap32On, name.c_str()));
+    OutputLine(ctx.front, Format(msg::kSwap32On, name.c_str()));
     return Fail(ctx, msg::kNotDivisibleBy4);
   }
   uint8_t* out;
-  if (!Reserve(ctx, size, out)) return kFailed;
-  if (size == 0) return kOk;
-  // One read straight into the segment, then the groups are turned around in place.
-  if (!file->ReadAt(0, std::span<uint8_t>(out, static_cast<size_t>(size)))) {
-    return Fail(ctx, Format(kIncludeChanged, name.c_str()));
+  if (!Reserve(ctx, size, out)) return Status::Failed;
+  if (size == 0) return Status::Ok;
+  // Read straight into the segment, then the groups are turned around in place.
+  std::span<uint8_t> bytes(out, static_cast<size_t>(size));
+  switch (ReadInclude(ctx, *file, bytes)) {
+    case ReadResult::Done:
+      break;
+    case ReadResult::Stopped:
+      return Status::Failed;
+    case ReadResult::Failed:
+      return Fail(ctx, Format(msg::kIncludeChanged, name.c_str()));
   }
-  SwapGroups(std::span<uint8_t>(out, static_cast<size_t>(size)), OrderWordGroup(modifier));
-  return kOk;
+  SwapGroups(bytes, OrderWordGroup(modifier));
+  return Status::Ok;
 }
 
 // --- The statement table ---
 
-using Handler = bool (*)(PassContext& ctx, const Statement& st);
+using Handler = Status (*)(PassContext& ctx, const Statement& st);
 
-bool Nothing(PassContext&, const Statement&) {
-  return kOk;
+Status Nothing(PassContext&, const Statement&) {
+  return Status::Ok;
 }
 
 struct StatementEntry {
@@ -521,56 +489,18 @@ const StatementEntry* FindStatement(const std::string& keyword) {
   return nullptr;
 }
 
-// Reads raw text of the script for the context lines of an invalid instruction: blanks,
-// quotes and operators stay as they are. Empty when nothing was left.
-std::string ReadRawItem(ScriptBuffer& script) {
-  std::string text;
-  for (;;) {
-    if (AtEnd(script)) return text;
-    uint8_t c = script.CurrentChar;
-    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
-      Advance(script);
-    } else if (c == ';') {
-      while (!AtEnd(script) && script.CurrentChar != '\r' && script.CurrentChar != '\n') {
-        Advance(script);
-      }
-      if (AtEnd(script)) return text;
-      Advance(script);
-    } else {
-      break;
-    }
-  }
-  text.push_back(static_cast<char>(script.CurrentChar));
-  Advance(script);
-  for (;;) {
-    if (AtEnd(script)) return text;
-    uint8_t c = script.CurrentChar;
-    if (c == '\r' || c == '\n' || c == ',') return text;
-    if (c == ';') {
-      while (!AtEnd(script) && script.CurrentChar != '\r' && script.CurrentChar != '\n') {
-        Advance(script);
-      }
-      return text;
-    }
-    text.push_back(static_cast<char>(c));
-    Advance(script);
-  }
-}
-
-bool ReportInvalidInstruction(PassContext& ctx) {
-  OutputLine(ctx.host, Format(msg::kInvalidInstruction, ctx.keyword.c_str()));
+Status ReportInvalidInstruction(PassContext& ctx) {
+  OutputLine(ctx.front, Format(msg::kInvalidInstruction, ctx.keyword.c_str()));
   for (int i = 0; i < 3; ++i) {
-    std::string item = ReadRawItem(ctx.script);
-    if (!item.empty()) OutputLine(ctx.host, item);
+    std::string item = ScanRawItem(ctx.script);
+    if (!item.empty()) OutputLine(ctx.front, item);
   }
-  return kFailed;
+  return Status::Failed;
 }
 
 // The statement loop every pass shares. The script's last token is handled like any other.
-bool RunPass(PassContext& ctx, PassId pass) {
+Status RunPass(PassContext& ctx, PassId pass) {
   ScriptBuffer& script = ctx.script;
-  ctx.tables.SegmentCursor = 0;
-  ctx.tables.LabelsFilled = 0;
   StartReading(script);
   Statement st;
   while (!AtEnd(script)) {
@@ -583,51 +513,47 @@ bool RunPass(PassContext& ctx, PassId pass) {
     // A ',' repeats the statement with the same keyword: BYTE 1, 2, 3.
     for (;;) {
       ReadStatement(script, entry->Read, st);
-      if (entry->Passes[pass](ctx, st)) return kFailed;
+      if (Failed(entry->Passes[pass](ctx, st))) return Status::Failed;
       if (AtEnd(script) || script.CurrentChar != ',') break;
       Advance(script);
     }
   }
-  return kOk;
+  return Status::Ok;
 }
 
 }  // namespace
 
-void ReportUnableToFit(Host& host, uint64_t end, uint64_t limit) {
-  OutputLine(host, msg::kUnableToFit);
-  OutputLine(host, Format(kSizeExceedsMax64, static_cast<unsigned long long>(end),
-                          static_cast<unsigned long long>(limit)));
-}
-
-bool CountingPass(Host& host, InjectorTables& tables, ScriptBuffer& script) {
-  PassContext ctx{host, tables, script, {}};
+Status CountingPass(Engine& engine, ScriptBuffer& script, TableCounts& counts) {
+  PassContext ctx(engine, script);
+  counts = TableCounts{};
+  ctx.counts = &counts;
   return RunPass(ctx, kCounting);
 }
 
-bool DeclarationPass(Host& host, InjectorTables& tables, ScriptBuffer& script) {
-  PassContext ctx{host, tables, script, {}};
-  tables.DefinesFilled = tables.TranslatesFilled = tables.DisposesFilled = 0;
+Status DeclarationPass(Engine& engine, ScriptBuffer& script) {
+  PassContext ctx(engine, script);
+  engine.Tables.Defines.clear();
   return RunPass(ctx, kDeclaration);
 }
 
-bool SizingPass(Host& host, InjectorTables& tables, ScriptBuffer& script, IncludeLog& includes) {
-  PassContext ctx{host, tables, script, {}};
+Status SizingPass(Engine& engine, ScriptBuffer& script, IncludeLog& includes) {
+  PassContext ctx(engine, script);
   includes.Sizes.clear();
   ctx.sizes_out = &includes;
   return RunPass(ctx, kSizing);
 }
 
-bool CheckSegmentLimits(Host& host, const InjectorTables& tables) {
+Status CheckSegmentLimits(FrontEnd& front, const InjectorTables& tables) {
   for (size_t i = 0; i < tables.Segments.size(); ++i) {
     const Segment& seg = tables.Segments[i];
     if (seg.Size <= seg.Limit) continue;
-    OutputLine(host, Format(msg::kSegmentExceedsLimit, static_cast<int>(i)));
-    OutputLine(host, Format(msg::kLimitMaxSize, seg.Limit));
-    OutputLine(host, Format(msg::kLimitTotalSize, seg.Size));
-    OutputLine(host, Format(msg::kLimitDestAddr, seg.Dest));
-    return kFailed;
+    OutputLine(front, Format(msg::kSegmentExceedsLimit, static_cast<int>(i)));
+    OutputLine(front, Format(msg::kLimitMaxSize, seg.Limit));
+    OutputLine(front, Format(msg::kLimitTotalSize, seg.Size));
+    OutputLine(front, Format(msg::kLimitDestAddr, seg.Dest));
+    return Status::Failed;
   }
-  return kOk;
+  return Status::Ok;
 }
 
 void ResolveLabels(InjectorTables& tables) {
@@ -643,14 +569,12 @@ void ResolveLabels(InjectorTables& tables) {
   }
 }
 
-bool EmissionPass(Host& host, InjectorTables& tables, ScriptBuffer& script,
-                  const IncludeLog& includes) {
-  PassContext ctx{host, tables, script, {}};
+Status EmissionPass(Engine& engine, ScriptBuffer& script, const IncludeLog& includes) {
+  PassContext ctx(engine, script);
   ctx.sizes_in = &includes;
-  tables.WritePosition = 0;
-  bool failed = RunPass(ctx, kEmission) || !SegmentComplete(ctx);
-  if (failed) ResetInjector(tables);
-  return failed;
+  bool failed = Failed(RunPass(ctx, kEmission)) || !SegmentComplete(ctx);
+  if (failed) ResetInjector(engine.Tables);
+  return StatusOf(!failed);
 }
 
 }  // namespace varnoke

@@ -1,5 +1,5 @@
 // The injector's passes over an inject script, each one callable on its own so that tests can
-// drive them directly on the tables. RunInjector (injector.h) calls them in order.
+// drive them directly on the engine's tables. RunInjector (injector.h) calls them in order.
 #pragma once
 
 #include <cstdint>
@@ -8,10 +8,12 @@
 
 #include "engine/injector_tables.h"
 #include "engine/script_buffer.h"
+#include "engine/status.h"
 
 namespace varnoke {
 
-class Host;
+class Engine;
+class FrontEnd;
 
 // What the sizing pass learnt about the included files, in script order, so that the emission
 // pass can tell when a file changed in between.
@@ -19,26 +21,21 @@ struct IncludeLog {
   std::vector<uint64_t> Sizes;
 };
 
-// Writes "Unable to fit data." and the size line for an end beyond the limit (either may be
-// past 32 bits).
-void ReportUnableToFit(Host& host, uint64_t end, uint64_t limit);
+// Every pass works on engine.Tables and fails after its message has been written.
 
-// Every pass returns true on failure, after its message has been written.
-
-// Counts the records of every table, reads "MaxSize" and rejects unknown statements and
-// misplaced segment markers.
-bool CountingPass(Host& host, InjectorTables& tables, ScriptBuffer& script);
+// Counts the records of every table into counts, reads "MaxSize" and rejects unknown
+// statements and misplaced segment markers.
+Status CountingPass(Engine& engine, ScriptBuffer& script, TableCounts& counts);
 // Fills defines, translations, dispose ranges, label names and segment attributes; the tables
 // must have been allocated with the counts of the counting pass.
-bool DeclarationPass(Host& host, InjectorTables& tables, ScriptBuffer& script);
+Status DeclarationPass(Engine& engine, ScriptBuffer& script);
 // Adds up every segment's Size and gives each label its offset inside its segment.
-bool SizingPass(Host& host, InjectorTables& tables, ScriptBuffer& script, IncludeLog& includes);
+Status SizingPass(Engine& engine, ScriptBuffer& script, IncludeLog& includes);
 // Fails (after four lines) at the first segment whose Size is over its Limit.
-bool CheckSegmentLimits(Host& host, const InjectorTables& tables);
+Status CheckSegmentLimits(FrontEnd& front, const InjectorTables& tables);
 // Turns label offsets into image addresses, with the first matching translation applied.
 void ResolveLabels(InjectorTables& tables);
 // Fills every segment's Data with exactly Size bytes. On failure the tables have been reset.
-bool EmissionPass(Host& host, InjectorTables& tables, ScriptBuffer& script,
-                  const IncludeLog& includes);
+Status EmissionPass(Engine& engine, ScriptBuffer& script, const IncludeLog& includes);
 
 }  // namespace varnoke

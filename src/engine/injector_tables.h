@@ -1,4 +1,5 @@
 // The tables of one injector run: defines, translations, dispose ranges, labels, segments.
+// Only results live here; where each pass stands in them is the pass's own.
 #pragma once
 
 #include <cstdint>
@@ -6,11 +7,9 @@
 #include <string_view>
 #include <vector>
 
-namespace varnoke {
+#include "engine/injector_limits.h"
 
-constexpr uint32_t kFloating = 0xFFFFFFFFu;   // Segment.Dest of a segment not yet placed
-constexpr uint32_t kNoLimit = 0xFFFFFFFFu;    // Segment.Limit and FileSizeLimit: no limit
-constexpr uint32_t kNoSegment = 0xFFFFFFFFu;  // LabelEntry.Segment of an ignored label
+namespace varnoke {
 
 struct DefineEntry {
   std::string Name;
@@ -43,34 +42,34 @@ struct Segment {
   std::vector<uint8_t> Data;  // exactly Size bytes once emitted
 };
 
+// How many records of each table the counting pass found in the script.
+struct TableCounts {
+  uint32_t Defines = 0;
+  uint32_t Translations = 0;
+  uint32_t DisposeRanges = 0;
+  uint32_t Labels = 0;
+  uint32_t Segments = 0;
+};
+
 struct InjectorTables {
-  std::vector<DefineEntry> Defines;
-  uint32_t DefineCount = 0;
-  uint32_t DefinesFilled = 0;
+  std::vector<DefineEntry> Defines;  // the defines stored so far, in script order
+  uint32_t DefinesDeclared = 0;      // Define statements in the script
   std::vector<TranslateEntry> Translations;
-  uint32_t TranslateCount = 0;
-  uint32_t TranslatesFilled = 0;
   std::vector<DisposeRange> DisposeRanges;
-  uint32_t DisposeCount = 0;
-  uint32_t DisposesFilled = 0;
   std::vector<LabelEntry> Labels;
-  uint32_t LabelCount = 0;
-  uint32_t LabelsFilled = 0;
   std::vector<Segment> Segments;
-  uint32_t SegmentCount = 0;
 
   uint32_t FileSizeLimit = kNoLimit;  // largest allowed image size ("MaxSize")
   uint64_t FileEnd = 0;               // size of the target image during the run
-  uint32_t SegmentCursor = 0;         // StartSeg and EndSeg statements met in this pass
-  uint32_t WritePosition = 0;         // next byte of the current segment's Data
 };
 
 // Empties every table and sets FileSizeLimit to no limit.
 void ResetInjector(InjectorTables& tables);
-// Allocates every table with exactly its counted number of records.
-void AllocateTables(InjectorTables& tables);
+// Allocates every table for exactly its counted number of records: the translations, dispose
+// ranges, labels and segments as blank records, the defines as room to store them in.
+void AllocateTables(InjectorTables& tables, const TableCounts& counts);
 // The index of the first label of that name, or -1; no label is visible while the defines are
-// being collected (DefinesFilled differs from DefineCount).
+// being collected (fewer are stored than the script declares).
 int FindLabel(const InjectorTables& tables, std::string_view name);
 // The index of the first stored define of that name, or -1.
 int FindDefine(const InjectorTables& tables, std::string_view name);

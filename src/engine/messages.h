@@ -15,6 +15,7 @@ inline constexpr const char kNestingTooDeep[] =
     "Can't run Batch file \"%s\": batch files are nested more than %d deep\n";
 inline constexpr const char kUnknownPrefix[] =
     "Unknown path prefix in \"%s\" (use #got, #src, #dest or #batch)\n";
+inline constexpr const char kBatchStopped[] = "Batch stopped by the user\n";
 
 // Prompts.
 inline constexpr const char kAbortQuestion[] =
@@ -31,6 +32,8 @@ inline constexpr const char kDiskMayBeFull[] =
     "The disk may be full, or the file may be write protected";
 inline constexpr const char kLoadedFileChanged[] =
     "Can't read file %s: it has changed on disk since it was loaded\n";
+inline constexpr const char kUnknownOrderWord[] =
+    "Unknown byte order \"%s\" after the output file (use Swap16 or Swap32); nothing was written\n";
 
 // Inject commands.
 inline constexpr const char kCantFindInjectorFile[] = "Can't find Injector file \"%s\"\n";
@@ -66,10 +69,30 @@ inline constexpr const char kSwap16On[] = "Swap16 on \"%s\":";
 inline constexpr const char kNotDivisibleBy2[] = "Size is not divisible by 2";
 inline constexpr const char kSwap32On[] = "Swap32 on \"%s\":";
 inline constexpr const char kNotDivisibleBy4[] = "Size is not divisible by 4";
+inline constexpr const char kStartSegInsideSegment[] =
+    "\"StartSeg\" instruction found inside of segment %u\n";
+inline constexpr const char kEndSegOutsideSegment[] =
+    "\"EndSeg\" instruction found outside of segment\n";
+inline constexpr const char kOperandMissing[] = "\"%s\" instruction needs %u numbers, found %u\n";
+inline constexpr const char kOperandNotNumber[] = "\"%s\" instruction: \"%s\" is not a number\n";
+inline constexpr const char kNoOperand[] = "\"%s\" instruction has no operand\n";
+inline constexpr const char kExpressionCutOff[] =
+    "\"%s\" instruction: the expression is cut off by the end of the inject script\n";
+inline constexpr const char kUnknownIncludeWord[] =
+    "Unknown word \"%s\" after Include file \"%s\" (use Swap16 or Swap32)\n";
+inline constexpr const char kIncludeChanged[] = "Include file \"%s\" changed while the injector ran\n";
+inline constexpr const char kPassesDisagree[] =
+    "Segment %u data does not match the size counted for it; nothing was written\n";
+inline constexpr const char kTablesOutOfStep[] =
+    "The inject script was read differently by two passes\n";
 
 // Placement.
 inline constexpr const char kUnableToFit[] = "Unable to fit data.\n";
-// The image end is 64-bit (an image may be loaded past 4 GiB), the limit 32-bit.
-inline constexpr const char kSizeExceedsMax[] = "Size 0x%llX excedes max of 0x%X\n";
+// Both the end and the limit may be past 32 bits (an image may be loaded past 4 GiB).
+inline constexpr const char kSizeExceedsMax[] = "Size 0x%llX excedes max of 0x%llX\n";
+inline constexpr const char kDisposeEndsBeforeStart[] =
+    "Dispose range $%X - $%X ends before it starts\n";
+inline constexpr const char kDisposeRangesOverlap[] =
+    "Dispose ranges $%X - $%X and $%X - $%X overlap: segments would be placed over each other\n";
 
 }  // namespace varnoke::msg

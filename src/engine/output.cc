@@ -3,18 +3,19 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "engine/host.h"
+#include "engine/front_end.h"
+#include "engine/messages.h"
 
 namespace varnoke {
 
-void OutputLine(Host& host, std::string_view text) {
+void OutputLine(FrontEnd& front, std::string_view text) {
   if (!text.empty() && text.back() == '\n') {
-    host.WriteOutput(text);
+    front.WriteOutput(text);
     return;
   }
   std::string line(text);
   line.push_back('\n');
-  host.WriteOutput(line);
+  front.WriteOutput(line);
 }
 
 std::string Format(const char* format, ...) {
@@ -32,6 +33,17 @@ std::string Format(const char* format, ...) {
   }
   va_end(again);
   return text;
+}
+
+void ReportCantWrite(FrontEnd& front, const std::string& path) {
+  OutputLine(front, Format(msg::kCantWriteFile, path.c_str()));
+  OutputLine(front, msg::kDiskMayBeFull);
+}
+
+void ReportUnableToFit(FrontEnd& front, uint64_t end, uint64_t limit) {
+  OutputLine(front, msg::kUnableToFit);
+  OutputLine(front, Format(msg::kSizeExceedsMax, static_cast<unsigned long long>(end),
+                           static_cast<unsigned long long>(limit)));
 }
 
 }  // namespace varnoke

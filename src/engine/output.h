@@ -1,18 +1,27 @@
-// Writing lines through the host, and printf-style formatting of message texts.
+// Writing lines through the front end, printf-style formatting of message texts, and the
+// failures whose report takes more than one line (each written in one place).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace varnoke {
 
-class Host;
+class FrontEnd;
 
 // Writes one line: the text as it stands, followed by a line feed unless it ends with one.
 // The text is never taken as a format.
-void OutputLine(Host& host, std::string_view text);
+void OutputLine(FrontEnd& front, std::string_view text);
 
 // Fills a printf-style format; the result has any length.
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// "Can't write file: <path>" and the line on a full disk or a write-protected file.
+void ReportCantWrite(FrontEnd& front, const std::string& path);
+
+// "Unable to fit data." and the size line for an end beyond the limit (either may be past
+// 32 bits).
+void ReportUnableToFit(FrontEnd& front, uint64_t end, uint64_t limit);
 
 }  // namespace varnoke

@@ -123,6 +123,33 @@ std::string FullPath(std::string_view path, std::string_view current_dir, PathSt
                                      : PosixFullPath(path, current_dir);
 }
 
+std::string AbsolutePath(std::string_view path, std::string_view working_folder,
+                         PathStyle style) {
+  if (style == PathStyle::Posix) {
+    if (!path.empty() && IsSeparator(path[0])) return std::string(path);
+  } else {
+    if (HasDrivePrefix(path)) {
+      if (path.size() > 2 && IsSeparator(path[2])) return std::string(path);
+      // A drive-relative path ("D:name") is taken against the working folder on its own drive
+      // and against the root of any other drive.
+      bool same_drive =
+          HasDrivePrefix(working_folder) && DriveNumber(working_folder[0]) == DriveNumber(path[0]);
+      if (!same_drive) return std::string(path.substr(0, 2)) + '\\' + std::string(path.substr(2));
+      path.remove_prefix(2);
+    } else if (!path.empty() && IsSeparator(path[0])) {
+      if (path.size() > 1 && IsSeparator(path[1])) return std::string(path);  // \\server\share
+      size_t root = WindowsRootLength(working_folder);
+      return std::string(working_folder.substr(0, root)) + std::string(path);
+    }
+  }
+  std::string full(working_folder);
+  if (path.empty()) return full;
+  char separator = style == PathStyle::Windows ? '\\' : '/';
+  if (full.empty() || !IsSeparator(full.back())) full.push_back(separator);
+  full.append(path);
+  return full;
+}
+
 std::string ToSlashes(std::string_view path) {
   std::string result(path);
   for (char& c : result) {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/host.h"
+#include "engine/platform.h"
 
 namespace varnoke {
 
@@ -33,6 +33,11 @@ inline bool IsSeparator(char c) {
 // never above the root (a drive, a network share, or /); a rooted path whose folder part is
 // empty names that root.
 std::string FullPath(std::string_view path, std::string_view current_dir, PathStyle style);
+
+// The path as a full path: a relative path joined to working_folder (a full path), a rooted
+// one put on working_folder's drive or network share (Windows style); a full path stands.
+// Parent steps are left for the system to follow, as a change of folder would.
+std::string AbsolutePath(std::string_view path, std::string_view working_folder, PathStyle style);
 
 // The path with every backslash turned into a slash.
 std::string ToSlashes(std::string_view path);

@@ -6,20 +6,13 @@
 #include "engine/injector_tables.h"
 #include "engine/messages.h"
 #include "engine/output.h"
-#include "engine/report.h"
 
 namespace varnoke {
 
 namespace {
 
-constexpr char kDisposeEndsBeforeStart[] = "Dispose range $%X - $%X ends before it starts\n";
-constexpr char kDisposeRangesOverlap[] =
-    "Dispose ranges $%X - $%X and $%X - $%X overlap: segments would be placed over each other\n";
-
 // A range is filled from at most this many candidates at a time.
 constexpr size_t kCandidates = 20;
-// The end of the list of floating segments.
-constexpr uint32_t kNoFloating = 0xFFFFFFFFu;
 
 // The representative of a group of joined ranges: the member that comes first in the table.
 size_t FindGroup(std::vector<size_t>& group, size_t i) {
@@ -85,7 +78,7 @@ std::vector<DisposeRange> DropSameStart(const std::vector<DisposeRange>& ranges)
 }
 
 // Two ranges that share bytes would get different segments laid over the same bytes.
-bool ReportOverlap(Host& host, const std::vector<DisposeRange>& ranges) {
+bool ReportOverlap(FrontEnd& front, const std::vector<DisposeRange>& ranges) {
   std::vector<DisposeRange> sorted;
   for (const DisposeRange& range : ranges) {
     if (range.End > range.Start) sorted.push_back(range);  // an empty range holds no byte
@@ -94,7 +87,7 @@ bool ReportOverlap(Host& host, const std::vector<DisposeRange>& ranges) {
             [](const DisposeRange& a, const DisposeRange& b) { return a.Start < b.Start; });
   for (size_t i = 1; i < sorted.size(); ++i) {
     if (sorted[i].Start < sorted[i - 1].End) {
-      OutputLine(host, Format(kDisposeRangesOverlap, sorted[i - 1].Start, sorted[i - 1].End,
+      OutputLine(front, Format(msg::kDisposeRangesOverlap, sorted[i - 1].Start, sorted[i - 1].End,
                               sorted[i].Start, sorted[i].End));
       return true;
     }
@@ -106,25 +99,19 @@ bool HasLimit(const InjectorTables& tables) {
   return tables.FileSizeLimit != kNoLimit;
 }
 
-bool ReportUnableToFit(Host& host, const InjectorTables& tables) {
-  OutputLine(host, msg::kUnableToFit);
-  OutputLine(host, Format(msg::kSizeExceedsMax, static_cast<unsigned long long>(tables.FileEnd),
-                          tables.FileSizeLimit));
-  return true;
-}
-
-bool AbandonPlacement(Host& host, const InjectorTables& tables, PlacementReport& report) {
-  ReportUnableToFit(host, tables);
-  report.AbandonReport(host);
-  return true;
-}
-
 // Raises FileEnd to cover a placed segment; true when the image then outgrows "MaxSize".
 bool CoverSegment(InjectorTables& tables, const Segment& segment) {
   uint64_t end = uint64_t{segment.Dest} + segment.Size;
   if (end <= tables.FileEnd) return false;
   tables.FileEnd = end;
   return tables.FileEnd > tables.FileSizeLimit;
+}
+
+// Ends a placement that failed, with the image end it reached.
+Placement& Fail(Placement& placement, const InjectorTables& tables, PlacementFailure failure) {
+  placement.FileEnd = tables.FileEnd;
+  placement.Failure = failure;
+  return placement;
 }
 
 // A subset of one half of the candidates. Bit (count - 1 - i) of Key stands for item i of the
@@ -176,19 +163,17 @@ std::vector<HalfSubset> BestByTotal(std::span<const uint64_t> values, uint64_t f
 
 }  // namespace
 
-bool MergeDisposeRanges(Host& host, InjectorTables& tables) {
+Status MergeDisposeRanges(FrontEnd& front, InjectorTables& tables) {
   for (const DisposeRange& range : tables.DisposeRanges) {
     if (range.End < range.Start) {
-      OutputLine(host, Format(kDisposeEndsBeforeStart, range.Start, range.End));
-      return false;
+      OutputLine(front, Format(msg::kDisposeEndsBeforeStart, range.Start, range.End));
+      return Status::Failed;
     }
   }
   std::vector<DisposeRange> merged = DropSameStart(JoinTouching(tables.DisposeRanges));
-  if (ReportOverlap(host, merged)) return false;
+  if (ReportOverlap(front, merged)) return Status::Failed;
   tables.DisposeRanges = std::move(merged);
-  tables.DisposeCount = static_cast<uint32_t>(tables.DisposeRanges.size());
-  tables.DisposesFilled = tables.DisposeCount;
-  return true;
+  return Status::Ok;
 }
 
 std::vector<size_t> ChooseBestSubset(std::span<const uint32_t> sizes, uint64_t free_space) {
@@ -278,24 +263,25 @@ std::vector<size_t> ChooseBestSubsetByEnumeration(std::span<const uint32_t> size
   return best;
 }
 
-bool PlaceSegments(Host& host, InjectorTables& tables, PlacementReport& report) {
-  return PlaceSegments(host, tables, report, &ChooseBestSubset);
+Placement PlaceSegments(InjectorTables& tables) {
+  return PlaceSegments(tables, &ChooseBestSubset);
 }
 
-bool PlaceSegments(Host& host, InjectorTables& tables, PlacementReport& report,
-                   SubsetChooser choose) {
+Placement PlaceSegments(InjectorTables& tables, SubsetChooser choose) {
+  Placement placement;
   std::vector<Segment>& segments = tables.Segments;
-  for (const Segment& segment : segments) {
+  for (size_t i = 0; i < segments.size(); ++i) {
+    const Segment& segment = segments[i];
     if (segment.Dest == kFloating) continue;
     uint64_t end = uint64_t{segment.Dest} + segment.Size;
     tables.FileEnd = std::max(tables.FileEnd, end);
     // With a "MaxSize" the whole image must keep within it; without one only the bytes the
     // segments reach must keep 32-bit offsets (an image loaded past 4 GiB keeps its tail).
     bool too_large = HasLimit(tables) ? tables.FileEnd > tables.FileSizeLimit : end > kLargestImage;
-    if (too_large) return ReportUnableToFit(host, tables);
+    if (too_large) return Fail(placement, tables, PlacementFailure::FixedSegments);
+    placement.Fixed.push_back(static_cast<uint32_t>(i));
   }
 
-  report.BeginReport(tables);
   // The floating segments in table order, as a list that placed segments leave in O(1).
   uint32_t first_floating = kNoFloating;
   std::vector<uint32_t> next_floating(segments.size(), kNoFloating);
@@ -309,8 +295,10 @@ bool PlaceSegments(Host& host, InjectorTables& tables, PlacementReport& report,
   std::vector<uint32_t*> links;  // the link that leads to each candidate
   std::vector<uint32_t> sizes;
   for (size_t d = 0; d < tables.DisposeRanges.size(); ++d) {
-    uint32_t range_number = static_cast<uint32_t>(d);
-    report.ReportDisposeRange(tables, range_number);
+    DisposeRange& range = tables.DisposeRanges[d];
+    RangeFill& fill = placement.Ranges.emplace_back();
+    fill.Range = static_cast<uint32_t>(d);
+    fill.Free = range;
     for (;;) {
       candidates.clear();
       links.clear();
@@ -321,7 +309,6 @@ bool PlaceSegments(Host& host, InjectorTables& tables, PlacementReport& report,
         links.push_back(link);
         sizes.push_back(segments[*link].Size);
       }
-      DisposeRange& range = tables.DisposeRanges[d];
       uint32_t free_space = range.End > range.Start ? range.End - range.Start : 0;
       std::vector<size_t> chosen = choose(sizes, free_space);
       for (size_t position : chosen) {
@@ -329,10 +316,11 @@ bool PlaceSegments(Host& host, InjectorTables& tables, PlacementReport& report,
         Segment& segment = segments[index];
         segment.Dest = range.Start;
         range.Start += segment.Size;
+        fill.Segments.push_back(index);
         // A range may reach past the image end: the image grows to hold what is put there.
-        bool too_large = CoverSegment(tables, segment);
-        report.ReportPlacedSegment(tables, index);
-        if (too_large) return AbandonPlacement(host, tables, report);
+        if (CoverSegment(tables, segment)) {
+          return Fail(placement, tables, PlacementFailure::Overflow);
+        }
       }
       // Unlinked from the last, so each link still leads to its candidate when it is used.
       for (auto position = chosen.rbegin(); position != chosen.rend(); ++position) {
@@ -340,20 +328,25 @@ bool PlaceSegments(Host& host, InjectorTables& tables, PlacementReport& report,
       }
       if (chosen.size() != kCandidates) break;
     }
-    report.ReportUnusedSpace(tables, range_number);
+    fill.Unused = range;
+    fill.Complete = true;
   }
 
-  report.ReportFileEnd(tables);
+  placement.ReachedEnd = true;
+  placement.EndBeforeAppend = tables.FileEnd;
   for (uint32_t index = first_floating; index != kNoFloating; index = next_floating[index]) {
     // A segment's offset is 32-bit: nothing can start past that.
-    if (tables.FileEnd > kLargestImage) return AbandonPlacement(host, tables, report);
+    if (tables.FileEnd > kLargestImage) return Fail(placement, tables, PlacementFailure::Overflow);
     Segment& segment = segments[index];
     segment.Dest = static_cast<uint32_t>(tables.FileEnd);
     tables.FileEnd += segment.Size;
-    report.ReportPlacedSegment(tables, index);
-    if (tables.FileEnd > tables.FileSizeLimit) return AbandonPlacement(host, tables, report);
+    placement.Appended.push_back(index);
+    if (tables.FileEnd > tables.FileSizeLimit) {
+      return Fail(placement, tables, PlacementFailure::Overflow);
+    }
   }
-  return !report.FinishReport(host, tables);
+  placement.FileEnd = tables.FileEnd;
+  return placement;
 }
 
 }  // namespace varnoke

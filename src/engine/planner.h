@@ -6,35 +6,52 @@
 #include <span>
 #include <vector>
 
+#include "engine/injector_tables.h"
+#include "engine/status.h"
+
 namespace varnoke {
 
-class Host;
-class PlacementReport;
-struct InjectorTables;
+class FrontEnd;
+
+// What placement put into one dispose range.
+struct RangeFill {
+  uint32_t Range = 0;              // the range's index among the merged ranges
+  DisposeRange Free;               // the range before anything was put into it
+  std::vector<uint32_t> Segments;  // the segments put there, in order
+  DisposeRange Unused;             // what was left of it
+  bool Complete = false;           // false when placement failed inside this range
+};
+
+// Why placement failed: the fixed segments don't fit (nothing is reported), or a placed segment
+// took the image past "MaxSize" or past kLargestImage (the report goes as far as it got).
+enum class PlacementFailure { None, FixedSegments, Overflow };
+
+// The outcome of placement, in the order it happened.
+struct Placement {
+  std::vector<uint32_t> Fixed;    // the segments with a destination of their own
+  std::vector<RangeFill> Ranges;  // the dispose ranges, in order, as far as placement went
+  bool ReachedEnd = false;        // every range was done and appending began
+  uint64_t EndBeforeAppend = 0;   // the image end when appending began
+  std::vector<uint32_t> Appended;  // the segments put at the end of the image, in order
+  uint64_t FileEnd = 0;            // the image end afterwards, or when placement failed
+  PlacementFailure Failure = PlacementFailure::None;
+};
 
 // Joins touching dispose ranges and drops ranges that share a Start with an earlier one.
-// False (after a message) when the ranges can't be used: a range that ends below its start,
+// Failed (after a message) when the ranges can't be used: a range that ends below its start,
 // or ranges that still overlap after merging.
-bool MergeDisposeRanges(Host& host, InjectorTables& tables);
-
-// Checks the fixed segments against "MaxSize", packs the floating segments into the dispose
-// ranges by the best-fit search, appends the rest at the end of the image and drives the
-// report. FileEnd grows to cover every placed segment, also one put into a range that reaches
-// past the image. True on failure (after "Unable to fit data.\n" and its size line: the image
-// would outgrow "MaxSize", or a segment would end past kLargestImage; or after a report that
-// couldn't be written).
-bool PlaceSegments(Host& host, InjectorTables& tables, PlacementReport& report);
+Status MergeDisposeRanges(FrontEnd& front, InjectorTables& tables);
 
 // Chooses the subset of candidate sizes for one dispose range (see ChooseBestSubset).
 using SubsetChooser = std::vector<size_t> (*)(std::span<const uint32_t> sizes, uint64_t free_space);
 
-// PlaceSegments with another chooser, so tests and benchmarks can compare whole placements.
-bool PlaceSegments(Host& host, InjectorTables& tables, PlacementReport& report,
-                   SubsetChooser choose);
-
-// No placed segment may end past this (the "no limit" value of "MaxSize"): every byte a segment
-// fills then has a 32-bit offset below the floating mark.
-constexpr uint64_t kLargestImage = 0xFFFFFFFFu;
+// Checks the fixed segments against "MaxSize", packs the floating segments into the dispose
+// ranges by the best-fit search (or by choose, so tests and benchmarks can compare whole
+// placements) and appends the rest at the end of the image. Every placed segment's Dest is
+// set, the ranges' Start moves past what was put there and FileEnd grows to cover every placed
+// segment, also one put into a range that reaches past the image.
+Placement PlaceSegments(InjectorTables& tables, SubsetChooser choose);
+Placement PlaceSegments(InjectorTables& tables);
 
 // The best subset of sizes for free space: the largest total that fits, then the fewest
 // members, then the earliest positions. Positions in ascending order; empty when nothing fits.

@@ -3,7 +3,7 @@
 #include <optional>
 #include <vector>
 
-#include "engine/host.h"
+#include "engine/front_end.h"
 #include "engine/messages.h"
 
 namespace varnoke {
@@ -17,32 +17,34 @@ bool Chosen(const std::optional<std::string>& answer) {
 }
 
 // True when the user wants the prompt shown again.
-bool KeepAsking(Host& host) {
-  return host.AskOkCancel(msg::kAbortQuestion, msg::kUserCancellation);
+bool KeepAsking(FrontEnd& front) {
+  return front.AskOkCancel(msg::kAbortQuestion, msg::kUserCancellation);
 }
 
 }  // namespace
 
-bool PickFolder(Host& host, std::string& out, const std::string& prompt) {
+Status PickFolder(FrontEnd& front, std::string& out, const std::string& prompt,
+                  const std::string& folder) {
   for (;;) {
-    std::optional<std::string> answer = host.BrowseForFolder(prompt);
+    std::optional<std::string> answer = front.BrowseForFolder(prompt, folder);
     if (Chosen(answer)) {
       out = std::move(*answer);
-      return true;
+      return Status::Ok;
     }
-    if (!KeepAsking(host)) return false;
+    if (!KeepAsking(front)) return Status::Failed;
   }
 }
 
-bool PickFile(Host& host, std::string& out, const std::string& prompt) {
+Status PickFile(FrontEnd& front, std::string& out, const std::string& prompt,
+                const std::string& folder) {
   const std::vector<FileFilter> filter = {{msg::kAllFilesDisplay, msg::kAllFilesPattern}};
   for (;;) {
-    std::optional<std::string> answer = host.FileDialog(prompt, filter);
+    std::optional<std::string> answer = front.FileDialog(prompt, filter, folder);
     if (Chosen(answer)) {
       out = std::move(*answer);
-      return true;
+      return Status::Ok;
     }
-    if (!KeepAsking(host)) return false;
+    if (!KeepAsking(front)) return Status::Failed;
   }
 }
 

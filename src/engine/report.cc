@@ -3,10 +3,11 @@
 #include <span>
 #include <vector>
 
-#include "engine/host.h"
+#include "engine/engine.h"
 #include "engine/injector_tables.h"
-#include "engine/messages.h"
 #include "engine/output.h"
+#include "engine/planner.h"
+#include "engine/platform.h"
 
 namespace varnoke {
 
@@ -37,56 +38,46 @@ std::string SegmentLine(const InjectorTables& tables, uint32_t index) {
   return Format(kSegmentLine, index, segment.Name.c_str(), segment.Dest, segment.Size);
 }
 
-unsigned long long FileEnd(const InjectorTables& tables) {
-  return static_cast<unsigned long long>(tables.FileEnd);
+// What is left under the limit at an image end, as an unsigned 32-bit difference.
+uint32_t SpaceLeft(const InjectorTables& tables, uint64_t file_end) {
+  return static_cast<uint32_t>(tables.FileSizeLimit - file_end);
 }
 
-// What is left under the limit, as an unsigned 32-bit difference.
-uint32_t SpaceLeft(const InjectorTables& tables) {
-  return static_cast<uint32_t>(tables.FileSizeLimit - tables.FileEnd);
+bool HasNoLimit(const InjectorTables& tables) {
+  return tables.FileSizeLimit == kNoLimit;
 }
 
 }  // namespace
 
-void PlacementReport::BeginReport(const InjectorTables& tables) {
-  text_ = kFixedHead;
-  for (size_t i = 0; i < tables.Segments.size(); ++i) {
-    if (tables.Segments[i].Dest != kFloating)
-      text_ += SegmentLine(tables, static_cast<uint32_t>(i));
+std::string ReportText(const Placement& placement, const InjectorTables& tables) {
+  std::string text = kFixedHead;
+  for (uint32_t index : placement.Fixed) text += SegmentLine(tables, index);
+  text += kFloatingHead;
+  for (const RangeFill& fill : placement.Ranges) {
+    text += Format(kRangeLine, fill.Range, fill.Free.Start, fill.Free.End,
+                   fill.Free.End - fill.Free.Start);
+    for (uint32_t index : fill.Segments) text += kPlacedIndent + SegmentLine(tables, index);
+    if (!fill.Complete) return text;
+    text += Format(kUnusedLine, fill.Unused.Start, fill.Unused.End - fill.Unused.Start);
   }
-  text_ += kFloatingHead;
-}
+  if (!placement.ReachedEnd) return text;
 
-void PlacementReport::ReportDisposeRange(const InjectorTables& tables, uint32_t range) {
-  const DisposeRange& r = tables.DisposeRanges[range];
-  text_ += Format(kRangeLine, range, r.Start, r.End, r.End - r.Start);
-}
-
-void PlacementReport::ReportPlacedSegment(const InjectorTables& tables, uint32_t segment) {
-  text_ += kPlacedIndent;
-  text_ += SegmentLine(tables, segment);
-}
-
-void PlacementReport::ReportUnusedSpace(const InjectorTables& tables, uint32_t range) {
-  const DisposeRange& r = tables.DisposeRanges[range];
-  text_ += Format(kUnusedLine, r.Start, r.End - r.Start);
-}
-
-void PlacementReport::ReportFileEnd(const InjectorTables& tables) {
-  if (tables.FileSizeLimit == kNoLimit) {
-    text_ += Format(kFileEndNoLimitLine, FileEnd(tables));
+  auto end_before = static_cast<unsigned long long>(placement.EndBeforeAppend);
+  if (HasNoLimit(tables)) {
+    text += Format(kFileEndNoLimitLine, end_before);
   } else {
-    text_ += Format(kFileEndLine, FileEnd(tables), SpaceLeft(tables));
+    text += Format(kFileEndLine, end_before, SpaceLeft(tables, placement.EndBeforeAppend));
   }
-}
+  for (uint32_t index : placement.Appended) text += kPlacedIndent + SegmentLine(tables, index);
+  if (placement.Failure != PlacementFailure::None) return text;
 
-bool PlacementReport::FinishReport(Host& host, const InjectorTables& tables) {
-  if (tables.FileSizeLimit == kNoLimit) {
-    text_ += Format(kRemainingNoLimitLine, FileEnd(tables));
+  auto end = static_cast<unsigned long long>(placement.FileEnd);
+  if (HasNoLimit(tables)) {
+    text += Format(kRemainingNoLimitLine, end);
   } else {
-    text_ += Format(kRemainingLine, FileEnd(tables), SpaceLeft(tables));
+    text += Format(kRemainingLine, end, SpaceLeft(tables, placement.FileEnd));
   }
-  text_ += kPlacementHead;
+  text += kPlacementHead;
 
   // The labels of each segment, in table order, gathered in one pass over the labels.
   size_t segment_count = tables.Segments.size();
@@ -97,29 +88,24 @@ bool PlacementReport::FinishReport(Host& host, const InjectorTables& tables) {
   }
   for (size_t s = 0; s < segment_count; ++s) {
     const Segment& segment = tables.Segments[s];
-    text_ += SegmentLine(tables, static_cast<uint32_t>(s));
+    text += SegmentLine(tables, static_cast<uint32_t>(s));
     for (uint32_t l : labels_of[s]) {
       const LabelEntry& label = tables.Labels[l];
       // The automatic label, and any other bearing the segment's name, says nothing new.
       if (label.Name == segment.Name) continue;
-      text_ += Format(kLabelLine, label.Name.c_str(), segment.Dest + label.Address);
+      text += Format(kLabelLine, label.Name.c_str(), segment.Dest + label.Address);
     }
-    text_ += kBlockEnd;
+    text += kBlockEnd;
   }
-  return Write(host);
+  return text;
 }
 
-bool PlacementReport::AbandonReport(Host& host) {
-  return Write(host);
-}
-
-bool PlacementReport::Write(Host& host) {
-  std::unique_ptr<OutputFile> out = host.CreateOutput(kReportFileName);
-  std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text_.data()), text_.size());
-  if (out && out->Write(bytes) && out->Commit()) return true;
-  OutputLine(host, Format(msg::kCantWriteFile, kReportFileName));
-  OutputLine(host, msg::kDiskMayBeFull);
-  return false;
+Status WriteReport(Engine& engine, const std::string& text) {
+  std::unique_ptr<OutputFile> out = engine.platform().CreateOutput(engine.Absolute(kReportFileName));
+  std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  if (out && !Failed(out->Write(bytes)) && !Failed(out->Commit())) return Status::Ok;
+  ReportCantWrite(engine.front(), kReportFileName);
+  return Status::Failed;
 }
 
 }  // namespace varnoke

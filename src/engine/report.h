@@ -2,37 +2,25 @@
 // dispose range and at the end of the image, and the address of every label.
 #pragma once
 
-#include <cstdint>
 #include <string>
+
+#include "engine/status.h"
 
 namespace varnoke {
 
-class Host;
+class Engine;
 struct InjectorTables;
+struct Placement;
 
 inline constexpr const char kReportFileName[] = "Report.txt";
 
-// Collects the report's lines as placement goes on; each call reads the tables as they stand.
-// The file is written (to a new file, renamed over the old report) by Finish or Abandon.
-class PlacementReport {
- public:
-  void BeginReport(const InjectorTables& tables);
-  void ReportDisposeRange(const InjectorTables& tables, uint32_t range);
-  void ReportPlacedSegment(const InjectorTables& tables, uint32_t segment);
-  void ReportUnusedSpace(const InjectorTables& tables, uint32_t range);
-  void ReportFileEnd(const InjectorTables& tables);
-  // Adds the remaining line and the segment-and-label section, then writes the file into the
-  // working directory. False (after the two "Can't write file" lines) when it can't be written.
-  bool FinishReport(Host& host, const InjectorTables& tables);
-  // Writes the file as far as it got. False when it can't be written (after the two lines).
-  bool AbandonReport(Host& host);
+// The report's text for a placement and the tables it left. After a placement that failed on
+// the way the text goes as far as placement got; after one that worked it ends with every
+// segment and the address of each of its labels.
+std::string ReportText(const Placement& placement, const InjectorTables& tables);
 
-  // The report's text so far.
-  const std::string& Text() const { return text_; }
-
- private:
-  bool Write(Host& host);
-  std::string text_;
-};
+// Writes the report into the engine's working folder (a new file, renamed over the old
+// report). Failed (after the two "Can't write file" lines) when it can't be written.
+Status WriteReport(Engine& engine, const std::string& text);
 
 }  // namespace varnoke

@@ -131,4 +131,57 @@ bool SkipStatement(ScriptBuffer& script) {
   }
 }
 
+bool StatementHasMore(ScriptBuffer& script) {
+  while (!AtEnd(script) && IsBlank(script.CurrentChar)) Advance(script);
+  if (AtEnd(script)) return false;
+  uint8_t c = script.CurrentChar;
+  return !IsLineEnd(c) && c != ',' && c != ';';
+}
+
+void SkipStatementTokens(ScriptBuffer& script) {
+  std::string token;
+  while (StatementHasMore(script)) {
+    if (ScanToken(script, token) == TokenKind::EndOfInput) return;
+  }
+}
+
+namespace {
+
+// Moves the look-ahead onto the line end that closes a comment (or to the end of the input).
+void SkipComment(ScriptBuffer& script) {
+  while (!AtEnd(script) && !IsLineEnd(script.CurrentChar)) Advance(script);
+}
+
+}  // namespace
+
+std::string ScanRawItem(ScriptBuffer& script) {
+  std::string text;
+  for (;;) {
+    if (AtEnd(script)) return text;
+    uint8_t c = script.CurrentChar;
+    if (IsBlank(c) || IsLineEnd(c)) {
+      Advance(script);
+    } else if (c == ';') {
+      SkipComment(script);
+      if (AtEnd(script)) return text;
+      Advance(script);
+    } else {
+      break;
+    }
+  }
+  text.push_back(static_cast<char>(script.CurrentChar));
+  Advance(script);
+  for (;;) {
+    if (AtEnd(script)) return text;
+    uint8_t c = script.CurrentChar;
+    if (IsLineEnd(c) || c == ',') return text;
+    if (c == ';') {
+      SkipComment(script);
+      return text;
+    }
+    text.push_back(static_cast<char>(c));
+    Advance(script);
+  }
+}
+
 }  // namespace varnoke

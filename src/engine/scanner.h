@@ -33,4 +33,16 @@ TokenKind ScanToken(ScriptBuffer& script, std::string& token);
 // input ran out first.
 bool SkipStatement(ScriptBuffer& script);
 
+// Passes over blanks; true when another token of the same statement follows (no line end,
+// ',' or ';' comes first, and the input is not exhausted).
+bool StatementHasMore(ScriptBuffer& script);
+
+// Reads the tokens left in the statement, up to its end.
+void SkipStatementTokens(ScriptBuffer& script);
+
+// Reads one item of raw script text for the context lines of a message: blank lines and
+// comments are passed over, then the text up to the next line end, ',' or ';' is taken as it
+// stands (blanks, quotes and operators kept). Empty when nothing was left.
+std::string ScanRawItem(ScriptBuffer& script);
+
 }  // namespace varnoke

@@ -1,25 +1,25 @@
 #include "engine/script_buffer.h"
 
-#include "engine/host.h"
+#include "engine/platform.h"
 
 namespace varnoke {
 
-bool LoadScript(Host& host, const std::string& path, ScriptBuffer& buffer) {
+Status LoadScript(Platform& platform, const std::string& path, ScriptBuffer& buffer) {
   ReleaseScript(buffer);
-  if (host.ReadWholeFile(path, buffer.Data)) return true;
+  if (!Failed(platform.ReadWholeFile(path, buffer.Data))) return Status::Ok;
   buffer.Data.clear();
-  return false;
+  return Status::Failed;
 }
 
-bool AppendFile(Host& host, const std::string& path, ScriptBuffer& buffer) {
+Status AppendFile(Platform& platform, const std::string& path, ScriptBuffer& buffer) {
   std::vector<uint8_t> more;
-  if (!host.ReadWholeFile(path, more)) {
+  if (Failed(platform.ReadWholeFile(path, more))) {
     // The bytes held before are dropped too: a half-assembled script must not run.
     ReleaseScript(buffer);
-    return false;
+    return Status::Failed;
   }
   buffer.Data.insert(buffer.Data.end(), more.begin(), more.end());
-  return true;
+  return Status::Ok;
 }
 
 void ReleaseScript(ScriptBuffer& buffer) {

@@ -6,13 +6,22 @@
 #include <string>
 #include <vector>
 
+#include "engine/status.h"
+
 namespace varnoke {
 
-class Host;
+class Platform;
 
 // What the byte reader gives once the data is exhausted: a carriage return, so that the
 // end of the data reads like a line end.
 constexpr uint8_t kEndMarker = 0x0D;
+
+// Where a scan stands (position and look-ahead), so that a stretch can be read again.
+struct ScriptMark {
+  size_t Position;
+  uint8_t CurrentChar;
+  bool LookAheadIsEnd;
+};
 
 struct ScriptBuffer {
   std::vector<uint8_t> Data;
@@ -21,12 +30,21 @@ struct ScriptBuffer {
   bool LookAheadIsEnd = true;        // the look-ahead is the end marker, not a byte of Data
 
   size_t Size() const { return Data.size(); }
+  // Where the scan stands now.
+  ScriptMark Mark() const { return {Position, CurrentChar, LookAheadIsEnd}; }
+  // Puts the scan back where Mark found it.
+  void Rewind(const ScriptMark& mark) {
+    Position = mark.Position;
+    CurrentChar = mark.CurrentChar;
+    LookAheadIsEnd = mark.LookAheadIsEnd;
+  }
 };
 
-// Replaces the buffer's bytes with the file's; false (buffer emptied) when it cannot be read.
-bool LoadScript(Host& host, const std::string& path, ScriptBuffer& buffer);
-// Appends the file's bytes; false when it cannot be read, and the buffer is then emptied.
-bool AppendFile(Host& host, const std::string& path, ScriptBuffer& buffer);
+// Replaces the buffer's bytes with the file's (a full path); Failed (buffer emptied) when it
+// cannot be read.
+Status LoadScript(Platform& platform, const std::string& path, ScriptBuffer& buffer);
+// Appends the file's bytes; Failed when it cannot be read, and the buffer is then emptied.
+Status AppendFile(Platform& platform, const std::string& path, ScriptBuffer& buffer);
 // Frees the bytes and resets the position and look-ahead.
 void ReleaseScript(ScriptBuffer& buffer);
 // Returns the next byte and moves on, or the end marker once the data is exhausted.

@@ -1,21 +1,20 @@
-// The console's keyboard and the folder checks that the console prompts need.
+// The console's keyboard and the stop request that the console raises on Ctrl-C.
 #pragma once
 
 #include <cstdio>
-#include <optional>
-#include <string>
 
 namespace varnoke {
 
 // True when the stream is an interactive terminal.
 bool IsTerminal(std::FILE* stream);
-// Waits for one key press on the terminal without echoing it.
+// Waits for one key press on the terminal without echoing it; a stop request (Ctrl-C) ends
+// the wait too.
 void WaitForKeyNoEcho(std::FILE* stream);
-// The full path of an existing folder (relative names taken against the working directory),
-// or nothing when there is no such folder.
-std::optional<std::string> ExistingFolder(const std::string& path);
-// The full path of a file name: its folder's full path (relative names taken against the
-// working directory), then the name as given. The file need not exist.
-std::string AbsoluteFilePath(const std::string& path);
+
+// From now on the first Ctrl-C (or termination request) asks the running batch to stop; a
+// second one ends the program at once.
+void InstallStopHandler();
+// True once Ctrl-C or a termination request has come.
+bool StopSignalled();
 
 }  // namespace varnoke

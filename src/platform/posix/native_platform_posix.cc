@@ -1,4 +1,4 @@
-// The POSIX backend of the platform services. Every path handed to the OS has its
+// The POSIX backend of the platform. Every path handed to the OS has its
 // backslashes turned into slashes, so scripts written on Windows work unchanged.
 #include <fcntl.h>
 #include <spawn.h>
@@ -15,7 +15,7 @@
 #include <cstring>
 
 #include "engine/paths.h"
-#include "platform/platform_host.h"
+#include "platform/native_platform.h"
 
 extern char** environ;
 
@@ -54,8 +54,8 @@ class PosixInputFile : public InputFile {
   PosixInputFile(int fd, const struct stat& st) : fd_(fd), stat_(st) {}
   ~PosixInputFile() override { close(fd_); }
   uint64_t Size() const override { return static_cast<uint64_t>(stat_.st_size); }
-  bool ReadAt(uint64_t offset, std::span<uint8_t> out) override {
-    return ReadFully(fd_, out.data(), out.size(), offset);
+  Status ReadAt(uint64_t offset, std::span<uint8_t> out) override {
+    return StatusOf(ReadFully(fd_, out.data(), out.size(), offset));
   }
   bool Unchanged() override {
     struct stat now;
@@ -78,28 +78,28 @@ class PosixOutputFile : public OutputFile {
     if (fd_ >= 0) close(fd_);
     if (!committed_) unlink(temp_.c_str());
   }
-  bool Write(std::span<const uint8_t> bytes) override {
-    if (failed_) return false;
+  Status Write(std::span<const uint8_t> bytes) override {
+    if (failed_) return Status::Failed;
     failed_ = !WriteFully(fd_, bytes.data(), bytes.size());
-    return !failed_;
+    return StatusOf(!failed_);
   }
-  bool CopyFrom(InputFile& source, uint64_t offset, uint64_t length) override {
-    if (failed_) return false;
+  Status CopyFrom(InputFile& source, uint64_t offset, uint64_t length) override {
+    if (failed_) return Status::Failed;
     if (auto* posix = dynamic_cast<PosixInputFile*>(&source)) {
       failed_ = !KernelCopy(posix->fd(), offset, length);
     } else {
       failed_ = !BufferCopy(source, offset, length);
     }
-    return !failed_;
+    return StatusOf(!failed_);
   }
-  bool Commit() override {
-    if (failed_ || fd_ < 0) return false;
+  Status Commit() override {
+    if (failed_ || fd_ < 0) return Status::Failed;
     int fd = fd_;
     fd_ = -1;
-    if (close(fd) != 0) return false;
-    if (rename(temp_.c_str(), target_.c_str()) != 0) return false;
+    if (close(fd) != 0) return Status::Failed;
+    if (rename(temp_.c_str(), target_.c_str()) != 0) return Status::Failed;
     committed_ = true;
-    return true;
+    return Status::Ok;
   }
 
  private:
@@ -133,7 +133,7 @@ class PosixOutputFile : public OutputFile {
     std::vector<uint8_t> block(std::min<uint64_t>(length, 1u << 20));
     while (length > 0) {
       size_t chunk = std::min<uint64_t>(length, block.size());
-      if (!source.ReadAt(offset, std::span<uint8_t>(block.data(), chunk))) return false;
+      if (Failed(source.ReadAt(offset, std::span<uint8_t>(block.data(), chunk)))) return false;
       if (!WriteFully(fd_, block.data(), chunk)) return false;
       offset += chunk;
       length -= chunk;
@@ -156,11 +156,11 @@ mode_t CurrentUmask() {
 
 }  // namespace
 
-PathStyle PlatformHost::Style() const {
+PathStyle NativePlatform::Style() const {
   return PathStyle::Posix;
 }
 
-std::string PlatformHost::CurrentDirectory() {
+std::string NativePlatform::CurrentDirectory() {
   std::vector<char> buffer(PATH_MAX);
   for (;;) {
     if (getcwd(buffer.data(), buffer.size()) != nullptr) return std::string(buffer.data());
@@ -169,27 +169,61 @@ std::string PlatformHost::CurrentDirectory() {
   }
 }
 
-bool PlatformHost::ChangeDirectory(const std::string& path) {
-  return chdir(Native(path).c_str()) == 0;
+std::optional<std::string> NativePlatform::ExistingFolder(const std::string& path) {
+  char* real = realpath(Native(path).c_str(), nullptr);
+  if (real == nullptr) return std::nullopt;
+  std::string full(real);
+  std::free(real);
+  if (!IsDirectory(full)) return std::nullopt;
+  return full;
 }
 
-bool PlatformHost::MakeDirectory(const std::string& path) {
-  return mkdir(Native(path).c_str(), 0777) == 0;
+Status NativePlatform::MakeDirectory(const std::string& path) {
+  return StatusOf(mkdir(Native(path).c_str(), 0777) == 0);
 }
 
-void PlatformHost::RunCommand(const std::string& command_line) {
+void NativePlatform::RunCommand(const std::string& command_line, const std::string& folder,
+                                const CommandOutputSink* capture) {
   std::fflush(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  std::string native_folder = Native(folder);
+  posix_spawn_file_actions_addchdir_np(&actions, native_folder.c_str());
+  int pipe_fds[2] = {-1, -1};
+  if (capture != nullptr) {
+    if (pipe2(pipe_fds, O_CLOEXEC) != 0) {
+      posix_spawn_file_actions_destroy(&actions);
+      return;
+    }
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 2);
+  }
   const char* argv[] = {"/bin/sh", "-c", command_line.c_str(), nullptr};
   pid_t pid;
-  if (posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
-    return;
+  int spawned =
+      posix_spawn(&pid, "/bin/sh", &actions, nullptr, const_cast<char**>(argv), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (capture != nullptr) {
+    close(pipe_fds[1]);
+    if (spawned == 0) {
+      char block[4096];
+      for (;;) {
+        ssize_t got = read(pipe_fds[0], block, sizeof block);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        (*capture)(std::string_view(block, static_cast<size_t>(got)));
+      }
+    }
+    close(pipe_fds[0]);
   }
+  if (spawned != 0) return;
   int status;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
 }
 
-std::string PlatformHost::QuoteArgument(const std::string& argument) const {
+std::string NativePlatform::QuoteArgument(const std::string& argument) const {
   bool plain = !argument.empty();
   for (char c : argument) {
     bool safe = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
@@ -209,19 +243,19 @@ std::string PlatformHost::QuoteArgument(const std::string& argument) const {
   return quoted;
 }
 
-bool PlatformHost::ReadWholeFile(const std::string& path, std::vector<uint8_t>& out) {
+Status NativePlatform::ReadWholeFile(const std::string& path, std::vector<uint8_t>& out) {
   out.clear();
   auto file = OpenInput(path);
-  if (!file) return false;
+  if (!file) return Status::Failed;
   out.resize(static_cast<size_t>(file->Size()));
-  if (!file->ReadAt(0, out)) {
+  if (Failed(file->ReadAt(0, out))) {
     out.clear();
-    return false;
+    return Status::Failed;
   }
-  return true;
+  return Status::Ok;
 }
 
-std::unique_ptr<InputFile> PlatformHost::OpenInput(const std::string& path) {
+std::unique_ptr<InputFile> NativePlatform::OpenInput(const std::string& path) {
   int fd = open(Native(path).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return nullptr;
   struct stat st;
@@ -232,7 +266,7 @@ std::unique_ptr<InputFile> PlatformHost::OpenInput(const std::string& path) {
   return std::make_unique<PosixInputFile>(fd, st);
 }
 
-std::unique_ptr<OutputFile> PlatformHost::CreateOutput(const std::string& path) {
+std::unique_ptr<OutputFile> NativePlatform::CreateOutput(const std::string& path) {
   std::string target = Native(path);
   // Writing through a symbolic link replaces the file it points to, not the link.
   struct stat link_stat;

@@ -1,25 +1,26 @@
-// The platform half of the Host: files, folders, the working directory and the shell.
-// One header, one backend per platform (posix/, win32/), chosen by the build.
+// The platform of the machine the program runs on: files, folders and the shell. One header,
+// one backend per system (posix/, win32/), chosen by the build.
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "engine/host.h"
+#include "engine/platform.h"
 
 namespace varnoke {
 
-// Implements the platform services of the Host once; front ends add output and prompts.
-class PlatformHost : public Host {
+class NativePlatform : public Platform {
  public:
   PathStyle Style() const override;
   std::string CurrentDirectory() override;
-  bool ChangeDirectory(const std::string& path) override;
-  bool MakeDirectory(const std::string& path) override;
-  void RunCommand(const std::string& command_line) override;
+  std::optional<std::string> ExistingFolder(const std::string& path) override;
+  Status MakeDirectory(const std::string& path) override;
+  void RunCommand(const std::string& command_line, const std::string& folder,
+                  const CommandOutputSink* capture) override;
   std::string QuoteArgument(const std::string& argument) const override;
-  bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out) override;
+  Status ReadWholeFile(const std::string& path, std::vector<uint8_t>& out) override;
   std::unique_ptr<InputFile> OpenInput(const std::string& path) override;
   std::unique_ptr<OutputFile> CreateOutput(const std::string& path) override;
 };

@@ -1,8 +1,9 @@
-#include "console/console_host.h"
+#include "console/console_front_end.h"
 
 #include <cctype>
 
 #include "engine/output.h"
+#include "engine/paths.h"
 #include "platform/terminal.h"
 
 namespace varnoke {
@@ -35,12 +36,38 @@ bool IsCancel(const std::string& word) {
 
 }  // namespace
 
-void ConsoleHost::WriteOutput(std::string_view text) {
+void ConsoleFrontEnd::WriteOutput(std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), out_);
   std::fflush(out_);
 }
 
-void ConsoleHost::WaitForKey() {
+void ConsoleFrontEnd::WriteDiagnostic(std::string_view text) {
+  std::fflush(out_);  // so that the two streams read in order on one terminal
+  std::fwrite(text.data(), 1, text.size(), err_);
+  std::fflush(err_);
+}
+
+bool ConsoleFrontEnd::StopRequested() {
+  return StopSignalled();
+}
+
+std::string ConsoleFrontEnd::FilePath(const std::string& answer, const std::string& folder) {
+  PathStyle style = platform_.Style();
+  std::string full = AbsolutePath(answer, folder, style);
+  if (style == PathStyle::Posix) full = ToSlashes(full);
+  size_t last = full.find_last_of(style == PathStyle::Posix ? "/" : "\\/");
+  if (last == std::string::npos) return full;
+  // The folder keeps its separator when it is a root ("/", "C:\\").
+  bool root = last == 0 || (last == 2 && full[1] == ':');
+  std::string directory = full.substr(0, root ? last + 1 : last);
+  std::optional<std::string> real = platform_.ExistingFolder(directory);
+  if (!real) return full;
+  char separator = style == PathStyle::Posix ? '/' : '\\';
+  if (real->empty() || !IsSeparator(real->back())) real->push_back(separator);
+  return *real + full.substr(last + 1);
+}
+
+void ConsoleFrontEnd::WaitForKey() {
   if (IsTerminal(in_)) {
     WaitForKeyNoEcho(in_);
   } else {
@@ -48,7 +75,8 @@ void ConsoleHost::WaitForKey() {
   }
 }
 
-std::optional<std::string> ConsoleHost::Ask(const std::string& prompt) {
+std::optional<std::string> ConsoleFrontEnd::Ask(const std::string& prompt) {
+  if (StopRequested()) return std::nullopt;
   WriteOutput(prompt);
   std::string answer;
   int c;
@@ -65,28 +93,32 @@ std::optional<std::string> ConsoleHost::Ask(const std::string& prompt) {
   return answer;
 }
 
-std::optional<std::string> ConsoleHost::BrowseForFolder(const std::string& prompt) {
+std::optional<std::string> ConsoleFrontEnd::BrowseForFolder(const std::string& prompt,
+                                                            const std::string& folder) {
   for (;;) {
     std::optional<std::string> answer = Ask(prompt + kFolderLabel);
     if (!answer || answer->empty()) return std::nullopt;
-    if (std::optional<std::string> folder = ExistingFolder(*answer)) return folder;
+    std::string full = AbsolutePath(*answer, folder, platform_.Style());
+    if (std::optional<std::string> found = platform_.ExistingFolder(full)) return found;
     WriteOutput(Format(kNoSuchFolder, answer->c_str()));
   }
 }
 
-std::optional<std::string> ConsoleHost::FileDialog(const std::string& title,
-                                                   const std::vector<FileFilter>&) {
+std::optional<std::string> ConsoleFrontEnd::FileDialog(const std::string& title,
+                                                       const std::vector<FileFilter>&,
+                                                       const std::string& folder) {
   for (;;) {
     std::optional<std::string> answer = Ask(title + kFileLabel);
     if (!answer || answer->empty()) return std::nullopt;
     // Like the open-file dialog, any file name is accepted, one still to be written too;
     // a folder opens in the dialog instead of being chosen, so it is refused here.
-    if (!ExistingFolder(*answer)) return AbsoluteFilePath(*answer);
+    std::string full = AbsolutePath(*answer, folder, platform_.Style());
+    if (!platform_.ExistingFolder(full)) return FilePath(*answer, folder);
     WriteOutput(Format(kNotAFile, answer->c_str()));
   }
 }
 
-bool ConsoleHost::AskOkCancel(const std::string& text, const std::string& caption) {
+bool ConsoleFrontEnd::AskOkCancel(const std::string& text, const std::string& caption) {
   for (;;) {
     std::optional<std::string> answer = Ask(caption + "\n" + text + kOkCancelChoice);
     if (!answer) return false;  // nobody is left to answer: the safe choice is to stop

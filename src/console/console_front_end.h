@@ -1,0 +1,48 @@
+// The console program's front end: output to standard output, diagnostics to standard error,
+// prompts on the terminal (or on a piped standard input, so that scripts can be answered by
+// other programs). A prompt shows its text and reads one line; an empty line or the end of
+// the input is a cancel. Ctrl-C asks the batch to stop.
+#pragma once
+
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "engine/front_end.h"
+#include "engine/platform.h"
+
+namespace varnoke {
+
+class ConsoleFrontEnd : public FrontEnd {
+ public:
+  // platform: where the answers to the prompts are looked up.
+  ConsoleFrontEnd(std::FILE* in, std::FILE* out, std::FILE* err, Platform& platform)
+      : in_(in), out_(out), err_(err), platform_(platform) {}
+
+  void WriteOutput(std::string_view text) override;
+  void WriteDiagnostic(std::string_view text) override;
+  void WaitForKey() override;
+  std::optional<std::string> BrowseForFolder(const std::string& prompt,
+                                             const std::string& folder) override;
+  std::optional<std::string> FileDialog(const std::string& title,
+                                        const std::vector<FileFilter>& filter,
+                                        const std::string& folder) override;
+  bool AskOkCancel(const std::string& text, const std::string& caption) override;
+  void ReportProgress(uint64_t, uint64_t) override {}
+  bool StopRequested() override;
+
+ private:
+  // Writes the prompt and reads one line of answer (without its line end); nothing at the
+  // end of the input or after a stop request.
+  std::optional<std::string> Ask(const std::string& prompt);
+  // The full path of a file name answered at a prompt: its folder's full path, then the name
+  // as given (the file need not exist, and a link keeps the name the user chose).
+  std::string FilePath(const std::string& answer, const std::string& folder);
+
+  std::FILE* in_;
+  std::FILE* out_;
+  std::FILE* err_;
+  Platform& platform_;
+};
+
+}  // namespace varnoke

@@ -1,0 +1,53 @@
+// The front end: what the engine asks of the program that shows it to the user (the console
+// program, a GUI, a test).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace varnoke {
+
+// One pair of an open-file dialog's filter: the text shown and the pattern.
+struct FileFilter {
+  std::string Display;
+  std::string Pattern;
+};
+
+class FrontEnd {
+ public:
+  virtual ~FrontEnd() = default;
+
+  // Writes one of the system's own messages exactly as given (OutputLine has added the line
+  // feed): standard output in the console program.
+  virtual void WriteOutput(std::string_view text) = 0;
+  // Writes help for people that is not one of the system's messages (a location, a warning):
+  // standard error in the console program, another colour in a GUI.
+  virtual void WriteDiagnostic(std::string_view text) = 0;
+  // Waits for one key press (or one byte of a non-interactive input).
+  virtual void WaitForKey() = 0;
+  // Shows the folder browser, opened at folder (the engine's working folder, against which a
+  // relative answer is taken); the full path of an existing folder, or nothing on cancel.
+  virtual std::optional<std::string> BrowseForFolder(const std::string& prompt,
+                                                     const std::string& folder) = 0;
+  // Shows the open-file dialog, opened at folder; the full path of the chosen file, or nothing
+  // on cancel.
+  virtual std::optional<std::string> FileDialog(const std::string& title,
+                                                const std::vector<FileFilter>& filter,
+                                                const std::string& folder) = 0;
+  // Asks a question with OK and Cancel; true for OK.
+  virtual bool AskOkCancel(const std::string& text, const std::string& caption) = 0;
+  // Long file work has done of total bytes. Called a few times a second at most while it
+  // goes on, and once with done == total at its end.
+  virtual void ReportProgress(uint64_t done, uint64_t total) = 0;
+  // True once the user has asked the running batch to stop. Asked by the engine between
+  // commands, between the injector's passes and between the blocks of long file work.
+  virtual bool StopRequested() = 0;
+  // True when what Extern's programs write is to be shown through WriteOutput (a GUI); false
+  // when they share the program's own standard streams (the console).
+  virtual bool CapturesCommandOutput() const { return false; }
+};
+
+}  // namespace varnoke

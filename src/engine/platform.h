@@ -1,0 +1,78 @@
+// The platform: files, folders and commands. The engine hands it full paths only: every
+// relative path has been taken against the engine's own working folder first.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/status.h"
+
+namespace varnoke {
+
+// How paths are spelt: Windows (drive letters, backslash) or POSIX (slash only).
+enum class PathStyle { Windows, Posix };
+
+// A file opened for reading; stays valid (same data) while the object lives.
+class InputFile {
+ public:
+  virtual ~InputFile() = default;
+  // Length of the file in bytes.
+  virtual uint64_t Size() const = 0;
+  // Reads exactly out.size() bytes from offset; Failed on a read error or a short file.
+  virtual Status ReadAt(uint64_t offset, std::span<uint8_t> out) = 0;
+  // True while the file on disk still holds the data it held when it was opened.
+  virtual bool Unchanged() = 0;
+};
+
+// A file being written: the bytes go to a new file beside the target, which replaces the
+// target only on Commit. Destroying an uncommitted output removes the new file.
+class OutputFile {
+ public:
+  virtual ~OutputFile() = default;
+  // Appends bytes; Failed on a write error.
+  virtual Status Write(std::span<const uint8_t> bytes) = 0;
+  // Appends length bytes of source from offset (the platform may let the kernel copy them).
+  virtual Status CopyFrom(InputFile& source, uint64_t offset, uint64_t length) = 0;
+  // Flushes, closes and renames over the target; Failed (target untouched) on any error.
+  virtual Status Commit() = 0;
+};
+
+// Receives what a command writes to its standard output and error, as it comes.
+using CommandOutputSink = std::function<void(std::string_view text)>;
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // The path style of this platform.
+  virtual PathStyle Style() const = 0;
+  // The process's working folder as a full path; an engine reads it once, when it starts.
+  virtual std::string CurrentDirectory() = 0;
+  // The full path of an existing folder as the system spells it (links resolved, as a change
+  // into it would give), or nothing when there is no such folder.
+  virtual std::optional<std::string> ExistingFolder(const std::string& path) = 0;
+  // Creates one folder (its parent must exist); Failed when it can't be created.
+  virtual Status MakeDirectory(const std::string& path) = 0;
+  // Runs a command line through the system command interpreter in folder and waits for it.
+  // With capture, the command's standard output and error go to it and its standard input is
+  // empty; without, it shares the program's standard streams.
+  virtual void RunCommand(const std::string& command_line, const std::string& folder,
+                          const CommandOutputSink* capture) = 0;
+  // The argument as the command interpreter reads it back as one word: quoted where it holds
+  // blanks or characters the interpreter would take specially, else unchanged.
+  virtual std::string QuoteArgument(const std::string& argument) const = 0;
+  // Reads a whole file; Failed when it cannot be opened or read.
+  virtual Status ReadWholeFile(const std::string& path, std::vector<uint8_t>& out) = 0;
+  // Opens a file for reading; null when it cannot be opened.
+  virtual std::unique_ptr<InputFile> OpenInput(const std::string& path) = 0;
+  // Starts writing a file (see OutputFile); null when the new file cannot be created.
+  virtual std::unique_ptr<OutputFile> CreateOutput(const std::string& path) = 0;
+};
+
+}  // namespace varnoke
