@@ -44,7 +44,7 @@ int Statements(const std::string& dir) {
   while (varnoke::ScanToken(engine.InjectScript, token) != varnoke::TokenKind::EndOfInput) ++tokens;
   double scan = Seconds(start);
 
-  engine.ChangeWorkingFolder(dir);  // Report.txt goes here
+  if (varnoke::Failed(engine.ChangeWorkingFolder(dir))) return 1;  // Report.txt goes here
   varnoke::FileImage image;
   start = std::chrono::steady_clock::now();
   bool failed = varnoke::Failed(varnoke::RunInjector(engine, image, dir + "/statements.bin"));
