@@ -12,13 +12,14 @@
 #include "engine/injector.h"
 #include "engine/injector_passes.h"
 #include "engine/scanner.h"
-#include "quiet_front_end.h"
+#include "platform/native_platform.h"
+#include "support/quiet_front_end.h"
 
 namespace {
 
 using varnoke::Engine;
 
-using varnoke::bench::QuietFrontEnd;
+using varnoke::testing::QuietFrontEnd;
 
 double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
