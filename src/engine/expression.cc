@@ -74,7 +74,7 @@ Evaluation EvaluateExpression(FrontEnd& front, const InjectorTables& tables, Scr
       operand = ParseDecimal(tables.Defines[static_cast<size_t>(define)].Value);
     } else if (!ParseNumber(token, operand)) {
       OutputLine(front, Format(msg::kUndefinedReference, token.c_str()));
-      return {0, true};
+      return {0, true, kind == TokenKind::OperatorFollows};
     }
     uint32_t& acc = result.Value;
     switch (pending) {
@@ -119,9 +119,8 @@ Evaluation EvaluateExpression(FrontEnd& front, const InjectorTables& tables, Scr
 }
 
 bool SkipExpression(ScriptBuffer& script) {
-  std::string token;
   for (;;) {
-    TokenKind kind = ScanToken(script, token);
+    TokenKind kind = SkipToken(script);
     if (kind == TokenKind::EndOfInput) return false;
     if (kind != TokenKind::OperatorFollows) return true;
     Advance(script);

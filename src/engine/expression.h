@@ -25,6 +25,9 @@ struct Evaluation {
   uint32_t Value = 0;
   // False when the script ended where an operand should have been (nothing stale was used).
   bool Complete = true;
+  // True when an undefined name ended the evaluation in front of an operator, which was left
+  // unread with the rest of the expression.
+  bool OperatorLeft = false;
 };
 
 // Reads operands joined by & * + - / ^ | and evaluates them strictly from left to right.

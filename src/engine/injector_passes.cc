@@ -4,6 +4,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -37,6 +38,8 @@ struct Statement {
   bool HasExpression = false;
   bool ExpressionCutOff = false;  // the script ended where an operand was due
   ScriptMark ExpressionStart{};
+  bool Evaluated = false;  // the expression was evaluated as it was read: its value is Value
+  uint32_t Value = 0;
 };
 
 // What one pass needs, and where it stands in the tables.
@@ -60,10 +63,14 @@ struct PassContext {
       : engine(e), script(s), front(e.front()), tables(e.Tables) {}
 };
 
-void ReadStatement(ScriptBuffer& script, const Shape& shape, Statement& st) {
+// Reads a statement of the given shape. With evaluate, its expression is evaluated as it is
+// read (the emission of a number); otherwise only walked over, and evaluated later if at all.
+void ReadStatement(PassContext& ctx, const Shape& shape, Statement& st, bool evaluate) {
+  ScriptBuffer& script = ctx.script;
   st.Tokens.clear();
   st.HasExpression = false;
   st.ExpressionCutOff = false;
+  st.Evaluated = false;
   std::string token;
   while (st.Tokens.size() < shape.Tokens && StatementHasMore(script) &&
          ScanToken(script, token) != TokenKind::EndOfInput) {
@@ -72,13 +79,27 @@ void ReadStatement(ScriptBuffer& script, const Shape& shape, Statement& st) {
   if (shape.Expression && st.Tokens.size() == shape.Tokens && StatementHasMore(script)) {
     st.HasExpression = true;
     st.ExpressionStart = script.Mark();
-    st.ExpressionCutOff = !SkipExpression(script);
+    if (evaluate) {
+      Evaluation result = EvaluateExpression(ctx.front, ctx.tables, script);
+      st.Evaluated = true;
+      st.Value = result.Value;
+      st.ExpressionCutOff = !result.Complete;
+      // The walk reads on where an undefined name ended the evaluation, so that every pass
+      // agrees where the statement ends.
+      if (result.OperatorLeft) {
+        Advance(script);
+        st.ExpressionCutOff = !SkipExpression(script);
+      }
+    } else {
+      st.ExpressionCutOff = !SkipExpression(script);
+    }
   }
   if (shape.SkipsRest) SkipStatementTokens(script);
 }
 
 // Evaluates the statement's expression and leaves the scan where the statement ended.
 uint32_t Evaluate(PassContext& ctx, const Statement& st) {
+  if (st.Evaluated) return st.Value;
   ScriptMark end = ctx.script.Mark();
   ctx.script.Rewind(st.ExpressionStart);
   Evaluation result = EvaluateExpression(ctx.front, ctx.tables, ctx.script);
@@ -455,9 +476,10 @@ Status Nothing(PassContext&, const Statement&) {
 }
 
 struct StatementEntry {
-  const char* Keyword;  // null: the label entry, which matches any token ending in ':'
+  std::string_view Keyword;  // empty: the label entry, which matches any token ending in ':'
   Shape Read;
   Handler Passes[kPassCount];  // counting, declaration, sizing, emission
+  bool EmitsValue = false;     // its emission writes the value of its expression
 };
 
 // In the order of the language. A label takes nothing and skips nothing: a statement may
@@ -467,15 +489,15 @@ constexpr StatementEntry kStatements[] = {
     {"Translate", {3, false, true}, {CountTranslate, DeclareTranslate, Nothing, Nothing}},
     {"Dispose", {2, false, true}, {CountDispose, DeclareDispose, Nothing, Nothing}},
     {"MaxSize", {1, false, true}, {CountMaxSize, Nothing, Nothing, Nothing}},
-    {nullptr, {0, false, false}, {CountLabel, DeclareLabel, SizeLabel, EmitLabel}},
+    {{}, {0, false, false}, {CountLabel, DeclareLabel, SizeLabel, EmitLabel}},
     {"StartSeg",
      {kAllTokens, false, true},
      {CountStartSeg, DeclareStartSeg, SizeStartSeg, EmitStartSeg}},
     {"EndSeg", {0, false, true}, {CountEndSeg, PassSegmentMarker, PassSegmentMarker, EmitEndSeg}},
     {"include", {2, false, true}, {Nothing, Nothing, SizeInclude, EmitInclude}},
-    {"BYTE", {0, true, true}, {Nothing, Nothing, SizeNumber<1>, EmitNumber<1>}},
-    {"WORD", {0, true, true}, {Nothing, Nothing, SizeNumber<2>, EmitNumber<2>}},
-    {"DWORD", {0, true, true}, {Nothing, Nothing, SizeNumber<4>, EmitNumber<4>}},
+    {"BYTE", {0, true, true}, {Nothing, Nothing, SizeNumber<1>, EmitNumber<1>}, true},
+    {"WORD", {0, true, true}, {Nothing, Nothing, SizeNumber<2>, EmitNumber<2>}, true},
+    {"DWORD", {0, true, true}, {Nothing, Nothing, SizeNumber<4>, EmitNumber<4>}, true},
     {"String", {1, false, true}, {Nothing, Nothing, SizeString, EmitString}},
     {"opcode", {0, false, true}, {Nothing, Nothing, Nothing, Nothing}},
 };
@@ -483,7 +505,7 @@ constexpr StatementEntry kStatements[] = {
 const StatementEntry* FindStatement(const std::string& keyword) {
   bool label = !keyword.empty() && keyword.back() == ':';
   for (const StatementEntry& entry : kStatements) {
-    if (entry.Keyword == nullptr ? label : keyword == entry.Keyword) return &entry;
+    if (entry.Keyword.empty() ? label : keyword == entry.Keyword) return &entry;
   }
   return nullptr;
 }
@@ -511,7 +533,7 @@ Status RunPass(PassContext& ctx, PassId pass) {
     }
     // A ',' repeats the statement with the same keyword: BYTE 1, 2, 3.
     for (;;) {
-      ReadStatement(script, entry->Read, st);
+      ReadStatement(ctx, entry->Read, st, pass == kEmission && entry->EmitsValue);
       if (Failed(entry->Passes[pass](ctx, st))) return Status::Failed;
       if (AtEnd(script) || script.CurrentChar != ',') break;
       Advance(script);

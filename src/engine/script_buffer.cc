@@ -30,16 +30,6 @@ void ReleaseScript(ScriptBuffer& buffer) {
   buffer.LookAheadIsEnd = true;
 }
 
-uint8_t NextChar(ScriptBuffer& buffer) {
-  if (buffer.Position < buffer.Data.size()) return buffer.Data[buffer.Position++];
-  return kEndMarker;
-}
-
-void Advance(ScriptBuffer& buffer) {
-  buffer.LookAheadIsEnd = buffer.Position >= buffer.Data.size();
-  buffer.CurrentChar = NextChar(buffer);
-}
-
 void StartReading(ScriptBuffer& buffer) {
   buffer.Position = 0;
   Advance(buffer);

@@ -48,9 +48,15 @@ Status AppendFile(Platform& platform, const std::string& path, ScriptBuffer& buf
 // Frees the bytes and resets the position and look-ahead.
 void ReleaseScript(ScriptBuffer& buffer);
 // Returns the next byte and moves on, or the end marker once the data is exhausted.
-uint8_t NextChar(ScriptBuffer& buffer);
+inline uint8_t NextChar(ScriptBuffer& buffer) {
+  if (buffer.Position < buffer.Data.size()) return buffer.Data[buffer.Position++];
+  return kEndMarker;
+}
 // Moves the look-ahead to the next byte (or to the end marker).
-void Advance(ScriptBuffer& buffer);
+inline void Advance(ScriptBuffer& buffer) {
+  buffer.LookAheadIsEnd = buffer.Position >= buffer.Data.size();
+  buffer.CurrentChar = NextChar(buffer);
+}
 // True when the look-ahead holds no byte of the script: everything has been examined.
 inline bool AtEnd(const ScriptBuffer& buffer) {
   return buffer.LookAheadIsEnd;

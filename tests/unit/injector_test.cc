@@ -144,6 +144,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "StartSeg $0\nDWORD $01020304\nEndSeg\nStartSeg $10 Little_Endian\n"
                  "DWORD $01020304\nEndSeg\n",
                  {"01 02 03 04", "04 03 02 01"}},
+        DataCase{"UndefinedNameBeforeAnOperatorAndAQuotedComma",
+                 "StartSeg $0\nBYTE foo+\"a,b\", 2\nEndSeg\n",
+                 {"00 02"},
+                 "Undefined reference: \"foo\"\n"},
         DataCase{"ByteKeepsLowBits", "StartSeg $0\nBYTE $1FF\nBYTE -1\nEndSeg\n", {"FF FF"}},
         DataCase{"WordDropsHighBits", "StartSeg $0\nWORD $123456\nEndSeg\n", {"34 56"}},
         DataCase{"StringWithoutTerminator", "StartSeg $0\nString \"AB\"\nEndSeg\n", {"41 42"}},
