@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "engine/aligned_block.h"
 #include "engine/byte_order.h"
 #include "engine/commands.h"
 #include "engine/engine.h"
@@ -51,8 +52,8 @@ enum class MoveResult { Done, SourceChanged, WriteFailed, Stopped };
 // Writes length bytes of fill.
 MoveResult WriteFill(OutputFile& out, uint64_t length, uint8_t fill, WorkProgress& progress) {
   if (length == 0) return MoveResult::Done;
-  std::vector<uint8_t> block(static_cast<size_t>(std::min({length, kBlockSize, progress.Block()})),
-                             fill);
+  AlignedBlock block(static_cast<size_t>(std::min({length, kBlockSize, progress.Block()})));
+  std::memset(block.data(), fill, block.size());
   while (length > 0) {
     size_t chunk = static_cast<size_t>(std::min<uint64_t>(length, block.size()));
     if (Failed(out.Write(std::span<const uint8_t>(block.data(), chunk)))) {
@@ -68,7 +69,7 @@ MoveResult WriteFill(OutputFile& out, uint64_t length, uint8_t fill, WorkProgres
 template <typename Reader>
 MoveResult MoveSwapped(OutputFile& out, uint64_t length, unsigned group, WorkProgress& progress,
                        Reader read) {
-  std::vector<uint8_t> block(static_cast<size_t>(std::min({length, kBlockSize, progress.Block()})));
+  AlignedBlock block(static_cast<size_t>(std::min({length, kBlockSize, progress.Block()})));
   uint64_t done = 0;
   while (done < length) {
     size_t chunk = static_cast<size_t>(std::min<uint64_t>(length - done, block.size()));
