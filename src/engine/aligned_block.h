@@ -14,10 +14,10 @@ class AlignedBlock {
   static constexpr size_t kAlignment = 4096;
 
   explicit AlignedBlock(size_t size)
-      : data_(static_cast<uint8_t*>(::operator new(size == 0 ? 1 : size,
-                                                   std::align_val_t{kAlignment}))),
+      : data_(static_cast<uint8_t*>(
+            ::operator new (size == 0 ? 1 : size, std::align_val_t{kAlignment}))),
         size_(size) {}
-  ~AlignedBlock() { ::operator delete(data_, std::align_val_t{kAlignment}); }
+  ~AlignedBlock() { ::operator delete (data_, std::align_val_t{kAlignment}); }
   AlignedBlock(const AlignedBlock&) = delete;
   AlignedBlock& operator=(const AlignedBlock&) = delete;
 
