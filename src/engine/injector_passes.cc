@@ -1,6 +1,7 @@
 #include "engine/injector_passes.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
@@ -53,8 +54,10 @@ struct PassContext {
   IncludeLog* sizes_out = nullptr;       // sizing: the included files' lengths
   const IncludeLog* sizes_in = nullptr;  // emission: the lengths the sizing pass saw
   size_t next_include = 0;
-  uint32_t segment_cursor = 0;  // StartSeg and EndSeg statements met so far
-  uint32_t labels_filled = 0;   // label records passed so far
+  StatementCache* cache_out = nullptr;       // counting: what was read of each statement
+  const StatementCache* cache_in = nullptr;  // later passes: the statements to go through
+  uint32_t segment_cursor = 0;               // StartSeg and EndSeg statements met so far
+  uint32_t labels_filled = 0;                // label records passed so far
   uint32_t translations_filled = 0;
   uint32_t disposes_filled = 0;
   uint32_t write_position = 0;  // next byte of the current segment's Data
@@ -519,9 +522,69 @@ Status ReportInvalidInstruction(PassContext& ctx) {
   return Status::Failed;
 }
 
+// The flags of a cached statement.
+constexpr uint8_t kCachedLabel = 1;       // the label's name is the record's first token
+constexpr uint8_t kCachedExpression = 2;  // HasExpression
+constexpr uint8_t kCachedCutOff = 4;      // ExpressionCutOff
+constexpr uint8_t kCachedAtEnd = 8;       // the look-ahead at the expression's start is the end
+
+// Keeps what the counting pass read of a statement. False when the script is too large for
+// the record's positions (the later passes then read the script).
+bool CacheStatement(StatementCache& cache, const StatementEntry& entry, const std::string& keyword,
+                    const Statement& st) {
+  if (st.ExpressionStart.Position > UINT32_MAX || cache.Tokens.size() > UINT32_MAX - 256) {
+    return false;
+  }
+  StatementCache::Record record{};
+  record.Entry = static_cast<uint8_t>(&entry - kStatements);
+  record.TokenBegin = static_cast<uint32_t>(cache.Tokens.size());
+  if (entry.Keyword.empty()) {
+    record.Flags |= kCachedLabel;
+    cache.Tokens.push_back(keyword);
+  }
+  record.TokenCount = static_cast<uint16_t>(st.Tokens.size());
+  cache.Tokens.insert(cache.Tokens.end(), st.Tokens.begin(), st.Tokens.end());
+  if (st.HasExpression) record.Flags |= kCachedExpression;
+  if (st.ExpressionCutOff) record.Flags |= kCachedCutOff;
+  if (st.ExpressionStart.LookAheadIsEnd) record.Flags |= kCachedAtEnd;
+  record.ExpressionChar = st.ExpressionStart.CurrentChar;
+  record.ExpressionPosition = static_cast<uint32_t>(st.ExpressionStart.Position);
+  cache.Records.push_back(record);
+  return true;
+}
+
+// A later pass over the statements the counting pass kept.
+Status RunCachedPass(PassContext& ctx, PassId pass) {
+  const StatementCache& cache = *ctx.cache_in;
+  Statement st;
+  const StatementEntry* keyword_of = nullptr;  // the entry whose keyword ctx.keyword holds
+  for (const StatementCache::Record& record : cache.Records) {
+    const StatementEntry& entry = kStatements[record.Entry];
+    size_t token = record.TokenBegin;
+    if ((record.Flags & kCachedLabel) != 0) {
+      ctx.keyword = cache.Tokens[token++];
+      keyword_of = nullptr;
+    } else if (keyword_of != &entry) {
+      ctx.keyword = entry.Keyword;
+      keyword_of = &entry;
+    }
+    auto first = cache.Tokens.begin() + static_cast<ptrdiff_t>(token);
+    st.Tokens.assign(first, first + record.TokenCount);
+    st.HasExpression = (record.Flags & kCachedExpression) != 0;
+    st.ExpressionCutOff = (record.Flags & kCachedCutOff) != 0;
+    st.ExpressionStart = {record.ExpressionPosition, record.ExpressionChar,
+                          (record.Flags & kCachedAtEnd) != 0};
+    st.Evaluated = false;
+    if (Failed(entry.Passes[pass](ctx, st))) return Status::Failed;
+  }
+  return Status::Ok;
+}
+
 // The statement loop every pass shares. The script's last token is handled like any other.
 Status RunPass(PassContext& ctx, PassId pass) {
+  if (ctx.cache_in != nullptr && ctx.cache_in->Complete) return RunCachedPass(ctx, pass);
   ScriptBuffer& script = ctx.script;
+  bool caching = ctx.cache_out != nullptr;
   StartReading(script);
   Statement st;
   while (!AtEnd(script)) {
@@ -534,31 +597,39 @@ Status RunPass(PassContext& ctx, PassId pass) {
     // A ',' repeats the statement with the same keyword: BYTE 1, 2, 3.
     for (;;) {
       ReadStatement(ctx, entry->Read, st, pass == kEmission && entry->EmitsValue);
+      if (caching) caching = CacheStatement(*ctx.cache_out, *entry, ctx.keyword, st);
       if (Failed(entry->Passes[pass](ctx, st))) return Status::Failed;
       if (AtEnd(script) || script.CurrentChar != ',') break;
       Advance(script);
     }
   }
+  if (caching) ctx.cache_out->Complete = true;
   return Status::Ok;
 }
 
 }  // namespace
 
-Status CountingPass(Engine& engine, ScriptBuffer& script, TableCounts& counts) {
+Status CountingPass(Engine& engine, ScriptBuffer& script, TableCounts& counts,
+                    StatementCache* cache) {
   PassContext ctx(engine, script);
   counts = TableCounts{};
   ctx.counts = &counts;
+  if (cache != nullptr) *cache = StatementCache{};
+  ctx.cache_out = cache;
   return RunPass(ctx, kCounting);
 }
 
-Status DeclarationPass(Engine& engine, ScriptBuffer& script) {
+Status DeclarationPass(Engine& engine, ScriptBuffer& script, const StatementCache* cache) {
   PassContext ctx(engine, script);
+  ctx.cache_in = cache;
   engine.Tables.Defines.clear();
   return RunPass(ctx, kDeclaration);
 }
 
-Status SizingPass(Engine& engine, ScriptBuffer& script, IncludeLog& includes) {
+Status SizingPass(Engine& engine, ScriptBuffer& script, IncludeLog& includes,
+                  const StatementCache* cache) {
   PassContext ctx(engine, script);
+  ctx.cache_in = cache;
   includes.Sizes.clear();
   ctx.sizes_out = &includes;
   return RunPass(ctx, kSizing);
@@ -590,8 +661,10 @@ void ResolveLabels(InjectorTables& tables) {
   }
 }
 
-Status EmissionPass(Engine& engine, ScriptBuffer& script, const IncludeLog& includes) {
+Status EmissionPass(Engine& engine, ScriptBuffer& script, const IncludeLog& includes,
+                    const StatementCache* cache) {
   PassContext ctx(engine, script);
+  ctx.cache_in = cache;
   ctx.sizes_in = &includes;
   bool failed = Failed(RunPass(ctx, kEmission)) || Failed(SegmentComplete(ctx));
   if (failed) ResetInjector(engine.Tables);
