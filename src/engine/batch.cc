@@ -36,11 +36,13 @@ Status RunCommands(Engine& engine, BatchState& batch) {
     if (found == nullptr) {
       batch.TargetPath = batch.CommandWord;
       OutputLine(engine.front(), Format(msg::kInvalidInstruction, batch.TargetPath.c_str()));
+      engine.DiagnoseBatch(batch, Format(msg::kDiagnosticNotACommand, batch.CommandWord.c_str()));
       return Status::Failed;
     }
     if (Failed(found->Handler(engine, batch))) {
       // A command that ended because the user asked for a stop (a prompt, a wait) says so.
       [[maybe_unused]] Status stop = engine.CheckStop();
+      if (!engine.Stopped()) engine.DiagnoseBatch(batch, Format(msg::kDiagnosticIn, found->Name));
       return Status::Failed;
     }
   }

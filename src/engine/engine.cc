@@ -31,6 +31,27 @@ Status Engine::CheckStop() {
   return Status::Failed;
 }
 
+void Engine::DiagnoseScript(const ScriptBuffer& script, size_t position, const std::string& what) {
+  front_.WriteDiagnostic(FormatLocation(Locate(script, position)) + ": " + what + "\n");
+}
+
+void Engine::DiagnoseBatch(const BatchState& batch, const std::string& what) {
+  std::string text =
+      FormatLocation(Locate(batch.BatchScript, batch.BatchScript.TokenStart)) + ": " + what + "\n";
+  // The callers, innermost first: each stands on the operand of its RunBatch.
+  bool inside = false;
+  for (auto caller = batches_.rbegin(); caller != batches_.rend(); ++caller) {
+    if (*caller == &batch) {
+      inside = true;
+      continue;
+    }
+    if (!inside) continue;
+    const ScriptBuffer& script = (*caller)->BatchScript;
+    text += "  called from " + FormatLocation(Locate(script, script.TokenStart)) + "\n";
+  }
+  front_.WriteDiagnostic(text);
+}
+
 int Engine::RunBatchFile(const std::string& path) {
   if (NestingDepth == 0) stopped_ = false;  // a new run from the front end
   if (NestingDepth >= kMaxBatchNesting) {
@@ -41,7 +62,7 @@ int Engine::RunBatchFile(const std::string& path) {
   batch.SavedDir = working_folder_;
   batch.BatchBase = FullPath(path, batch.SavedDir, platform_.Style());
   // The script is the file that path names against the folder current at the call.
-  Status loaded = LoadScript(platform_, Absolute(path), batch.BatchScript);
+  Status loaded = LoadScript(platform_, Absolute(path), path, batch.BatchScript);
   // A folder that is not there leaves the working folder where it is.
   [[maybe_unused]] Status entered = ChangeWorkingFolder(batch.BatchBase);
   if (Failed(loaded) || batch.BatchScript.Size() == 0) {
@@ -51,7 +72,9 @@ int Engine::RunBatchFile(const std::string& path) {
   StartReading(batch.BatchScript);
 
   ++NestingDepth;
+  batches_.push_back(&batch);
   Status ran = RunCommands(*this, batch);
+  batches_.pop_back();
   --NestingDepth;
   if (Failed(ran)) return 1;
 

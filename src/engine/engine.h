@@ -15,6 +15,7 @@ namespace varnoke {
 
 class FrontEnd;
 class Platform;
+struct BatchState;
 
 // Batch scripts may run each other this deep; the call beyond fails like a missing script.
 constexpr int kMaxBatchNesting = 64;
@@ -49,6 +50,13 @@ class Engine {
   // True once a stop has been seen in the running batch.
   bool Stopped() const { return stopped_; }
 
+  // Tells the user where a running batch script was when something went wrong or looked
+  // wrong: "<script>:<line>:<column>: <what>" on the diagnostics, at the token the script read
+  // last, then "called from <script>:<line>:<column>" for each batch that ran it.
+  void DiagnoseBatch(const BatchState& batch, const std::string& what);
+  // The same for a place in another script (an inject script): "<location>: <what>".
+  void DiagnoseScript(const ScriptBuffer& script, size_t position, const std::string& what);
+
   // The inject script: survives the batch that loaded it and is shared by nested batches.
   ScriptBuffer InjectScript;
   // The files the inject script was assembled from, in order (named when a run fails).
@@ -67,6 +75,7 @@ class Engine {
   Platform& platform_;
   std::string working_folder_;
   bool stopped_ = false;
+  std::vector<const BatchState*> batches_;  // the running batches, the outermost first
 };
 
 }  // namespace varnoke

@@ -41,6 +41,7 @@ struct Statement {
   ScriptMark ExpressionStart{};
   bool Evaluated = false;  // the expression was evaluated as it was read: its value is Value
   uint32_t Value = 0;
+  size_t Start = 0;  // where its messages point: its first operand, else its keyword
 };
 
 // What one pass needs, and where it stands in the tables.
@@ -74,14 +75,17 @@ void ReadStatement(PassContext& ctx, const Shape& shape, Statement& st, bool eva
   st.HasExpression = false;
   st.ExpressionCutOff = false;
   st.Evaluated = false;
+  st.Start = script.TokenStart;  // the keyword, or what a ',' left
   std::string token;
   while (st.Tokens.size() < shape.Tokens && StatementHasMore(script) &&
          ScanToken(script, token) != TokenKind::EndOfInput) {
+    if (st.Tokens.empty()) st.Start = script.TokenStart;
     st.Tokens.push_back(token);
   }
   if (shape.Expression && st.Tokens.size() == shape.Tokens && StatementHasMore(script)) {
     st.HasExpression = true;
     st.ExpressionStart = script.Mark();
+    if (st.Tokens.empty()) st.Start = script.Position - 1;
     if (evaluate) {
       Evaluation result = EvaluateExpression(ctx.front, ctx.tables, script);
       st.Evaluated = true;
@@ -221,7 +225,7 @@ Status DeclareDispose(PassContext& ctx, const Statement& st) {
   return Status::Ok;
 }
 
-Status DeclareLabel(PassContext& ctx, const Statement&) {
+Status DeclareLabel(PassContext& ctx, const Statement& st) {
   InjectorTables& t = ctx.tables;
   if (Failed(HasRoom(ctx, t.Labels.size(), ctx.labels_filled))) return Status::Failed;
   LabelEntry& label = t.Labels[ctx.labels_filled++];
@@ -233,6 +237,9 @@ Status DeclareLabel(PassContext& ctx, const Statement&) {
     label.Name.clear();
     label.Segment = kNoSegment;
     OutputLine(ctx.front, Format(msg::kIgnoringLabel, ctx.keyword.c_str()));
+    ctx.engine.DiagnoseScript(ctx.script, st.Start,
+                              Format(msg::kDiagnosticLabelOutside,
+                                     ctx.keyword.substr(0, ctx.keyword.size() - 1).c_str()));
   }
   return Status::Ok;
 }
@@ -515,10 +522,26 @@ const StatementEntry* FindStatement(const std::string& keyword) {
 
 Status ReportInvalidInstruction(PassContext& ctx) {
   OutputLine(ctx.front, Format(msg::kInvalidInstruction, ctx.keyword.c_str()));
+  ctx.engine.DiagnoseScript(ctx.script, ctx.script.TokenStart,
+                            Format(msg::kDiagnosticNotAStatement, ctx.keyword.c_str()));
   for (int i = 0; i < 3; ++i) {
     std::string item = ScanRawItem(ctx.script);
     if (!item.empty()) OutputLine(ctx.front, item);
   }
+  return Status::Failed;
+}
+
+// After a statement failed: says where it stands in the inject script, and in which segment.
+Status Where(PassContext& ctx, PassId pass, const Statement& st) {
+  std::string what = Format(msg::kDiagnosticInStatement, ctx.keyword.c_str());
+  uint32_t index = CurrentSegment(ctx);
+  if (pass != kCounting && InsideSegment(ctx) && index < ctx.tables.Segments.size()) {
+    const std::string& name = ctx.tables.Segments[index].Name;
+    what = name.empty()
+               ? Format(msg::kDiagnosticInSegment, ctx.keyword.c_str(), index)
+               : Format(msg::kDiagnosticInNamedSegment, ctx.keyword.c_str(), index, name.c_str());
+  }
+  ctx.engine.DiagnoseScript(ctx.script, st.Start, what);
   return Status::Failed;
 }
 
@@ -532,7 +555,8 @@ constexpr uint8_t kCachedAtEnd = 8;       // the look-ahead at the expression's 
 // the record's positions (the later passes then read the script).
 bool CacheStatement(StatementCache& cache, const StatementEntry& entry, const std::string& keyword,
                     const Statement& st) {
-  if (st.ExpressionStart.Position > UINT32_MAX || cache.Tokens.size() > UINT32_MAX - 256) {
+  if (st.ExpressionStart.Position > UINT32_MAX || st.Start > UINT32_MAX ||
+      cache.Tokens.size() > UINT32_MAX - 256) {
     return false;
   }
   StatementCache::Record record{};
@@ -549,6 +573,7 @@ bool CacheStatement(StatementCache& cache, const StatementEntry& entry, const st
   if (st.ExpressionStart.LookAheadIsEnd) record.Flags |= kCachedAtEnd;
   record.ExpressionChar = st.ExpressionStart.CurrentChar;
   record.ExpressionPosition = static_cast<uint32_t>(st.ExpressionStart.Position);
+  record.Start = static_cast<uint32_t>(st.Start);
   cache.Records.push_back(record);
   return true;
 }
@@ -575,7 +600,8 @@ Status RunCachedPass(PassContext& ctx, PassId pass) {
     st.ExpressionStart = {record.ExpressionPosition, record.ExpressionChar,
                           (record.Flags & kCachedAtEnd) != 0};
     st.Evaluated = false;
-    if (Failed(entry.Passes[pass](ctx, st))) return Status::Failed;
+    st.Start = record.Start;
+    if (Failed(entry.Passes[pass](ctx, st))) return Where(ctx, pass, st);
   }
   return Status::Ok;
 }
@@ -598,7 +624,7 @@ Status RunPass(PassContext& ctx, PassId pass) {
     for (;;) {
       ReadStatement(ctx, entry->Read, st, pass == kEmission && entry->EmitsValue);
       if (caching) caching = CacheStatement(*ctx.cache_out, *entry, ctx.keyword, st);
-      if (Failed(entry->Passes[pass](ctx, st))) return Status::Failed;
+      if (Failed(entry->Passes[pass](ctx, st))) return Where(ctx, pass, st);
       if (AtEnd(script) || script.CurrentChar != ',') break;
       Advance(script);
     }

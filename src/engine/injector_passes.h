@@ -32,6 +32,7 @@ struct StatementCache {
     uint16_t TokenCount;     // operand tokens, in Tokens from TokenBegin (after a label's name)
     uint32_t TokenBegin;
     uint32_t ExpressionPosition;  // the read position where the expression starts
+    uint32_t Start;               // where messages about the statement point
   };
   std::vector<Record> Records;
   std::vector<std::string> Tokens;

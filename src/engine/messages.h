@@ -96,4 +96,18 @@ inline constexpr const char kDisposeEndsBeforeStart[] =
 inline constexpr const char kDisposeRangesOverlap[] =
     "Dispose ranges $%X - $%X and $%X - $%X overlap: segments would be placed over each other\n";
 
+// Diagnostics: help for people on standard error, after the message they explain. Each is
+// preceded by the script's location ("split.txt:12:9: ").
+inline constexpr const char kDiagnosticIn[] = "in \"%s\"";
+inline constexpr const char kDiagnosticNotACommand[] = "\"%s\" is not a batch command";
+inline constexpr const char kDiagnosticInStatement[] = "in \"%s\"";
+inline constexpr const char kDiagnosticNotAStatement[] = "\"%s\" is not an inject statement";
+inline constexpr const char kDiagnosticInSegment[] = "in \"%s\" of segment %u";
+inline constexpr const char kDiagnosticInNamedSegment[] = "in \"%s\" of segment %u \"%s\"";
+inline constexpr const char kDiagnosticHere[] = "here";
+inline constexpr const char kDiagnosticUndefined[] =
+    "\"%s\" is no label, define or number here; it counts as 0";
+inline constexpr const char kDiagnosticLabelOutside[] =
+    "the label \"%s\" stands outside every segment and is ignored";
+
 }  // namespace varnoke::msg

@@ -122,6 +122,7 @@ TokenKind Scan(ScriptBuffer& script, TokenText& token) {
     break;
   }
 
+  script.TokenStart = script.Position - 1;  // the look-ahead byte's place in the data
   if (IsQuote(script.CurrentChar)) {
     if (!ReadQuoted(script, token)) {
       if (token.text != nullptr) token.text->clear();

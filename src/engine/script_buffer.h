@@ -23,8 +23,18 @@ struct ScriptMark {
   bool LookAheadIsEnd;
 };
 
+// Where a stretch of a script's bytes came from: the file's name as the user gave it.
+struct ScriptOrigin {
+  size_t Offset;  // the first byte of Data that came from the file
+  std::string Name;
+};
+
 struct ScriptBuffer {
   std::vector<uint8_t> Data;
+  // The files the bytes came from, in order of Offset (an inject script is assembled from
+  // several); for the locations of messages.
+  std::vector<ScriptOrigin> Origins;
+  size_t TokenStart = 0;             // index of the first byte of the token read last
   size_t Position = 0;               // index of the byte the reader fetches next
   uint8_t CurrentChar = kEndMarker;  // the look-ahead byte of this script's scan
   bool LookAheadIsEnd = true;        // the look-ahead is the end marker, not a byte of Data
@@ -41,10 +51,23 @@ struct ScriptBuffer {
 };
 
 // Replaces the buffer's bytes with the file's (a full path); Failed (buffer emptied) when it
-// cannot be read.
-Status LoadScript(Platform& platform, const std::string& path, ScriptBuffer& buffer);
+// cannot be read. name: how the messages name the file.
+Status LoadScript(Platform& platform, const std::string& path, const std::string& name,
+                  ScriptBuffer& buffer);
 // Appends the file's bytes; Failed when it cannot be read, and the buffer is then emptied.
-Status AppendFile(Platform& platform, const std::string& path, ScriptBuffer& buffer);
+Status AppendFile(Platform& platform, const std::string& path, const std::string& name,
+                  ScriptBuffer& buffer);
+
+// Where a byte of a script stands: the file it came from, its line and its column (from 1).
+struct SourceLocation {
+  std::string File;
+  size_t Line = 1;
+  size_t Column = 1;
+};
+// The location of the byte at position (a line ends at a CR LF, a LF or a lone CR).
+SourceLocation Locate(const ScriptBuffer& buffer, size_t position);
+// "file:line:column", as compilers write it.
+std::string FormatLocation(const SourceLocation& location);
 // Frees the bytes and resets the position and look-ahead.
 void ReleaseScript(ScriptBuffer& buffer);
 // Returns the next byte and moves on, or the end marker once the data is exhausted.
