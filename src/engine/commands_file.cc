@@ -109,6 +109,15 @@ MoveResult CopyStraight(OutputFile& out, InputFile& input, uint64_t size, WorkPr
   return MoveResult::Done;
 }
 
+// Warns when the bytes read reach past the end of their source: they are written as fill.
+void WarnPastTheEnd(Engine& engine, BatchState& batch, uint64_t end, uint64_t size,
+                    const std::string& source, uint8_t fill) {
+  if (end <= size) return;
+  engine.WarnBatch(batch, batch.BatchScript.TokenStart,
+                   Format(msg::kWarnPastTheEnd, static_cast<unsigned long long>(end - size),
+                          source.c_str(), static_cast<unsigned long long>(size), fill));
+}
+
 // Reads the output-file operand and the order word, then creates the output file. Null (the
 // batch stops, its message written) when any of these fails.
 std::unique_ptr<OutputFile> OpenOutput(Engine& engine, BatchState& batch, unsigned& group) {
@@ -187,6 +196,8 @@ Status CmdExtract(Engine& engine, BatchState& batch) {
 
   FileImage& image = batch.LoadedFile;
   uint64_t start = offset.Value;
+  uint64_t wanted = group == 1 ? size.Value : RoundedSize(size.Value, group);
+  WarnPastTheEnd(engine, batch, start + wanted, image.Size(), image.Path(), kExtractFill);
   MoveResult result;
   if (group == 1) {
     WorkProgress progress(engine, size.Value);
@@ -226,6 +237,7 @@ Status CmdCopy(Engine& engine, BatchState& batch) {
     return Finish(engine, batch, *out, result, progress, input_path);
   }
   uint64_t rounded = (size + group - 1) / group * group;
+  WarnPastTheEnd(engine, batch, rounded, size, input_path, kCopyFill);
   WorkProgress progress(engine, rounded);
   MoveResult result =
       MoveSwapped(*out, rounded, group, progress, [&](uint64_t done, std::span<uint8_t> bytes) {

@@ -36,8 +36,27 @@ void Engine::DiagnoseScript(const ScriptBuffer& script, size_t position, const s
 }
 
 void Engine::DiagnoseBatch(const BatchState& batch, const std::string& what) {
-  std::string text =
-      FormatLocation(Locate(batch.BatchScript, batch.BatchScript.TokenStart)) + ": " + what + "\n";
+  DiagnoseBatch(batch, batch.BatchScript.TokenStart, what);
+}
+
+void Engine::WarnBatch(const BatchState& batch, size_t position, const std::string& text) {
+  DiagnoseBatch(batch, position, Format(msg::kDiagnosticWarning, text.c_str()));
+  if (Strict) strict_failure_ = true;
+}
+
+void Engine::WarnScript(const ScriptBuffer& script, size_t position, const std::string& text) {
+  DiagnoseScript(script, position, Format(msg::kDiagnosticWarning, text.c_str()));
+  if (Strict) strict_failure_ = true;
+}
+
+bool Engine::TakeStrictFailure() {
+  bool failed = strict_failure_;
+  strict_failure_ = false;
+  return failed;
+}
+
+void Engine::DiagnoseBatch(const BatchState& batch, size_t position, const std::string& what) {
+  std::string text = FormatLocation(Locate(batch.BatchScript, position)) + ": " + what + "\n";
   // The callers, innermost first: each stands on the operand of its RunBatch.
   bool inside = false;
   for (auto caller = batches_.rbegin(); caller != batches_.rend(); ++caller) {
@@ -53,7 +72,10 @@ void Engine::DiagnoseBatch(const BatchState& batch, const std::string& what) {
 }
 
 int Engine::RunBatchFile(const std::string& path) {
-  if (NestingDepth == 0) stopped_ = false;  // a new run from the front end
+  if (NestingDepth == 0) {  // a new run from the front end
+    stopped_ = false;
+    strict_failure_ = false;
+  }
   if (NestingDepth >= kMaxBatchNesting) {
     OutputLine(front_, Format(msg::kNestingTooDeep, path.c_str(), kMaxBatchNesting));
     return 1;

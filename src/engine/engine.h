@@ -54,8 +54,22 @@ class Engine {
   // wrong: "<script>:<line>:<column>: <what>" on the diagnostics, at the token the script read
   // last, then "called from <script>:<line>:<column>" for each batch that ran it.
   void DiagnoseBatch(const BatchState& batch, const std::string& what);
+  // The same at another place of the batch script.
+  void DiagnoseBatch(const BatchState& batch, size_t position, const std::string& what);
   // The same for a place in another script (an inject script): "<location>: <what>".
   void DiagnoseScript(const ScriptBuffer& script, size_t position, const std::string& what);
+
+  // A warning of a likely mistake, at a place of the batch script or of another script: the
+  // location, then "warning: <text>". In strict mode a warning fails the command or the
+  // statement it came from: TakeStrictFailure says so.
+  void WarnBatch(const BatchState& batch, size_t position, const std::string& text);
+  void WarnScript(const ScriptBuffer& script, size_t position, const std::string& text);
+  // True once, after a warning in strict mode.
+  bool TakeStrictFailure();
+
+  // Strict mode: every warning is an error that stops the batch, a nested batch that stops
+  // early stops its caller, and an Extern program that fails stops the batch.
+  bool Strict = false;
 
   // The inject script: survives the batch that loaded it and is shared by nested batches.
   ScriptBuffer InjectScript;
@@ -75,6 +89,7 @@ class Engine {
   Platform& platform_;
   std::string working_folder_;
   bool stopped_ = false;
+  bool strict_failure_ = false;
   std::vector<const BatchState*> batches_;  // the running batches, the outermost first
 };
 

@@ -57,6 +57,10 @@ bool ParseNumber(std::string_view token, uint32_t& value) {
   return false;
 }
 
+bool HasHexPrefix(std::string_view token) {
+  return token.size() > 2 && token[0] == '0' && (token[1] == 'x' || token[1] == 'X');
+}
+
 namespace {
 
 // Says where the token read last stands in the script.
@@ -82,7 +86,9 @@ Evaluation EvaluateExpression(FrontEnd& front, const InjectorTables& tables, Scr
       operand = tables.Labels[static_cast<size_t>(label)].Address;
     } else if (int define = FindDefine(tables, token); define >= 0) {
       operand = ParseDecimal(tables.Defines[static_cast<size_t>(define)].Value);
-    } else if (!ParseNumber(token, operand)) {
+    } else if (ParseNumber(token, operand)) {
+      if (HasHexPrefix(token)) script.Notes.push_back({ScanNote::HexPrefix, script.TokenStart});
+    } else {
       OutputLine(front, Format(msg::kUndefinedReference, token.c_str()));
       Diagnose(front, script, Format(msg::kDiagnosticUndefined, token.c_str()));
       return {0, true, kind == TokenKind::OperatorFollows};

@@ -16,6 +16,8 @@ uint32_t ParseHex(std::string_view text);
 // The value of decimal text: leading white space, an optional sign, digits up to the first
 // non-digit; wraps modulo 2^32.
 uint32_t ParseDecimal(std::string_view text);
+// True for a number written like "0x100": it reads as 0 (the text begins with '0').
+bool HasHexPrefix(std::string_view token);
 // True when the token is a number literal ('$' and hex digits, decimal text whose value is not
 // 0, or text that begins with '0'); value then holds it.
 bool ParseNumber(std::string_view token, uint32_t& value);

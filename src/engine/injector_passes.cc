@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -42,6 +43,9 @@ struct Statement {
   bool Evaluated = false;  // the expression was evaluated as it was read: its value is Value
   uint32_t Value = 0;
   size_t Start = 0;  // where its messages point: its first operand, else its keyword
+  // The operands after those it takes, which are passed over: [IgnoredStart, IgnoredEnd).
+  size_t IgnoredStart = 0;
+  size_t IgnoredEnd = 0;
 };
 
 // What one pass needs, and where it stands in the tables.
@@ -61,7 +65,8 @@ struct PassContext {
   uint32_t labels_filled = 0;                // label records passed so far
   uint32_t translations_filled = 0;
   uint32_t disposes_filled = 0;
-  uint32_t write_position = 0;  // next byte of the current segment's Data
+  uint32_t write_position = 0;            // next byte of the current segment's Data
+  std::unordered_set<std::string> names;  // declaration: the label and segment names so far
 
   PassContext(Engine& e, ScriptBuffer& s)
       : engine(e), script(s), front(e.front()), tables(e.Tables) {}
@@ -101,7 +106,12 @@ void ReadStatement(PassContext& ctx, const Shape& shape, Statement& st, bool eva
       st.ExpressionCutOff = !SkipExpression(script);
     }
   }
-  if (shape.SkipsRest) SkipStatementTokens(script);
+  st.IgnoredStart = st.IgnoredEnd = 0;
+  if (shape.SkipsRest && StatementHasMore(script)) {
+    st.IgnoredStart = script.Position - 1;  // the look-ahead byte's place
+    SkipStatementTokens(script);
+    st.IgnoredEnd = AtEnd(script) ? script.Data.size() : script.Position - 1;
+  }
 }
 
 // Evaluates the statement's expression and leaves the scan where the statement ended.
@@ -148,9 +158,19 @@ Status CountDispose(PassContext& ctx, const Statement&) {
   ++ctx.counts->DisposeRanges;
   return Status::Ok;
 }
+// Warns of a number written "0x...": it reads as 0.
+void WarnOfHexPrefix(PassContext& ctx, const Statement& st, const std::string& number) {
+  if (!HasHexPrefix(number)) return;
+  ctx.engine.WarnScript(ctx.script, st.Start,
+                        Format(msg::kWarnHexPrefix, number.c_str(), number.c_str() + 2));
+}
+
 Status CountMaxSize(PassContext& ctx, const Statement& st) {
   uint32_t value;
-  if (!st.Tokens.empty() && ParseNumber(st.Tokens[0], value)) ctx.tables.FileSizeLimit = value;
+  if (!st.Tokens.empty() && ParseNumber(st.Tokens[0], value)) {
+    WarnOfHexPrefix(ctx, st, st.Tokens[0]);
+    ctx.tables.FileSizeLimit = value;
+  }
   return Status::Ok;
 }
 Status CountLabel(PassContext& ctx, const Statement&) {
@@ -198,6 +218,7 @@ Status ReadNumbers(PassContext& ctx, const Statement& st, std::span<uint32_t> va
     if (!ParseNumber(st.Tokens[i], values[i])) {
       return Fail(ctx, Format(msg::kOperandNotNumber, ctx.keyword.c_str(), st.Tokens[i].c_str()));
     }
+    WarnOfHexPrefix(ctx, st, st.Tokens[i]);
   }
   return Status::Ok;
 }
@@ -233,6 +254,10 @@ Status DeclareLabel(PassContext& ctx, const Statement& st) {
   if (InsideSegment(ctx)) {
     label.Name = ctx.keyword.substr(0, ctx.keyword.size() - 1);
     label.Segment = CurrentSegment(ctx);
+    if (!label.Name.empty() && !ctx.names.insert(label.Name).second) {
+      ctx.engine.WarnScript(ctx.script, st.Start,
+                            Format(msg::kWarnDuplicateLabel, label.Name.c_str()));
+    }
   } else {
     label.Name.clear();
     label.Segment = kNoSegment;
@@ -253,14 +278,23 @@ Status DeclareStartSeg(PassContext& ctx, const Statement& st) {
   }
   Segment& seg = t.Segments[index];
   seg = Segment{};
+  int numbers = 0;
   for (const std::string& word : st.Tokens) {
     uint32_t value;
     if (ParseNumber(word, value)) {
+      WarnOfHexPrefix(ctx, st, word);
       // The first number is the destination, any later one the size limit.
       if (seg.Dest == kFloating) {
         seg.Dest = value;
       } else {
         seg.Limit = value;
+      }
+      ++numbers;
+      if (IsOperatorChar(static_cast<uint8_t>(word[0]))) {
+        ctx.engine.WarnScript(ctx.script, st.Start,
+                              Format(msg::kWarnStartSegOperator, word.c_str(), value));
+      } else if (numbers > 2) {
+        ctx.engine.WarnScript(ctx.script, st.Start, Format(msg::kWarnStartSegNumber, word.c_str()));
       }
     } else if (word == "Big_Endian") {
       seg.LittleEndian = 0;
@@ -268,7 +302,16 @@ Status DeclareStartSeg(PassContext& ctx, const Statement& st) {
       seg.LittleEndian = 1;
     } else if (seg.Name.empty()) {
       seg.Name = word;
+    } else if (FindDefine(t, word) >= 0) {
+      ctx.engine.WarnScript(ctx.script, st.Start, Format(msg::kWarnStartSegDefine, word.c_str()));
+    } else {
+      ctx.engine.WarnScript(ctx.script, st.Start,
+                            Format(msg::kWarnStartSegWord, word.c_str(), seg.Name.c_str()));
     }
+  }
+  if (!seg.Name.empty() && !ctx.names.insert(seg.Name).second) {
+    ctx.engine.WarnScript(ctx.script, st.Start,
+                          Format(msg::kWarnDuplicateSegment, seg.Name.c_str()));
   }
   LabelEntry& automatic = t.Labels[ctx.labels_filled++];
   automatic.Name = seg.Name;
@@ -531,6 +574,36 @@ Status ReportInvalidInstruction(PassContext& ctx) {
   return Status::Failed;
 }
 
+// Warns of what was noted while the statement was read and handled: in the counting pass
+// (which alone reads every statement from the script) a quoted text closed by the other quote,
+// an escape in an include's name and operands passed over; in any pass a number written "0x".
+void WarnOfStatement(PassContext& ctx, PassId pass, const StatementEntry& entry,
+                     const Statement& st) {
+  ScriptBuffer& script = ctx.script;
+  for (const ScanNote& note : script.Notes) {
+    if (note.What == ScanNote::HexPrefix) {
+      std::string number = WordAt(script, note.Position);
+      ctx.engine.WarnScript(script, note.Position,
+                            Format(msg::kWarnHexPrefix, number.c_str(), number.c_str() + 2));
+    } else if (pass == kCounting && note.What == ScanNote::OtherQuote) {
+      char closing = static_cast<char>(script.Data[note.Position]);
+      ctx.engine.WarnScript(script, note.Position,
+                            Format(msg::kWarnOtherQuote, closing == '"' ? '\'' : '"', closing));
+    } else if (pass == kCounting && note.What == ScanNote::Escape && entry.Keyword == "include") {
+      ctx.engine.WarnScript(script, note.Position, msg::kWarnEscape);
+    }
+  }
+  script.Notes.clear();
+  if (pass == kCounting && st.IgnoredEnd > st.IgnoredStart) {
+    std::string ignored(script.Data.begin() + static_cast<ptrdiff_t>(st.IgnoredStart),
+                        script.Data.begin() + static_cast<ptrdiff_t>(st.IgnoredEnd));
+    while (!ignored.empty() && (ignored.back() == ' ' || ignored.back() == '\t'))
+      ignored.pop_back();
+    ctx.engine.WarnScript(script, st.IgnoredStart,
+                          Format(msg::kWarnIgnoredOperands, ctx.keyword.c_str(), ignored.c_str()));
+  }
+}
+
 // After a statement failed: says where it stands in the inject script, and in which segment.
 Status Where(PassContext& ctx, PassId pass, const Statement& st) {
   std::string what = Format(msg::kDiagnosticInStatement, ctx.keyword.c_str());
@@ -601,7 +674,10 @@ Status RunCachedPass(PassContext& ctx, PassId pass) {
                           (record.Flags & kCachedAtEnd) != 0};
     st.Evaluated = false;
     st.Start = record.Start;
-    if (Failed(entry.Passes[pass](ctx, st))) return Where(ctx, pass, st);
+    st.IgnoredStart = st.IgnoredEnd = 0;
+    Status done = entry.Passes[pass](ctx, st);
+    WarnOfStatement(ctx, pass, entry, st);
+    if (Failed(done) || ctx.engine.TakeStrictFailure()) return Where(ctx, pass, st);
   }
   return Status::Ok;
 }
@@ -624,7 +700,9 @@ Status RunPass(PassContext& ctx, PassId pass) {
     for (;;) {
       ReadStatement(ctx, entry->Read, st, pass == kEmission && entry->EmitsValue);
       if (caching) caching = CacheStatement(*ctx.cache_out, *entry, ctx.keyword, st);
-      if (Failed(entry->Passes[pass](ctx, st))) return Where(ctx, pass, st);
+      Status done = entry->Passes[pass](ctx, st);
+      WarnOfStatement(ctx, pass, *entry, st);
+      if (Failed(done) || ctx.engine.TakeStrictFailure()) return Where(ctx, pass, st);
       if (AtEnd(script) || script.CurrentChar != ',') break;
       Advance(script);
     }

@@ -59,15 +59,20 @@ void StoreRun(ScriptBuffer& script, TokenText& token) {
 // A backslash after a stored character escapes the character behind it. False when the
 // input ends inside the string.
 bool ReadQuoted(ScriptBuffer& script, TokenText& token) {
+  uint8_t opening = script.CurrentChar;
   Advance(script);
   for (;;) {
     if (IsQuote(script.CurrentChar) && !AtEnd(script)) {
+      if (script.CurrentChar != opening) {
+        script.Notes.push_back({ScanNote::OtherQuote, script.Position - 1});
+      }
       Advance(script);
       return true;
     }
     if (AtEnd(script)) return false;
     Store(script, token);
     if (script.CurrentChar == '\\' && !AtEnd(script)) {
+      script.Notes.push_back({ScanNote::Escape, script.Position - 1});
       Advance(script);
       if (AtEnd(script)) return false;
       Store(script, token);

@@ -53,6 +53,18 @@ SourceLocation Locate(const ScriptBuffer& buffer, size_t position) {
   return location;
 }
 
+std::string WordAt(const ScriptBuffer& buffer, size_t position) {
+  std::string word;
+  for (size_t i = position; i < buffer.Data.size(); ++i) {
+    uint8_t c = buffer.Data[i];
+    bool letter_or_digit =
+        (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (!letter_or_digit) break;
+    word.push_back(static_cast<char>(c));
+  }
+  return word;
+}
+
 std::string FormatLocation(const SourceLocation& location) {
   return location.File + ":" + std::to_string(location.Line) + ":" +
          std::to_string(location.Column);
@@ -63,6 +75,7 @@ void ReleaseScript(ScriptBuffer& buffer) {
   buffer.Data.shrink_to_fit();
   buffer.Origins.clear();
   buffer.TokenStart = 0;
+  buffer.Notes.clear();
   buffer.Position = 0;
   buffer.CurrentChar = kEndMarker;
   buffer.LookAheadIsEnd = true;

@@ -29,12 +29,24 @@ struct ScriptOrigin {
   std::string Name;
 };
 
+// Something the scanner read that is often a mistake, kept for the engine to warn about.
+struct ScanNote {
+  enum Kind : uint8_t {
+    OtherQuote,  // a quoted text closed by the other quote character than the one it opened with
+    Escape,      // a '\\' in quotes that made the character after it part of the text
+    HexPrefix,   // a number written "0x...", which reads as 0
+  };
+  Kind What;
+  size_t Position;  // the closing quote, the '\\', or the number
+};
+
 struct ScriptBuffer {
   std::vector<uint8_t> Data;
   // The files the bytes came from, in order of Offset (an inject script is assembled from
   // several); for the locations of messages.
   std::vector<ScriptOrigin> Origins;
   size_t TokenStart = 0;             // index of the first byte of the token read last
+  std::vector<ScanNote> Notes;       // what the scanner noted since the engine last looked
   size_t Position = 0;               // index of the byte the reader fetches next
   uint8_t CurrentChar = kEndMarker;  // the look-ahead byte of this script's scan
   bool LookAheadIsEnd = true;        // the look-ahead is the end marker, not a byte of Data
@@ -66,6 +78,8 @@ struct SourceLocation {
 };
 // The location of the byte at position (a line ends at a CR LF, a LF or a lone CR).
 SourceLocation Locate(const ScriptBuffer& buffer, size_t position);
+// The token of letters and digits that starts at position ("0x100" of "0x100+4").
+std::string WordAt(const ScriptBuffer& buffer, size_t position);
 // "file:line:column", as compilers write it.
 std::string FormatLocation(const SourceLocation& location);
 // Frees the bytes and resets the position and look-ahead.
