@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -99,6 +100,24 @@ Compiled Compile(Engine& engine, ScriptBuffer& script, uint32_t floating_at = 0x
   return c;
 }
 
+// A segment's emitted bytes, read through its pieces.
+std::vector<uint8_t> Bytes(const std::vector<Piece>& pieces) {
+  std::vector<uint8_t> bytes;
+  std::vector<uint8_t> scratch;
+  for (const Piece& piece : pieces) {
+    std::span<const uint8_t> part;
+    EXPECT_FALSE(Failed(ReadPiece(piece, 0, piece.Size(), scratch, part)));
+    bytes.insert(bytes.end(), part.begin(), part.end());
+  }
+  return bytes;
+}
+
+// How many of the pieces are stretches of an include file rather than bytes in memory.
+size_t Stretches(const std::vector<Piece>& pieces) {
+  return static_cast<size_t>(
+      std::count_if(pieces.begin(), pieces.end(), [](const Piece& p) { return p.Source; }));
+}
+
 template <typename T>
 std::string CaseName(const ::testing::TestParamInfo<T>& param_info) {
   return param_info.param.Name;
@@ -115,23 +134,41 @@ struct DataCase {
 
 class InjectorDataTest : public ::testing::TestWithParam<DataCase> {};
 
+// Includes of files with bytes in the script ("empty.bin" has none).
+size_t IncludesWithBytes(const std::string& text) {
+  size_t count = 0;
+  for (size_t at = text.find("include \""); at != std::string::npos;
+       at = text.find("include \"", at + 1)) {
+    if (text.compare(at + 9, 11, "@/empty.bin") != 0) ++count;
+  }
+  return count;
+}
+
+// The same bytes whether the includes are read into memory (small files, as here) or kept as
+// stretches of their files (as large ones are).
 TEST_P(InjectorDataTest, EmitsExactlyTheSegmentBytes) {
   const DataCase& c = GetParam();
-  Bench bench;
-  auto& [host, platform, dir, engine] = bench;
-  dir.Write("three.bin", "\x01\x02\x03");
-  dir.Write("four.bin", "\x01\x02\x03\x04");
-  dir.Write("eight.bin", std::string("\x01\x02\x03\x04\x05\x06\x07\x08", 8));
-  dir.Write("empty.bin", "");
-  ScriptBuffer script = Script(In(dir, c.Text));
-  Compiled compiled = Compile(engine, script);
-  ASSERT_EQ(compiled.step, "") << host.output;
-  EXPECT_EQ(host.output, c.Output);
-  const InjectorTables& t = compiled.tables;
-  ASSERT_EQ(t.Segments.size(), c.Bytes.size());
-  for (size_t i = 0; i < c.Bytes.size(); ++i) {
-    EXPECT_EQ(Hex(t.Segments[i].Data), c.Bytes[i]) << "segment " << i;
-    EXPECT_EQ(t.Segments[i].Size, t.Segments[i].Data.size()) << "segment " << i;
+  for (bool from_files : {false, true}) {
+    Bench bench;
+    auto& [host, platform, dir, engine] = bench;
+    if (from_files) engine.IncludeStretchFrom = 0;
+    dir.Write("three.bin", "\x01\x02\x03");
+    dir.Write("four.bin", "\x01\x02\x03\x04");
+    dir.Write("eight.bin", std::string("\x01\x02\x03\x04\x05\x06\x07\x08", 8));
+    dir.Write("empty.bin", "");
+    ScriptBuffer script = Script(In(dir, c.Text));
+    Compiled compiled = Compile(engine, script);
+    ASSERT_EQ(compiled.step, "") << host.output;
+    EXPECT_EQ(host.output, c.Output);
+    const InjectorTables& t = compiled.tables;
+    ASSERT_EQ(t.Segments.size(), c.Bytes.size());
+    size_t stretches = 0;
+    for (size_t i = 0; i < c.Bytes.size(); ++i) {
+      EXPECT_EQ(Hex(Bytes(t.Segments[i].Data)), c.Bytes[i]) << "segment " << i << from_files;
+      EXPECT_EQ(t.Segments[i].Size, PiecesSize(t.Segments[i].Data)) << "segment " << i;
+      stretches += Stretches(t.Segments[i].Data);
+    }
+    EXPECT_EQ(stretches, from_files ? IncludesWithBytes(c.Text) : 0u);
   }
 }
 
@@ -508,7 +545,7 @@ TEST(InjectorPassAgreementTest, OddStatementsKeepTablesInStep) {
     EXPECT_EQ(compiled.step, "") << text << bench.host.output;
     EXPECT_EQ(bench.host.output, "") << text;
     EXPECT_EQ(compiled.tables.Defines.size(), compiled.tables.DefinesDeclared) << text;
-    for (const Segment& seg : compiled.tables.Segments) EXPECT_EQ(seg.Data.size(), seg.Size);
+    for (const Segment& seg : compiled.tables.Segments) EXPECT_EQ(PiecesSize(seg.Data), seg.Size);
   }
 }
 
