@@ -282,6 +282,41 @@ INSTANTIATE_TEST_SUITE_P(
         DataCase{"NoStatements", "", {}}, DataCase{"OnlyComments", "; nothing\n;\n", {}}),
     CaseName<DataCase>);
 
+// An include stays in its file from 1 MiB up, and no more than 256 files are kept open by one
+// run: the includes beyond them are read at once. The bytes are the same either way.
+TEST(InjectorIncludeTest, LargeIncludesStayInTheirFilesUpToAFileLimit) {
+  struct Case {
+    uint64_t StretchFrom;
+    size_t FileSize;
+    int Includes;
+    size_t Stretches;
+  };
+  const Case cases[] = {{kIncludeStretchFrom, (1u << 20) - 2, 1, 0},
+                        {kIncludeStretchFrom, 1u << 20, 2, 2},
+                        {0, 4, 300, 256}};
+  for (const Case& c : cases) {
+    Bench bench;
+    auto& [host, platform, dir, engine] = bench;
+    engine.IncludeStretchFrom = c.StretchFrom;
+    std::string file(c.FileSize, '\0');
+    for (size_t i = 0; i < file.size(); ++i) file[i] = static_cast<char>(i % 251);
+    dir.Write("inc.bin", file);
+    std::string text = "StartSeg $0\n";
+    for (int i = 0; i < c.Includes; ++i) text += "include \"@/inc.bin\" Swap16\nBYTE 7\n";
+    ScriptBuffer script = Script(In(dir, text + "EndSeg\n"));
+    Compiled compiled = Compile(engine, script);
+    ASSERT_EQ(compiled.step, "") << host.output;
+    const std::vector<Piece>& data = compiled.tables.Segments[0].Data;
+    EXPECT_EQ(Stretches(data), c.Stretches) << c.FileSize << " x " << c.Includes;
+    std::string swapped = file;
+    for (size_t i = 0; i + 1 < swapped.size(); i += 2) std::swap(swapped[i], swapped[i + 1]);
+    std::string expected;
+    for (int i = 0; i < c.Includes; ++i) expected += swapped + "\x07";
+    std::vector<uint8_t> bytes = Bytes(data);
+    EXPECT_TRUE(std::string(bytes.begin(), bytes.end()) == expected) << c.FileSize;
+  }
+}
+
 // --- Declarations ---
 
 TEST(InjectorDeclarationTest, StartSegOperandsInAnyOrder) {
