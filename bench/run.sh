@@ -5,7 +5,7 @@
 #
 #   bench/run.sh [WORK_DIR]
 #
-# WORK_DIR (default build/bench-work) needs about 4.5 GiB free. Each measurement is the median
+# WORK_DIR (default build/bench-work) needs about 5 GiB free. Each measurement is the median
 # of RUNS runs (default 5), baseline and Varnoke taking turns so both see the same cache.
 set -euo pipefail
 
@@ -35,7 +35,10 @@ fi
 if [ ! -f patch.bin ] || [ "$(stat -c %s patch.bin)" != $((64 << 20)) ]; then
   head -c $((64 << 20)) /dev/urandom >patch.bin
 fi
-cat big.bin patch.bin >/dev/null  # into the page cache, for every contender alike
+if [ ! -f patch512.bin ] || [ "$(stat -c %s patch512.bin)" != $((512 << 20)) ]; then
+  head -c $((512 << 20)) /dev/urandom >patch512.bin
+fi
+cat big.bin patch.bin patch512.bin >/dev/null  # into the page cache, for every contender alike
 
 piece=$(((size_mib << 20) / 16))
 {
@@ -52,6 +55,9 @@ echo "Copy big.bin out.bin Swap32" >copy_swap32.txt
 # The injector: a 64 MiB include patched into the loaded image at 16 MiB, the image written out.
 printf 'LoadFile big.bin\nLoadInject inject.txt\nRunInject out.bin\n' >inject64.txt
 printf 'StartSeg $1000000\ninclude patch.bin\nEndSeg\n' >inject.txt
+# A 512 MiB include at 256 MiB: its peak memory must not follow the include's size.
+printf 'LoadFile big.bin\nLoadInject inject512.txt\nRunInject out.bin\n' >inject512run.txt
+printf 'StartSeg $10000000\ninclude patch512.bin\nEndSeg\n' >inject512.txt
 
 clean() { rm -f out.bin part*.bin Report.txt; }
 
@@ -91,6 +97,7 @@ run_pair cp6 dd_plain "cp big.bin out.bin|dd if=big.bin of=out.bin bs=256K statu
 run_pair cp4 copy_swap32 "cp big.bin out.bin|$program copy_swap32.txt"
 run_pair cp5 extract16_swap16 "cp big.bin out.bin|$program extract16_swap16.txt"
 run_pair cp7 inject64 "cp big.bin out.bin|$program inject64.txt"
+run_pair cp8 inject512 "cp big.bin out.bin|$program inject512run.txt"
 clean
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b <= 0) b = 0.01; printf "%.2f", a / b }'; }
@@ -110,7 +117,11 @@ row "Copy Swap16 vs dd conv=swab" copy_swap16b dd_swab 1.0
 row "Copy Swap32 vs cp" copy_swap32 cp4 2.0
 row "(context) dd read+write, no swap, vs cp" dd_plain cp6 -
 row "LoadFile + 16 Extracts Swap16 vs cp" extract16_swap16 cp5 2.0
-row "LoadFile + RunInject of a 64 MiB include vs cp" inject64 cp7 1.5
+row "LoadFile + RunInject of a 64 MiB include vs cp" inject64 cp7 1.05
+row "LoadFile + RunInject of a 512 MiB include vs cp" inject512 cp8 1.05
+# An include stays in its file until the image is written: memory must not follow its size.
+awk -v p="${peak[inject512]}" 'BEGIN { printf "%-48s %10s KiB, goal under 16384 KiB: %s\n",
+  "Peak memory of RunInject of a 512 MiB include", p, (p < 16384) ? "met" : "MISSED" }'
 
 echo
 echo "== 100,000 BYTE/WORD statements (baseline: a bare token scan of the same script)"
