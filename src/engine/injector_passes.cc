@@ -600,6 +600,7 @@ Status ReportInvalidInstruction(PassContext& ctx) {
 void WarnOfStatement(PassContext& ctx, PassId pass, const StatementEntry& entry,
                      const Statement& st) {
   ScriptBuffer& script = ctx.script;
+  if (script.Notes.empty() && st.IgnoredEnd <= st.IgnoredStart) return;  // the usual case
   for (const ScanNote& note : script.Notes) {
     if (note.What == ScanNote::HexPrefix) {
       std::string number = WordAt(script, note.Position);
