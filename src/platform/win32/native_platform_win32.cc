@@ -329,6 +329,12 @@ std::unique_ptr<OutputFile> NativePlatform::CreateOutput(const std::string& path
   return nullptr;
 }
 
+std::string NativePlatform::ScriptFileName(std::string_view bytes) const {
+  // Scripts written for the old program are in the ANSI code page; decoded before the engine
+  // splits the name, since a second byte of some characters there is 0x5C, the backslash.
+  return IsUtf8(bytes) ? std::string(bytes) : Narrow(Widen(bytes));
+}
+
 bool IsDirectory(const std::string& path) {
   DWORD attributes = GetFileAttributesW(FilePathW(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
