@@ -142,8 +142,7 @@ Status Finish(Engine& engine, BatchState& batch, OutputFile& out, MoveResult res
 
 // One Extern operand: a prefix form is resolved and quoted as one word (its text comes from
 // folders the user picked); anything else is passed as it stands.
-Status ExternWord(Engine& engine, BatchState& batch, const std::string& operand,
-                  std::string& out) {
+Status ExternWord(Engine& engine, BatchState& batch, const std::string& operand, std::string& out) {
   if (operand.empty() || operand[0] != '#') {
     out = engine.platform().ScriptFileName(operand);
     return Status::Ok;
@@ -194,9 +193,10 @@ Status CmdExtract(Engine& engine, BatchState& batch) {
   }
   uint64_t rounded = RoundedSize(size.Value, group);
   WorkProgress progress(engine, rounded);
-  result = MoveSwapped(*out, rounded, group, progress, [&](uint64_t done, std::span<uint8_t> bytes) {
-    return image.Read(start + done, bytes, kExtractFill);
-  });
+  result =
+      MoveSwapped(*out, rounded, group, progress, [&](uint64_t done, std::span<uint8_t> bytes) {
+        return image.Read(start + done, bytes, kExtractFill);
+      });
   return Finish(engine, batch, *out, result, progress, image.Path());
 }
 

@@ -93,7 +93,7 @@ void FileImage::Patch(uint64_t offset, std::vector<uint8_t> bytes) {
 }
 
 Status FileImage::WriteTo(OutputFile& out, uint64_t offset, uint64_t length,
-                         WorkProgress* progress) {
+                          WorkProgress* progress) {
   uint64_t end = offset + length;
   uint64_t position = offset;
   // Counts bytes written; fails when the user asked for a stop.

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "engine/byte_order.h"
-#include "engine/expression.h"
 #include "engine/engine.h"
+#include "engine/expression.h"
 #include "engine/front_end.h"
 #include "engine/messages.h"
 #include "engine/output.h"
@@ -131,7 +131,8 @@ Status CountLabel(PassContext& ctx, const Statement&) {
   return Status::Ok;
 }
 Status CountStartSeg(PassContext& ctx, const Statement&) {
-  if (InsideSegment(ctx)) return Fail(ctx, Format(msg::kStartSegInsideSegment, CurrentSegment(ctx)));
+  if (InsideSegment(ctx))
+    return Fail(ctx, Format(msg::kStartSegInsideSegment, CurrentSegment(ctx)));
   ++ctx.counts->Segments;
   ++ctx.counts->Labels;  // the segment's automatic label
   ++ctx.segment_cursor;
@@ -162,9 +163,9 @@ Status DeclareDefine(PassContext& ctx, const Statement& st) {
 // Reads the numbers of a "Translate" or "Dispose" statement; every one must be there.
 Status ReadNumbers(PassContext& ctx, const Statement& st, std::span<uint32_t> values) {
   if (st.Tokens.size() < values.size()) {
-    return Fail(ctx, Format(msg::kOperandMissing, ctx.keyword.c_str(),
-                            static_cast<unsigned>(values.size()),
-                            static_cast<unsigned>(st.Tokens.size())));
+    return Fail(
+        ctx, Format(msg::kOperandMissing, ctx.keyword.c_str(), static_cast<unsigned>(values.size()),
+                    static_cast<unsigned>(st.Tokens.size())));
   }
   for (size_t i = 0; i < values.size(); ++i) {
     if (!ParseNumber(st.Tokens[i], values[i])) {
@@ -216,7 +217,8 @@ Status DeclareLabel(PassContext& ctx, const Statement&) {
 Status DeclareStartSeg(PassContext& ctx, const Statement& st) {
   InjectorTables& t = ctx.tables;
   uint32_t index = CurrentSegment(ctx);
-  if (!HasRoom(ctx, t.Segments.size(), index) || !HasRoom(ctx, t.Labels.size(), ctx.labels_filled)) {
+  if (!HasRoom(ctx, t.Segments.size(), index) ||
+      !HasRoom(ctx, t.Labels.size(), ctx.labels_filled)) {
     return Status::Failed;
   }
   Segment& seg = t.Segments[index];

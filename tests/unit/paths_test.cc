@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "support/test_names.h"
+
 namespace varnoke {
 namespace {
 
@@ -118,7 +120,13 @@ TEST_P(WindowsFullPathTest, GivesTheFolderOfThePath) {
       << c.Path << " in " << c.CurrentDir;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, WindowsFullPathTest, ::testing::ValuesIn(kWindowsCases));
+// Rows are named by their path.
+std::string FullPathRow(const FullPathCase& c) {
+  return c.Path;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WindowsFullPathTest, ::testing::ValuesIn(kWindowsCases),
+                         testing::RowName(FullPathRow));
 
 class PosixFullPathTest : public ::testing::TestWithParam<FullPathCase> {};
 
@@ -128,7 +136,8 @@ TEST_P(PosixFullPathTest, GivesTheFolderOfThePath) {
       << c.Path << " in " << c.CurrentDir;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, PosixFullPathTest, ::testing::ValuesIn(kPosixCases));
+INSTANTIATE_TEST_SUITE_P(Table, PosixFullPathTest, ::testing::ValuesIn(kPosixCases),
+                         testing::RowName(FullPathRow));
 
 TEST(FullPathTest, LongPathsAreKeptWhole) {
   std::string folder(300, 'f');
@@ -171,7 +180,8 @@ TEST_P(SplitPathTest, GivesDriveAndDirectoryPart) {
   EXPECT_EQ(split.Directory, c.Directory) << c.Path;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, SplitPathTest, ::testing::ValuesIn(kSplitCases));
+INSTANTIATE_TEST_SUITE_P(Table, SplitPathTest, ::testing::ValuesIn(kSplitCases),
+                         testing::RowName([](const SplitCase& c) { return std::string(c.Path); }));
 
 struct DriveCase {
   char Letter;
