@@ -19,7 +19,8 @@ case "$action" in
       wineserver -w
     fi
     # -p: the server stays when its last program ends, until it is told to go.
-    wineserver -p </dev/null >/dev/null 2>&1
+    # A server that is already running (a run before this one) fails the call; it is the same.
+    wineserver -p </dev/null >/dev/null 2>&1 || true
     ;;
   stop)
     wineserver -k 2>/dev/null || true
