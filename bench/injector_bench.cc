@@ -12,13 +12,14 @@
 #include "engine/injector.h"
 #include "engine/injector_passes.h"
 #include "engine/scanner.h"
-#include "quiet_front_end.h"
+#include "platform/native_platform.h"
+#include "support/quiet_front_end.h"
 
 namespace {
 
 using varnoke::Engine;
 
-using varnoke::bench::QuietFrontEnd;
+using varnoke::testing::QuietFrontEnd;
 
 double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
@@ -44,7 +45,7 @@ int Statements(const std::string& dir) {
   while (varnoke::ScanToken(engine.InjectScript, token) != varnoke::TokenKind::EndOfInput) ++tokens;
   double scan = Seconds(start);
 
-  engine.ChangeWorkingFolder(dir);  // Report.txt goes here
+  if (varnoke::Failed(engine.ChangeWorkingFolder(dir))) return 1;  // Report.txt goes here
   varnoke::FileImage image;
   start = std::chrono::steady_clock::now();
   bool failed = varnoke::Failed(varnoke::RunInjector(engine, image, dir + "/statements.bin"));

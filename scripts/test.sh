@@ -7,34 +7,55 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh test || exit 1
 jobs=$(nproc 2>/dev/null || echo 2)
-log=$(mktemp)
+status=0
+summary=()
+passed=0
+failed=0
+
 # Wine for the Windows build: its prefix inside the build folder, its server kept running for
 # the whole run and ended at the end.
 wine_prefix=$PWD/build/mingw/wine
-trap 'bash scripts/wine-session.sh stop "$wine_prefix"; rm -f "$log"' EXIT
-status=0
+trap 'bash scripts/wine-session.sh stop "$wine_prefix"' EXIT
 
-for preset in dev asan mingw; do
+# Builds a preset and runs its tests; adds its counts to the totals.
+run_preset() {
+  local preset=$1 log
+  log=$(mktemp)
   echo "== Build and test: $preset"
   if [ "$preset" = mingw ]; then
     bash scripts/wine-session.sh start "$wine_prefix" || status=1
   fi
   if cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset" -j "$jobs"; then
-    ctest --preset "$preset" -j "$jobs" 2>&1 | tee -a "$log"
+    ctest --preset "$preset" -j "$jobs" 2>&1 | tee "$log"
     [ "${PIPESTATUS[0]}" = 0 ] || status=1
+    local line total bad
+    line=$(sed -nE 's/^[0-9]+% tests passed, ([0-9]+) tests failed out of ([0-9]+).*/\1 \2/p' "$log" | tail -n 1)
+    if [ -n "$line" ]; then
+      read -r bad total <<<"$line"
+      summary+=("$preset: $((total - bad)) of $total tests passed")
+      passed=$((passed + total - bad))
+      failed=$((failed + bad))
+    else
+      summary+=("$preset: ctest gave no result")
+      status=1
+    fi
   else
     echo "The $preset build failed."
+    summary+=("$preset: the build failed")
     status=1
   fi
+  rm -f "$log"
+}
+
+presets=(dev asan mingw)
+for preset in "${presets[@]}"; do
+  run_preset "$preset"
 done
 
-passed=0
-failed=0
-while read -r p f; do
-  passed=$((passed + p))
-  failed=$((failed + f))
-done < <(sed -nE 's/^[0-9]+% tests passed, ([0-9]+) tests failed out of ([0-9]+).*/\2 \1/p' "$log" |
-         awk '{ print $1 - $2, $2 }')
+echo "== Results"
+for line in "${summary[@]}"; do echo "$line"; done
+names=$(printf " + %s" "${presets[@]}")
+echo "Total: the test runs of the ${names:3} builds added up (a test counts once in each build it runs in):"
 [ "$status" = 0 ] || [ "$failed" -gt 0 ] || failed=1
 echo "$passed passed, $failed failed"
 exit "$status"

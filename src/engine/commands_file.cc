@@ -23,7 +23,7 @@ constexpr uint8_t kExtractFill = kEndMarker;
 // Bytes that Copy fetches beyond the input file: the byte reader's end-of-file value.
 constexpr uint8_t kCopyFill = 0xFF;
 // Data moves in blocks of this size; a multiple of every group size.
-constexpr size_t kBlockSize = size_t{1} << 18;
+constexpr uint64_t kBlockSize = uint64_t{1} << 18;
 
 // Reads the order word if the output-file operand did not end the statement. group becomes
 // 1 (a straight copy), 2 or 4. An unknown word stops the batch before any file is touched.
@@ -51,7 +51,8 @@ enum class MoveResult { Done, SourceChanged, WriteFailed, Stopped };
 // Writes length bytes of fill.
 MoveResult WriteFill(OutputFile& out, uint64_t length, uint8_t fill, WorkProgress& progress) {
   if (length == 0) return MoveResult::Done;
-  std::vector<uint8_t> block(static_cast<size_t>(std::min<uint64_t>(length, kBlockSize)), fill);
+  std::vector<uint8_t> block(static_cast<size_t>(std::min({length, kBlockSize, progress.Block()})),
+                             fill);
   while (length > 0) {
     size_t chunk = static_cast<size_t>(std::min<uint64_t>(length, block.size()));
     if (Failed(out.Write(std::span<const uint8_t>(block.data(), chunk)))) {
@@ -67,7 +68,7 @@ MoveResult WriteFill(OutputFile& out, uint64_t length, uint8_t fill, WorkProgres
 template <typename Reader>
 MoveResult MoveSwapped(OutputFile& out, uint64_t length, unsigned group, WorkProgress& progress,
                        Reader read) {
-  std::vector<uint8_t> block(static_cast<size_t>(std::min<uint64_t>(length, kBlockSize)));
+  std::vector<uint8_t> block(static_cast<size_t>(std::min({length, kBlockSize, progress.Block()})));
   uint64_t done = 0;
   while (done < length) {
     size_t chunk = static_cast<size_t>(std::min<uint64_t>(length - done, block.size()));
@@ -97,7 +98,7 @@ MoveResult ExtractStraight(Engine& engine, FileImage& image, OutputFile& out, ui
 // Copies the whole input in blocks, so that a stop is seen between them.
 MoveResult CopyStraight(OutputFile& out, InputFile& input, uint64_t size, WorkProgress& progress) {
   for (uint64_t done = 0; done < size;) {
-    uint64_t chunk = std::min(size - done, kStopCheckBlock);
+    uint64_t chunk = std::min(size - done, progress.Block());
     if (Failed(out.CopyFrom(input, done, chunk))) {
       return input.Unchanged() ? MoveResult::WriteFailed : MoveResult::SourceChanged;
     }

@@ -120,7 +120,7 @@ TEST_F(BatchTest, RunsInTheScriptsFolderAndRestoresTheWorkingDirectory) {
   dir_.Write("same.txt", "Print 'caller folder again'\r\n");
   dir_.Write("sub/inner.txt", "RunBatch deeper.txt\r\n");
   dir_.Write("sub/deeper.txt", "Print 'in sub'\r\n");
-  ASSERT_TRUE(engine_.ChangeWorkingFolder("/"));
+  ASSERT_FALSE(Failed(engine_.ChangeWorkingFolder("/")));
   EXPECT_EQ(Run("batch.txt"), 0);
   EXPECT_EQ(host_.output, "in sub\ncaller folder again\n");
   EXPECT_EQ(engine_.WorkingFolder(), "/");

@@ -513,6 +513,12 @@ const std::vector<BatchCase>& ExternCases() {
        {},
        {}},
       {"a program without arguments", "Extern true", 0, "", {}, {}},
+      {"the program runs in the working folder",
+       "WorkPath sub\nExtern echo x > here.txt\n",
+       0,
+       "",
+       {{"sub/here.txt", "x\n"}},
+       {"here.txt"}},
       {"arguments run to the end of the statement",
        "Extern echo one, Print two\n",
        1,
@@ -553,6 +559,15 @@ INSTANTIATE_TEST_SUITE_P(Extract, FileCommandCaseTest, ::testing::ValuesIn(Extra
                          CaseName);
 INSTANTIATE_TEST_SUITE_P(Copy, FileCommandCaseTest, ::testing::ValuesIn(CopyCases()), CaseName);
 INSTANTIATE_TEST_SUITE_P(Extern, FileCommandCaseTest, ::testing::ValuesIn(ExternCases()), CaseName);
+
+// A front end that shows what programs write (a GUI) gets it through WriteOutput; the
+// program's standard input is empty.
+TEST_F(FileCommandsTest, CapturedProgramOutputReachesTheFrontEnd) {
+  host.captures_command_output = true;
+  dir.Write("tool.sh", "echo out\necho err 1>&2\ncat\necho end\n");
+  ASSERT_EQ(Run("Extern sh tool.sh\nPrint done\n"), 0);
+  EXPECT_EQ(host.output, "out\nerr\nend\ndone\n");
+}
 
 // Files of several blocks, odd sizes included: every byte lands where the order word says,
 // across the block boundaries of the data path.

@@ -60,7 +60,7 @@ class FillingPlatform : public NativePlatform {
 // Runs with a fresh folder as the engine's working folder, where the report goes.
 class InjectorRunTest : public ::testing::Test {
  protected:
-  InjectorRunTest() { EXPECT_TRUE(engine_.ChangeWorkingFolder(dir_.path())); }
+  InjectorRunTest() { EXPECT_FALSE(Failed(engine_.ChangeWorkingFolder(dir_.path()))); }
 
   // Loads the image from a file of the folder (nothing: an empty image).
   void LoadImage(const std::string& name, const std::string& bytes) {

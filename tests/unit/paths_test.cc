@@ -224,5 +224,38 @@ TEST(ToSlashesTest, TurnsEveryBackslashIntoASlash) {
   EXPECT_EQ(ToSlashes("plain"), "plain");
 }
 
+// What the platform gets for a path: relative paths joined to the working folder.
+TEST(AbsolutePathTest, TakesRelativePathsAgainstTheWorkingFolder) {
+  struct Case {
+    const char* Path;
+    const char* Folder;
+    PathStyle Style;
+    const char* Expected;
+  };
+  const Case cases[] = {
+      {"a.bin", "/home/u/mods", PathStyle::Posix, "/home/u/mods/a.bin"},
+      {"sub\\a.bin", "/home/u/mods", PathStyle::Posix, "/home/u/mods/sub\\a.bin"},
+      {"../a.bin", "/home/u/mods", PathStyle::Posix, "/home/u/mods/../a.bin"},
+      {"a.bin", "/", PathStyle::Posix, "/a.bin"},
+      {"/abs/a.bin", "/home/u", PathStyle::Posix, "/abs/a.bin"},
+      {"\\abs\\a.bin", "/home/u", PathStyle::Posix, "\\abs\\a.bin"},
+      {"", "/home/u", PathStyle::Posix, "/home/u"},
+      {"C:name", "/home/u", PathStyle::Posix, "/home/u/C:name"},
+      {"a.bin", "C:\\games\\mods", PathStyle::Windows, "C:\\games\\mods\\a.bin"},
+      {"a.bin", "C:\\", PathStyle::Windows, "C:\\a.bin"},
+      {"D:\\x\\a.bin", "C:\\games", PathStyle::Windows, "D:\\x\\a.bin"},
+      {"D:/x/a.bin", "C:\\games", PathStyle::Windows, "D:/x/a.bin"},
+      {"\\x\\a.bin", "C:\\games", PathStyle::Windows, "C:\\x\\a.bin"},
+      {"\\x\\a.bin", "\\\\srv\\share\\games", PathStyle::Windows, "\\\\srv\\share\\x\\a.bin"},
+      {"\\\\srv\\share\\a.bin", "C:\\games", PathStyle::Windows, "\\\\srv\\share\\a.bin"},
+      {"c:a.bin", "C:\\games", PathStyle::Windows, "C:\\games\\a.bin"},
+      {"D:a.bin", "C:\\games", PathStyle::Windows, "D:\\a.bin"},
+      {"a.bin", "\\\\srv\\share", PathStyle::Windows, "\\\\srv\\share\\a.bin"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(AbsolutePath(c.Path, c.Folder, c.Style), c.Expected) << c.Path << " in " << c.Folder;
+  }
+}
+
 }  // namespace
 }  // namespace varnoke

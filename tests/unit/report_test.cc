@@ -262,7 +262,7 @@ TEST_F(ReportFileTest, AFailedPlacementReportsWhatWasPlaced) {
 
 TEST_F(ReportFileTest, TheReportGoesIntoTheWorkingFolder) {
   platform_.AddFolder("/elsewhere");
-  ASSERT_TRUE(engine_.ChangeWorkingFolder("/elsewhere"));
+  ASSERT_FALSE(Failed(engine_.ChangeWorkingFolder("/elsewhere")));
   ASSERT_FALSE(Failed(WriteReport(engine_, "text\n")));
   EXPECT_EQ(platform_.File("/elsewhere/Report.txt"), "text\n");
   EXPECT_FALSE(dir_.Exists("Report.txt"));
