@@ -89,6 +89,35 @@ TEST(Win32PlatformTest, ReadsAndWritesFilesWithNonAsciiNames) {
   EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(dir.path()) / L"lot\u00e9.bin"));
 }
 
+// Paths past the classic 260-character limit: folders, files and the replacing rename.
+TEST(Win32PlatformTest, PathsLongerThanTheClassicLimitWork) {
+  TempDir dir;
+  NativePlatform platform;
+  std::string folder = dir.path();
+  std::vector<std::wstring> made;  // removed here: the test folder's own clean-up can't reach
+  struct RemoveMade {
+    std::vector<std::wstring>& folders;
+    ~RemoveMade() {
+      for (auto it = folders.rbegin(); it != folders.rend(); ++it) RemoveDirectoryW(it->c_str());
+    }
+  } remove_made{made};
+  while (folder.size() < 300) {
+    folder += "\\a-folder-name-of-forty-characters-long-x";
+    ASSERT_FALSE(Failed(platform.MakeDirectory(folder))) << folder.size();
+    made.push_back(L"\\\\?\\" + std::filesystem::path(folder).wstring());
+  }
+  std::string file = folder + "\\..\\" + "game.bin";
+  ASSERT_FALSE(Failed(WriteFile(platform, file, "first")));
+  ASSERT_FALSE(Failed(WriteFile(platform, file, "second")));
+  std::vector<uint8_t> back;
+  ASSERT_FALSE(Failed(platform.ReadWholeFile(file, back)));
+  EXPECT_EQ(back, Bytes("second"));
+  EXPECT_TRUE(platform.ExistingFolder(folder).has_value());
+  std::wstring file_wide =
+      L"\\\\?\\" + std::filesystem::path(folder).parent_path().wstring() + L"\\game.bin";
+  EXPECT_TRUE(DeleteFileW(file_wide.c_str()));
+}
+
 TEST(Win32PlatformTest, FolderNamesAreFullWithoutATrailingSeparatorExceptAtARoot) {
   TempDir dir;
   NativePlatform platform;
