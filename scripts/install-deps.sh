@@ -7,8 +7,8 @@ set -euo pipefail
 what=${1:-build}
 packages=(g++ cmake ninja-build make)
 if [ "$what" = test ]; then
-  packages+=(libgtest-dev libgmock-dev googletest g++-mingw-w64-x86-64 wine wine64 perl diffutils
-             util-linux)
+  packages+=(libgtest-dev libgmock-dev googletest g++-mingw-w64-x86-64 wine wine64 xvfb python3
+             perl diffutils util-linux)
 fi
 if [ "$what" = package ]; then
   packages+=(g++-mingw-w64-x86-64 zip)
