@@ -108,6 +108,28 @@ def run_keys(wine, program, work):
     check(b"after" not in text, "Ctrl-C: no command runs after the stop")
     check(not [n for n in os.listdir(work) if ".varnoke" in n], "Ctrl-C: no file left behind")
 
+    # Ctrl-C in the middle of a long Copy: the new file beside the target goes, the target
+    # never appears.
+    with open(os.path.join(work, "big.bin"), "wb") as f:
+        f.truncate(4 << 30)  # sparse: no disk space, but the copy writes every byte
+    with open(os.path.join(work, "copy.txt"), "w", newline="") as f:
+        f.write("Print copying\r\nCopy big.bin out.bin\r\nPrint after\r\n")
+    console = Console(wine, program, "copy.txt", work)
+    check(console.wait_for("copying"), "Ctrl-C in Copy: the batch started")
+    end = time.time() + 30
+    while time.time() < end and not [n for n in os.listdir(work) if ".varnoke" in n]:
+        console.pump(0.02)
+    check([n for n in os.listdir(work) if ".varnoke" in n], "Ctrl-C in Copy: the copy began")
+    console.type(b"\x03")
+    status = console.finish(60)
+    text = console.text_bytes()
+    check(status == 1, "Ctrl-C in Copy: exit status %s, expected 1" % status)
+    check(b"Batch stopped by the user\n" in text, "Ctrl-C in Copy: the stop is reported: %r" % text)
+    check(b"after" not in text, "Ctrl-C in Copy: no command runs after the stop")
+    left = [n for n in os.listdir(work) if ".varnoke" in n or n == "out.bin"]
+    check(not left, "Ctrl-C in Copy: files left behind: %r" % left)
+    os.remove(os.path.join(work, "big.bin"))
+
     with open(os.path.join(work, "names.txt"), "wb") as f:
         f.write(b"Print 'lot\xc3\xa9'\r\nPrint 'caf\xe9'\r\n")
     console = Console(wine, program, "names.txt", work)
@@ -150,7 +172,7 @@ def run_dialogs(wine, program, press, work):
 
 
 def main():
-    mode, wine, program = sys.argv[1], sys.argv[2], sys.argv[3]
+    mode, wine, program = sys.argv[1], sys.argv[2], os.path.abspath(sys.argv[3])
     if mode == "dialogs" and not os.environ.get("DISPLAY"):
         print("SKIP: the dialogs need a display (scripts/test.sh starts Xvfb)")
         return 77
@@ -159,7 +181,7 @@ def main():
         if mode == "keys":
             run_keys(wine, program, work)
         else:
-            run_dialogs(wine, program, sys.argv[4], work)
+            run_dialogs(wine, program, os.path.abspath(sys.argv[4]), work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     if failures:

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+
 #include <string>
 #include <vector>
 
@@ -87,6 +90,30 @@ TEST(Win32PlatformTest, ReadsAndWritesFilesWithNonAsciiNames) {
   ASSERT_FALSE(Failed(platform.ReadWholeFile(dir / "lot\xc3\xa9.bin", back)));
   EXPECT_EQ(back, Bytes("data"));
   EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(dir.path()) / L"lot\u00e9.bin"));
+}
+
+// Sizes and offsets past 4 GiB (a long is 32 bits on Windows): a sparse file of 5 GiB.
+TEST(Win32PlatformTest, FilesPastFourGibibytesHaveTheirWholeSizeAndOffsets) {
+  TempDir dir;
+  NativePlatform platform;
+  const uint64_t size = uint64_t{5} << 30;
+  dir.Write("big.bin", "");
+  std::filesystem::resize_file(dir / "big.bin", size);
+  {
+    std::FILE* file = std::fopen((dir / "big.bin").c_str(), "r+b");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(_fseeki64(file, static_cast<long long>(size - 3), SEEK_SET), 0);
+    std::fputs("end", file);
+    std::fclose(file);
+  }
+  auto input = platform.OpenInput(dir / "big.bin");
+  ASSERT_TRUE(input);
+  EXPECT_EQ(input->Size(), size);
+  std::vector<uint8_t> tail(3);
+  ASSERT_FALSE(Failed(input->ReadAt(size - 3, tail)));
+  EXPECT_EQ(tail, Bytes("end"));
+  std::vector<uint8_t> past(4);
+  EXPECT_TRUE(Failed(input->ReadAt(size - 3, past)));  // a short read fails
 }
 
 // Paths past the classic 260-character limit: folders, files and the replacing rename.
