@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
 # Installs what Varnoke needs from Debian's packages: `build` for building the programs,
-# `test` for building and running every test (the unit-test framework and the MinGW-w64 cross
-# compiler that checks the engine builds for Windows). Installs only what is missing.
+# `test` for building and running every test (the unit-test framework, its sources for the
+# MinGW-w64 cross compiler that builds Varnoke.exe, and Wine that runs the Windows build's
+# tests), `package` for the Windows release zip. Installs only what is missing.
 set -euo pipefail
 what=${1:-build}
 packages=(g++ cmake ninja-build make)
 if [ "$what" = test ]; then
-  packages+=(libgtest-dev libgmock-dev g++-mingw-w64-x86-64 diffutils util-linux)
+  packages+=(libgtest-dev libgmock-dev googletest g++-mingw-w64-x86-64 wine wine64 xvfb python3
+             perl diffutils util-linux)
+fi
+if [ "$what" = package ]; then
+  packages+=(g++-mingw-w64-x86-64 zip)
 fi
 missing=()
 for p in "${packages[@]}"; do

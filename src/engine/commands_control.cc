@@ -31,7 +31,7 @@ Status CmdRunBatch(Engine& engine, BatchState& batch) {
   if (Failed(ReadOperand(engine, batch, path))) return Status::Failed;
   // The nested batch reports its own failure; the caller goes on (a stop is seen before its
   // next command), except in strict mode.
-  int result = engine.RunBatchFile(path);
+  int result = engine.RunBatchFile(engine.platform().ScriptFileName(path));
   return StatusOf(result == 0 || !engine.Strict);
 }
 

@@ -20,6 +20,7 @@ Status SetFolderBase(Engine& engine, BatchState& batch, std::string& base) {
   } else {
     WarnOfDriveLetter(engine, batch, folder);
   }
+  folder = engine.platform().ScriptFileName(folder);
   // Taken against the working folder of this moment; the folder need not exist.
   base = FolderBase(folder, engine.WorkingFolder(), engine.platform().Style());
   return Status::Ok;

@@ -80,6 +80,9 @@ class Platform {
   virtual std::string Explain(const std::string& path) = 0;
   // The system's reason for the last operation of this platform that failed.
   virtual std::string LastError() const = 0;
+  // A file name as a script wrote it (bytes) in the engine's UTF-8: how this system reads a
+  // name that is not UTF-8. Unchanged unless the system says otherwise.
+  virtual std::string ScriptFileName(std::string_view bytes) const { return std::string(bytes); }
 };
 
 }  // namespace varnoke

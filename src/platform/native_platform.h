@@ -25,6 +25,7 @@ class NativePlatform : public Platform {
   std::unique_ptr<OutputFile> CreateOutput(const std::string& path) override;
   std::string Explain(const std::string& path) override;
   std::string LastError() const override;
+  std::string ScriptFileName(std::string_view bytes) const override;
 
  private:
   int last_error_ = 0;  // the system's error number of the last failure
