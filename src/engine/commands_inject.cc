@@ -32,10 +32,12 @@ std::string InjectScriptNames(const Engine& engine) {
 Status CmdLoadInject(Engine& engine, BatchState& batch) {
   if (Failed(ReadPathOperand(engine, batch))) return Status::Failed;
   engine.InjectScriptFiles.clear();
+  std::string why;
   if (Failed(LoadScript(engine.platform(), engine.Absolute(batch.TargetPath), batch.TargetPath,
-                        engine.InjectScript))) {
+                        engine.InjectScript, &why))) {
     OutputLine(engine.front(), Format(msg::kCantFindInjectorFile, batch.TargetPath.c_str()));
-    engine.SetFailureDetail(engine.Unreadable(batch.TargetPath));
+    engine.SetFailureDetail(why.empty() ? engine.Unreadable(batch.TargetPath)
+                                        : engine.Absolute(batch.TargetPath) + ": " + why);
     return Status::Failed;
   }
   engine.InjectScriptFiles.push_back(batch.TargetPath);
@@ -44,12 +46,14 @@ Status CmdLoadInject(Engine& engine, BatchState& batch) {
 
 Status CmdAddInject(Engine& engine, BatchState& batch) {
   if (Failed(ReadPathOperand(engine, batch))) return Status::Failed;
+  std::string why;
   if (Failed(AppendFile(engine.platform(), engine.Absolute(batch.TargetPath), batch.TargetPath,
-                        engine.InjectScript))) {
+                        engine.InjectScript, &why))) {
     // The script assembled so far is gone with the failed append.
     engine.InjectScriptFiles.clear();
     OutputLine(engine.front(), Format(msg::kCantFindInjectorFile, batch.TargetPath.c_str()));
-    engine.SetFailureDetail(engine.Unreadable(batch.TargetPath));
+    engine.SetFailureDetail(why.empty() ? engine.Unreadable(batch.TargetPath)
+                                        : engine.Absolute(batch.TargetPath) + ": " + why);
     return Status::Failed;
   }
   engine.InjectScriptFiles.push_back(batch.TargetPath);

@@ -100,13 +100,15 @@ int Engine::RunBatchFile(const std::string& path) {
   batch.SavedDir = working_folder_;
   batch.BatchBase = FullPath(path, batch.SavedDir, platform_.Style());
   // The script is the file that path names against the folder current at the call.
-  Status loaded = LoadScript(platform_, Absolute(path), path, batch.BatchScript);
+  std::string unreadable;  // why its text can't be read, when that is the reason
+  Status loaded = LoadScript(platform_, Absolute(path), path, batch.BatchScript, &unreadable);
   // A folder that is not there leaves the working folder where it is.
   [[maybe_unused]] Status entered = ChangeWorkingFolder(batch.BatchBase);
   if (Failed(loaded) || batch.BatchScript.Size() == 0) {
     OutputLine(front_, Format(msg::kCantFindBatchFile, path.c_str()));
     // Where it was looked for and why it can't run: at the RunBatch that named it, if any.
-    std::string why = Absolute(path) + ": " + platform_.Explain(Absolute(path));
+    std::string why = Absolute(path) + ": " +
+                      (unreadable.empty() ? platform_.Explain(Absolute(path)) : unreadable);
     if (batches_.empty()) {
       front_.WriteDiagnostic(why + "\n");
     } else {

@@ -3,14 +3,18 @@
 #include <algorithm>
 
 #include "engine/platform.h"
+#include "engine/script_text.h"
 
 namespace varnoke {
 
 Status LoadScript(Platform& platform, const std::string& path, const std::string& name,
-                  ScriptBuffer& buffer) {
+                  ScriptBuffer& buffer, std::string* why) {
   ReleaseScript(buffer);
-  if (Failed(platform.ReadWholeFile(path, buffer.Data))) {
+  std::string reason;
+  if (Failed(platform.ReadWholeFile(path, buffer.Data)) ||
+      Failed(DecodeScript(buffer.Data, reason))) {
     buffer.Data.clear();
+    if (why != nullptr) *why = reason;
     return Status::Failed;
   }
   buffer.Origins = {{0, name}};
@@ -18,9 +22,11 @@ Status LoadScript(Platform& platform, const std::string& path, const std::string
 }
 
 Status AppendFile(Platform& platform, const std::string& path, const std::string& name,
-                  ScriptBuffer& buffer) {
+                  ScriptBuffer& buffer, std::string* why) {
   std::vector<uint8_t> more;
-  if (Failed(platform.ReadWholeFile(path, more))) {
+  std::string reason;
+  if (Failed(platform.ReadWholeFile(path, more)) || Failed(DecodeScript(more, reason))) {
+    if (why != nullptr) *why = reason;
     // The bytes held before are dropped too: a half-assembled script must not run.
     ReleaseScript(buffer);
     return Status::Failed;

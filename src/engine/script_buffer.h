@@ -62,13 +62,14 @@ struct ScriptBuffer {
   }
 };
 
-// Replaces the buffer's bytes with the file's (a full path); Failed (buffer emptied) when it
-// cannot be read. name: how the messages name the file.
+// Replaces the buffer's bytes with the file's text (a full path; see script_text.h); Failed
+// (buffer emptied) when it cannot be read, and then why holds the reason when it was the
+// text's. name: how the messages name the file.
 Status LoadScript(Platform& platform, const std::string& path, const std::string& name,
-                  ScriptBuffer& buffer);
-// Appends the file's bytes; Failed when it cannot be read, and the buffer is then emptied.
+                  ScriptBuffer& buffer, std::string* why = nullptr);
+// Appends the file's text; Failed when it cannot be read, and the buffer is then emptied.
 Status AppendFile(Platform& platform, const std::string& path, const std::string& name,
-                  ScriptBuffer& buffer);
+                  ScriptBuffer& buffer, std::string* why = nullptr);
 
 // Where a byte of a script stands: the file it came from, its line and its column (from 1).
 struct SourceLocation {
