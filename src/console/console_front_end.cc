@@ -1,6 +1,7 @@
 #include "console/console_front_end.h"
 
 #include <cctype>
+#include <cstdlib>
 
 #include "engine/output.h"
 #include "engine/paths.h"
@@ -13,7 +14,7 @@ namespace {
 
 constexpr char kFolderLabel[] = "\nFolder: ";
 constexpr char kFileLabel[] = "\nFile: ";
-constexpr char kOkCancelChoice[] = " [OK/Cancel] ";
+constexpr char kOkCancelChoice[] = " [OK = continue / Cancel = abort] ";
 constexpr char kNoSuchFolder[] = "There is no folder \"%s\"\n";
 constexpr char kNotAFile[] = "\"%s\" is a folder, not a file\n";
 
@@ -28,12 +29,22 @@ std::string Word(const std::string& answer) {
   return word;
 }
 
+// Only the words of the question's own choices answer it: "yes" and "no" could mean either
+// against "Abort?".
 bool IsOk(const std::string& word) {
-  return word == "ok" || word == "o" || word == "yes" || word == "y";
+  return word == "ok" || word == "o";
 }
 
 bool IsCancel(const std::string& word) {
-  return word == "cancel" || word == "c" || word == "no" || word == "n";
+  return word == "cancel" || word == "c";
+}
+
+// The user's home folder, for a leading "~".
+std::string HomeFolder() {
+  for (const char* name : {"HOME", "USERPROFILE"}) {
+    if (const char* value = std::getenv(name); value != nullptr && *value != '\0') return value;
+  }
+  return {};
 }
 
 }  // namespace
@@ -75,11 +86,31 @@ std::string ConsoleFrontEnd::FilePath(const std::string& answer, const std::stri
   return *real + full.substr(last + 1);
 }
 
+std::string CleanAnswer(const std::string& answer, const std::string& home) {
+  std::string text = answer;
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
+  size_t first = text.find_first_not_of(" \t");
+  text.erase(0, first == std::string::npos ? text.size() : first);
+  // A pasted path in matching quotes.
+  if (text.size() >= 2 && (text[0] == '"' || text[0] == '\'') && text.back() == text[0]) {
+    text = text.substr(1, text.size() - 2);
+  }
+  if (!home.empty() && !text.empty() && text[0] == '~' &&
+      (text.size() == 1 || IsSeparator(text[1]))) {
+    text = home + text.substr(1);
+  }
+  return text;
+}
+
 void ConsoleFrontEnd::WaitForKey() {
   if (IsTerminal(in_)) {
     WaitForKeyNoEcho(in_);
-  } else {
-    std::fgetc(in_);  // one byte, or the end of the input: never waits on a closed input
+    return;
+  }
+  // One line of a piped input is one key press, so that a list of answers lines up with the
+  // prompts; the end of the input ends the wait too, so it never waits on a closed input.
+  int c;
+  while ((c = std::fgetc(in_)) != EOF && c != '\n') {
   }
 }
 
@@ -106,6 +137,7 @@ std::optional<std::string> ConsoleFrontEnd::BrowseForFolder(const std::string& p
   if (SystemDialogsAvailable(in_)) return SystemBrowseForFolder(prompt);
   for (;;) {
     std::optional<std::string> answer = Ask(prompt + kFolderLabel);
+    if (answer) answer = CleanAnswer(*answer, HomeFolder());
     if (!answer || answer->empty()) return std::nullopt;
     std::string full = AbsolutePath(*answer, folder, platform_.Style());
     if (std::optional<std::string> found = platform_.ExistingFolder(full)) return found;
@@ -119,6 +151,7 @@ std::optional<std::string> ConsoleFrontEnd::FileDialog(const std::string& title,
   if (SystemDialogsAvailable(in_)) return SystemFileDialog(title, filter, folder);
   for (;;) {
     std::optional<std::string> answer = Ask(title + kFileLabel);
+    if (answer) answer = CleanAnswer(*answer, HomeFolder());
     if (!answer || answer->empty()) return std::nullopt;
     // Like the open-file dialog, any file name is accepted, one still to be written too;
     // a folder opens in the dialog instead of being chosen, so it is refused here.

@@ -15,6 +15,10 @@
 
 namespace varnoke {
 
+// A path answered at a prompt as the user means it: blanks at either end and a pair of
+// matching quotes around it taken off, a leading "~" read as home.
+std::string CleanAnswer(const std::string& answer, const std::string& home);
+
 class ConsoleFrontEnd : public FrontEnd {
  public:
   // platform: where the answers to the prompts are looked up.
