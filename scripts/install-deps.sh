@@ -5,7 +5,7 @@
 # tests), `package` for the Windows release zip. Installs only what is missing.
 set -euo pipefail
 what=${1:-build}
-packages=(g++ cmake ninja-build make)
+packages=(g++ cmake ninja-build make libedit-dev)
 if [ "$what" = test ]; then
   packages+=(libgtest-dev libgmock-dev googletest g++-mingw-w64-x86-64 wine wine64 xvfb python3
              perl diffutils util-linux)

@@ -6,6 +6,7 @@
 #include "engine/output.h"
 #include "engine/paths.h"
 #include "platform/console_text.h"
+#include "platform/line_editor.h"
 #include "platform/system_dialogs.h"
 #include "platform/terminal.h"
 
@@ -116,6 +117,16 @@ void ConsoleFrontEnd::WaitForKey() {
 
 std::optional<std::string> ConsoleFrontEnd::Ask(const std::string& prompt) {
   if (StopRequested()) return std::nullopt;
+  if (IsTerminal(in_) && LineEditingAvailable()) {
+    // The editor shows the prompt's last line itself; the lines before it are written first.
+    size_t last = prompt.rfind('\n');
+    if (last != std::string::npos) WriteOutput(prompt.substr(0, last + 1));
+    std::fflush(out_);
+    std::optional<std::string> answer =
+        ReadEditedLine(last == std::string::npos ? prompt : prompt.substr(last + 1), ask_folder_);
+    if (!answer) WriteOutput("\n");
+    return answer;
+  }
   WriteOutput(prompt);
   std::string answer;
   int c;
@@ -136,6 +147,7 @@ std::optional<std::string> ConsoleFrontEnd::BrowseForFolder(const std::string& p
                                                             const std::string& folder) {
   if (SystemDialogsAvailable(in_)) return SystemBrowseForFolder(prompt);
   for (;;) {
+    ask_folder_ = folder;
     std::optional<std::string> answer = Ask(prompt + kFolderLabel);
     if (answer) answer = CleanAnswer(*answer, HomeFolder());
     if (!answer || answer->empty()) return std::nullopt;
@@ -150,6 +162,7 @@ std::optional<std::string> ConsoleFrontEnd::FileDialog(const std::string& title,
                                                        const std::string& folder) {
   if (SystemDialogsAvailable(in_)) return SystemFileDialog(title, filter, folder);
   for (;;) {
+    ask_folder_ = folder;
     std::optional<std::string> answer = Ask(title + kFileLabel);
     if (answer) answer = CleanAnswer(*answer, HomeFolder());
     if (!answer || answer->empty()) return std::nullopt;

@@ -50,6 +50,7 @@ class ConsoleFrontEnd : public FrontEnd {
   std::FILE* out_;
   std::FILE* err_;
   Platform& platform_;
+  std::string ask_folder_;  // where names typed at the prompt being asked are completed
   std::optional<ProgressLine> progress_;  // made the first time, when standard error is a terminal
 };
 
