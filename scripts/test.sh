@@ -3,6 +3,9 @@
 # (warnings as errors) with the unit tests and the end-to-end cases, the same under the address
 # and undefined-behaviour sanitizers, and the Windows build (MinGW-w64: Varnoke.exe and the unit
 # tests) with the same tests under Wine.
+#
+# Quiet by default: a line per build and the summary; the output of a failing build or test in
+# full. VERBOSE=1 shows everything as it goes.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh test || exit 1
@@ -41,9 +44,19 @@ run_preset() {
     bash scripts/wine-session.sh stop "$wine_prefix"
     bash scripts/wine-session.sh start "$wine_prefix" || status=1
   fi
-  if cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset" -j "$jobs"; then
-    ctest --preset "$preset" -j "$jobs" 2>&1 | tee "$log"
-    [ "${PIPESTATUS[0]}" = 0 ] || status=1
+  local build_log=$log.build
+  if cmake --preset "$preset" >"$build_log" 2>&1 &&
+     cmake --build --preset "$preset" -j "$jobs" >>"$build_log" 2>&1; then
+    [ "${VERBOSE:-0}" = 1 ] && cat "$build_log"
+    if [ "${VERBOSE:-0}" = 1 ]; then
+      ctest --preset "$preset" -j "$jobs" 2>&1 | tee "$log"
+      [ "${PIPESTATUS[0]}" = 0 ] || status=1
+    elif ! ctest --preset "$preset" -j "$jobs" >"$log" 2>&1; then
+      status=1
+      # The failing tests, each with its output.
+      sed -n '/The following tests FAILED/,$p' "$log"
+      ctest --preset "$preset" --rerun-failed --output-on-failure 2>&1 | tail -n 200
+    fi
     local line total bad skip
     line=$(sed -nE 's/^[0-9]+% tests passed, ([0-9]+) tests failed out of ([0-9]+).*/\1 \2/p' "$log" | tail -n 1)
     # ctest counts a skipped test as passed; it lists them as "(Skipped)".
@@ -59,11 +72,13 @@ run_preset() {
       status=1
     fi
   else
+    tail -n 60 "$build_log"
     echo "The $preset build failed."
     summary+=("$preset: the build failed")
     status=1
   fi
-  rm -f "$log"
+  rm -f "$log" "$build_log"
+  echo "${summary[${#summary[@]}-1]}"
 }
 
 presets=(dev asan mingw)

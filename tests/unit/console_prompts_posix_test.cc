@@ -39,18 +39,23 @@ TEST(CleanAnswerTest, TakesThePathAsTheUserMeansIt) {
 class PipedPromptTest : public ::testing::Test {
  protected:
   void Feed(const std::string& text) {
+    Close();
     input_ = text;
     in_ = fmemopen(input_.data(), input_.size(), "r");
     out_ = open_memstream(&out_text_, &out_size_);
     err_ = fopen("/dev/null", "w");
     front_.emplace(in_, out_, err_, platform_);
   }
-  ~PipedPromptTest() override {
+  ~PipedPromptTest() override { Close(); }
+  void Close() {
     front_.reset();
     if (in_ != nullptr) fclose(in_);
     if (out_ != nullptr) fclose(out_);
     if (err_ != nullptr) fclose(err_);
     free(out_text_);
+    in_ = out_ = err_ = nullptr;
+    out_text_ = nullptr;
+    out_size_ = 0;
   }
   std::string Output() {
     fflush(out_);
