@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QIcon>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
@@ -60,6 +61,7 @@ void MatchEveryFileForStarDotStar(QFileDialog& dialog, const QString& selected) 
 
 MainWindow::MainWindow(Platform& platform) {
   setWindowTitle(Title());
+  setWindowIcon(QIcon::fromTheme("varnoke"));  // installed with the program
   pane_ = new ConsolePane(this);
   setCentralWidget(pane_);
   progress_ = new QProgressBar(this);
