@@ -12,13 +12,13 @@
 #include "engine/injector.h"
 #include "engine/injector_passes.h"
 #include "engine/scanner.h"
-#include "quiet_host.h"
+#include "quiet_front_end.h"
 
 namespace {
 
 using varnoke::Engine;
 
-using varnoke::bench::QuietHost;
+using varnoke::bench::QuietFrontEnd;
 
 double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
@@ -32,8 +32,9 @@ int Statements(const std::string& dir) {
     script += std::to_string(i) + "+$10\n";
   }
   script += "EndSeg\n";
-  QuietHost host;
-  Engine engine(host);
+  QuietFrontEnd front;
+  varnoke::NativePlatform platform;
+  Engine engine(front, platform);
   engine.InjectScript.Data.assign(script.begin(), script.end());
 
   auto start = std::chrono::steady_clock::now();
@@ -43,12 +44,12 @@ int Statements(const std::string& dir) {
   while (varnoke::ScanToken(engine.InjectScript, token) != varnoke::TokenKind::EndOfInput) ++tokens;
   double scan = Seconds(start);
 
-  host.ChangeDirectory(dir);  // Report.txt goes here
+  if (varnoke::Failed(engine.ChangeWorkingFolder(dir))) return 1;  // Report.txt goes here
   varnoke::FileImage image;
   start = std::chrono::steady_clock::now();
-  bool failed = varnoke::RunInjector(engine, engine.InjectScript, image, dir + "/statements.bin");
+  bool failed = varnoke::Failed(varnoke::RunInjector(engine, image, dir + "/statements.bin"));
   double run = Seconds(start);
-  std::fputs(host.output.c_str(), stderr);
+  std::fputs(front.output.c_str(), stderr);
   if (failed) return 1;
   std::printf("statements: %d in %.3f s = %.3f us each (goal <= 3 us)\n", kCount, run,
               run * 1e6 / kCount);

@@ -13,13 +13,10 @@
 #include "engine/injector_tables.h"
 #include "engine/planner.h"
 #include "engine/report.h"
-#include "quiet_host.h"
 
 namespace {
 
 using varnoke::InjectorTables;
-
-using varnoke::bench::QuietHost;
 
 constexpr int kSegments = 1000;
 constexpr int kRanges = 200;
@@ -42,8 +39,6 @@ InjectorTables Workload(uint32_t seed) {
     tables.DisposeRanges.push_back({at, at + length});
     at += length + between(1, 4096);
   }
-  tables.SegmentCount = kSegments;
-  tables.DisposeCount = kRanges;
   tables.FileEnd = at;
   return tables;
 }
@@ -59,13 +54,13 @@ struct Run {
   double Seconds;
 };
 
-Run Place(QuietHost& host, varnoke::SubsetChooser choose, uint32_t seed) {
+Run Place(varnoke::SubsetChooser choose, uint32_t seed) {
   Run run{Workload(seed), "", false, 0};
-  varnoke::PlacementReport report;
   auto start = std::chrono::steady_clock::now();
-  run.Failed = varnoke::PlaceSegments(host, run.Tables, report, choose);
+  varnoke::Placement placement = varnoke::PlaceSegments(run.Tables, choose);
+  run.Report = varnoke::ReportText(placement, run.Tables);
   run.Seconds = Seconds(std::chrono::steady_clock::now() - start);
-  run.Report = report.Text();
+  run.Failed = placement.Failure != varnoke::PlacementFailure::None;
   return run;
 }
 
@@ -91,21 +86,14 @@ double TimeSelections(varnoke::SubsetChooser choose, size_t& checksum) {
 
 int main() {
   namespace fs = std::filesystem;
-  fs::path previous = fs::current_path();
-  fs::path work = fs::temp_directory_path() /
-                  ("varnoke-planner-bench-" + std::to_string(std::random_device{}()));
-  fs::create_directories(work);
-  fs::current_path(work);  // the report is written into the working directory
-
-  QuietHost host;
   const uint32_t seed = 2024;
   // The fast placement is short: take the best of several runs.
-  Run fast = Place(host, &varnoke::ChooseBestSubset, seed);
+  Run fast = Place(&varnoke::ChooseBestSubset, seed);
   for (int i = 0; i < 20; ++i) {
-    Run again = Place(host, &varnoke::ChooseBestSubset, seed);
+    Run again = Place(&varnoke::ChooseBestSubset, seed);
     fast.Seconds = std::min(fast.Seconds, again.Seconds);
   }
-  Run slow = Place(host, &varnoke::ChooseBestSubsetByEnumeration, seed);
+  Run slow = Place(&varnoke::ChooseBestSubsetByEnumeration, seed);
 
   bool same = fast.Failed == slow.Failed && fast.Report == slow.Report &&
               fast.Tables.FileEnd == slow.Tables.FileEnd;
@@ -116,7 +104,7 @@ int main() {
   }
 
   recorded.clear();
-  Run recording = Place(host, &Recording, seed);
+  Run recording = Place(&Recording, seed);
   size_t fast_sum = 0;
   size_t slow_sum = 0;
   double fast_search = TimeSelections(&varnoke::ChooseBestSubset, fast_sum);
@@ -126,15 +114,13 @@ int main() {
   }
   double slow_search = TimeSelections(&varnoke::ChooseBestSubsetByEnumeration, slow_sum);
 
-  fs::current_path(previous);
-  fs::remove_all(work);
-
   std::printf(
       "workload: %d floating segments, %d dispose ranges, %zu placed in ranges, "
       "%zu selections\n",
       kSegments, kRanges, in_ranges, recorded.size());
-  std::printf("whole placement (with report): fast %.6f s, enumeration %.6f s, ratio %.1fx\n",
-              fast.Seconds, slow.Seconds, slow.Seconds / fast.Seconds);
+  std::printf(
+      "whole placement (with the report's text): fast %.6f s, enumeration %.6f s, ratio %.1fx\n",
+      fast.Seconds, slow.Seconds, slow.Seconds / fast.Seconds);
   std::printf(
       "search alone: fast %.6f s (%.2f us per selection), enumeration %.6f s, "
       "ratio %.1fx\n",
@@ -142,6 +128,5 @@ int main() {
       slow_search / fast_search);
   bool ok = same && !fast.Failed && fast_sum == slow_sum && !recording.Failed;
   std::printf("placements identical: %s\n", ok ? "yes" : "NO");
-  if (!host.output.empty()) std::printf("output: %s", host.output.c_str());
   return ok ? 0 : 1;
 }

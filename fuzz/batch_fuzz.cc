@@ -5,14 +5,14 @@
 #include "engine/engine.h"
 #include "fuzz_files.h"
 #include "fuzz_target.h"
-#include "memory_host.h"
+#include "fuzz_host.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  varnoke::fuzzing::MemoryHost host;
-  varnoke::fuzzing::AddSampleFiles(host);
-  host.AddFile("batch.txt", std::vector<uint8_t>(data, data + size));
+  varnoke::fuzzing::FuzzHost host;
+  varnoke::fuzzing::AddSampleFiles(host.platform);
+  host.platform.AddFile("batch.txt", std::string(reinterpret_cast<const char*>(data), size));
 
-  varnoke::Engine engine(host);
+  varnoke::Engine engine(host.front, host.platform);
   int result = engine.RunBatchFile("/fuzz/batch.txt");
   FuzzCheck(result == 0 || result == 1, "RunBatchFile returns 0 or 1");
   FuzzCheck(engine.NestingDepth == 0, "the nesting depth is back to 0 after the run");

@@ -4,10 +4,10 @@
 #include "engine/injector_tables.h"
 #include "engine/script_buffer.h"
 #include "fuzz_target.h"
-#include "memory_host.h"
+#include "fuzz_host.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  varnoke::fuzzing::MemoryHost host;
+  varnoke::fuzzing::FuzzFrontEnd front;
   varnoke::InjectorTables tables;
   varnoke::ScriptBuffer script;
   script.Data.assign(data, data + size);
@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   varnoke::StartReading(script);
   size_t steps = 0;
   while (!varnoke::AtEnd(script)) {
-    varnoke::Evaluation value = varnoke::EvaluateExpression(host, tables, script);
+    varnoke::Evaluation value = varnoke::EvaluateExpression(front, tables, script);
     FuzzCheck(++steps <= size + 1, "EvaluateExpression does not move on");
     if (!value.Complete) break;
   }

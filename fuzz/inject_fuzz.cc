@@ -6,24 +6,24 @@
 #include "engine/injector.h"
 #include "fuzz_files.h"
 #include "fuzz_target.h"
-#include "memory_host.h"
+#include "fuzz_host.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  varnoke::fuzzing::MemoryHost host;
-  varnoke::fuzzing::AddSampleFiles(host);
+  varnoke::fuzzing::FuzzHost host;
+  varnoke::fuzzing::AddSampleFiles(host.platform);
 
-  varnoke::Engine engine(host);
+  varnoke::Engine engine(host.front, host.platform);
   engine.InjectScript.Data.assign(data, data + size);
   varnoke::FileImage image;
-  image.Load("/fuzz/game.bin", host.OpenInput("/fuzz/game.bin"));
+  image.Load("/fuzz/game.bin", host.platform.OpenInput("/fuzz/game.bin"));
 
-  bool failed = varnoke::RunInjector(engine, engine.InjectScript, image, "/fuzz/out.bin");
-  if (!failed) {
-    auto out = host.files.find("/fuzz/out.bin");
-    FuzzCheck(out != host.files.end(), "a run that succeeded wrote its target");
-    FuzzCheck(out->second.size() == image.Size(), "the target holds the whole patched image");
+  varnoke::Status run = varnoke::RunInjector(engine, image, "/fuzz/out.bin");
+  if (!varnoke::Failed(run)) {
+    std::optional<std::string> out = host.platform.File("/fuzz/out.bin");
+    FuzzCheck(out.has_value(), "a run that succeeded wrote its target");
+    FuzzCheck(out->size() == image.Size(), "the target holds the whole patched image");
   }
   // A second run over the patched image, as two RunInjects in a row do.
-  varnoke::RunInjector(engine, engine.InjectScript, image, "/fuzz/out2.bin");
+  [[maybe_unused]] varnoke::Status again = varnoke::RunInjector(engine, image, "/fuzz/out2.bin");
   return 0;
 }

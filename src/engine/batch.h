@@ -45,7 +45,7 @@ Status RunCommands(Engine& engine, BatchState& batch);
 // Reads the next operand of command. At the end of the script (no operand left) it writes
 // the missing-operand message and fails.
 Status ReadOperand(Engine& engine, BatchState& batch, std::string& operand,
-                 TokenKind* kind = nullptr);
+                   TokenKind* kind = nullptr);
 
 // Resolves a file operand against its default base (empty: none) into out. A # form that
 // matches no prefix writes a message and fails.

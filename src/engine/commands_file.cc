@@ -23,7 +23,7 @@ constexpr uint8_t kExtractFill = kEndMarker;
 // Bytes that Copy fetches beyond the input file: the byte reader's end-of-file value.
 constexpr uint8_t kCopyFill = 0xFF;
 // Data moves in blocks of this size; a multiple of every group size.
-constexpr size_t kBlockSize = size_t{1} << 18;
+constexpr uint64_t kBlockSize = uint64_t{1} << 18;
 
 // Reads the order word if the output-file operand did not end the statement. group becomes
 // 1 (a straight copy), 2 or 4. An unknown word stops the batch before any file is touched.
@@ -51,7 +51,8 @@ enum class MoveResult { Done, SourceChanged, WriteFailed, Stopped };
 // Writes length bytes of fill.
 MoveResult WriteFill(OutputFile& out, uint64_t length, uint8_t fill, WorkProgress& progress) {
   if (length == 0) return MoveResult::Done;
-  std::vector<uint8_t> block(static_cast<size_t>(std::min<uint64_t>(length, kBlockSize)), fill);
+  std::vector<uint8_t> block(static_cast<size_t>(std::min({length, kBlockSize, progress.Block()})),
+                             fill);
   while (length > 0) {
     size_t chunk = static_cast<size_t>(std::min<uint64_t>(length, block.size()));
     if (Failed(out.Write(std::span<const uint8_t>(block.data(), chunk)))) {
@@ -67,7 +68,7 @@ MoveResult WriteFill(OutputFile& out, uint64_t length, uint8_t fill, WorkProgres
 template <typename Reader>
 MoveResult MoveSwapped(OutputFile& out, uint64_t length, unsigned group, WorkProgress& progress,
                        Reader read) {
-  std::vector<uint8_t> block(static_cast<size_t>(std::min<uint64_t>(length, kBlockSize)));
+  std::vector<uint8_t> block(static_cast<size_t>(std::min({length, kBlockSize, progress.Block()})));
   uint64_t done = 0;
   while (done < length) {
     size_t chunk = static_cast<size_t>(std::min<uint64_t>(length - done, block.size()));
@@ -97,7 +98,7 @@ MoveResult ExtractStraight(Engine& engine, FileImage& image, OutputFile& out, ui
 // Copies the whole input in blocks, so that a stop is seen between them.
 MoveResult CopyStraight(OutputFile& out, InputFile& input, uint64_t size, WorkProgress& progress) {
   for (uint64_t done = 0; done < size;) {
-    uint64_t chunk = std::min(size - done, kStopCheckBlock);
+    uint64_t chunk = std::min(size - done, progress.Block());
     if (Failed(out.CopyFrom(input, done, chunk))) {
       return input.Unchanged() ? MoveResult::WriteFailed : MoveResult::SourceChanged;
     }
@@ -142,8 +143,7 @@ Status Finish(Engine& engine, BatchState& batch, OutputFile& out, MoveResult res
 
 // One Extern operand: a prefix form is resolved and quoted as one word (its text comes from
 // folders the user picked); anything else is passed as it stands.
-Status ExternWord(Engine& engine, BatchState& batch, const std::string& operand,
-                  std::string& out) {
+Status ExternWord(Engine& engine, BatchState& batch, const std::string& operand, std::string& out) {
   if (operand.empty() || operand[0] != '#') {
     out = operand;
     return Status::Ok;
@@ -194,9 +194,10 @@ Status CmdExtract(Engine& engine, BatchState& batch) {
   }
   uint64_t rounded = RoundedSize(size.Value, group);
   WorkProgress progress(engine, rounded);
-  result = MoveSwapped(*out, rounded, group, progress, [&](uint64_t done, std::span<uint8_t> bytes) {
-    return image.Read(start + done, bytes, kExtractFill);
-  });
+  result =
+      MoveSwapped(*out, rounded, group, progress, [&](uint64_t done, std::span<uint8_t> bytes) {
+        return image.Read(start + done, bytes, kExtractFill);
+      });
   return Finish(engine, batch, *out, result, progress, image.Path());
 }
 

@@ -46,7 +46,8 @@ Status CmdWorkPath(Engine& engine, BatchState& batch) {
   std::string folder;
   if (Failed(ReadOperand(engine, batch, folder))) return Status::Failed;
   if (Failed(ResolveOperand(engine, batch, folder, {}, batch.TargetPath))) return Status::Failed;
-  engine.ChangeWorkingFolder(batch.TargetPath);  // a folder that is not there is ignored
+  // A folder that is not there is ignored.
+  [[maybe_unused]] Status moved = engine.ChangeWorkingFolder(batch.TargetPath);
   return Status::Ok;
 }
 

@@ -12,11 +12,11 @@ namespace varnoke {
 Engine::Engine(FrontEnd& front, Platform& platform)
     : front_(front), platform_(platform), working_folder_(platform.CurrentDirectory()) {}
 
-bool Engine::ChangeWorkingFolder(const std::string& path) {
+Status Engine::ChangeWorkingFolder(const std::string& path) {
   std::optional<std::string> folder = platform_.ExistingFolder(Absolute(path));
-  if (!folder) return false;
+  if (!folder) return Status::Failed;
   working_folder_ = std::move(*folder);
-  return true;
+  return Status::Ok;
 }
 
 std::string Engine::Absolute(const std::string& path) const {
@@ -42,7 +42,8 @@ int Engine::RunBatchFile(const std::string& path) {
   batch.BatchBase = FullPath(path, batch.SavedDir, platform_.Style());
   // The script is the file that path names against the folder current at the call.
   Status loaded = LoadScript(platform_, Absolute(path), batch.BatchScript);
-  ChangeWorkingFolder(batch.BatchBase);  // a folder that is not there leaves it where it is
+  // A folder that is not there leaves the working folder where it is.
+  [[maybe_unused]] Status entered = ChangeWorkingFolder(batch.BatchBase);
   if (Failed(loaded) || batch.BatchScript.Size() == 0) {
     OutputLine(front_, Format(msg::kCantFindBatchFile, path.c_str()));
     return 1;
@@ -55,7 +56,7 @@ int Engine::RunBatchFile(const std::string& path) {
   if (Failed(ran)) return 1;
 
   ReleaseScript(batch.BatchScript);
-  ChangeWorkingFolder(batch.SavedDir);
+  [[maybe_unused]] Status restored = ChangeWorkingFolder(batch.SavedDir);
   return 0;
 }
 

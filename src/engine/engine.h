@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/injector_tables.h"
+#include "engine/progress.h"
 #include "engine/script_buffer.h"
 #include "engine/status.h"
 
@@ -36,8 +37,8 @@ class Engine {
   // leaving a batch script.
   const std::string& WorkingFolder() const { return working_folder_; }
   // Moves the working folder to an existing folder (relative paths taken against the current
-  // one); false, and the folder stays, when there is none.
-  bool ChangeWorkingFolder(const std::string& path);
+  // one); Failed, and the folder stays, when there is none (nothing is written).
+  Status ChangeWorkingFolder(const std::string& path);
   // The path as the platform gets it: a relative path taken against the working folder.
   std::string Absolute(const std::string& path) const;
 
@@ -58,6 +59,8 @@ class Engine {
   int NestingDepth = 0;
   // Progress of long file work reaches the front end at most this often.
   std::chrono::steady_clock::duration ProgressInterval = std::chrono::milliseconds(200);
+  // File work moves this many bytes between two looks at the stop request.
+  uint64_t StopCheckBlock = kStopCheckBlock;
 
  private:
   FrontEnd& front_;

@@ -93,7 +93,7 @@ void FileImage::Patch(uint64_t offset, std::vector<uint8_t> bytes) {
 }
 
 Status FileImage::WriteTo(OutputFile& out, uint64_t offset, uint64_t length,
-                         WorkProgress* progress) {
+                          WorkProgress* progress) {
   uint64_t end = offset + length;
   uint64_t position = offset;
   // Counts bytes written; fails when the user asked for a stop.
@@ -105,7 +105,8 @@ Status FileImage::WriteTo(OutputFile& out, uint64_t offset, uint64_t length,
   auto write_plain = [&](uint64_t to) {
     uint64_t file_to = std::min(to, file_size_);
     while (position < file_to) {
-      uint64_t chunk = std::min(file_to - position, kStopCheckBlock);
+      uint64_t chunk =
+          std::min(file_to - position, progress != nullptr ? progress->Block() : kStopCheckBlock);
       if (!file_->Unchanged()) return Status::Failed;
       if (Failed(out.CopyFrom(*file_, position, chunk))) return Status::Failed;
       if (Failed(advance(chunk))) return Status::Failed;

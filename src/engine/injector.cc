@@ -32,20 +32,6 @@ Status CoverSegments(FrontEnd& front, InjectorTables& tables) {
   return Status::Ok;
 }
 
-// Places the floating segments and writes the report. When even the fixed segments don't
-// fit, no report is written and the old one stays.
-Status Place(Engine& engine, InjectorTables& tables) {
-  Placement placement = PlaceSegments(tables);
-  if (placement.Failure == PlacementFailure::None) {
-    return WriteReport(engine, ReportText(placement, tables));
-  }
-  ReportUnableToFit(engine.front(), placement.FileEnd, tables.FileSizeLimit);
-  if (placement.Failure == PlacementFailure::Overflow) {
-    [[maybe_unused]] Status written = WriteReport(engine, ReportText(placement, tables));
-  }
-  return Status::Failed;
-}
-
 // Writes the whole image to a new file that replaces the target only once it is complete.
 Status WriteImage(Engine& engine, FileImage& image, const std::string& target_path) {
   std::unique_ptr<OutputFile> out = engine.platform().CreateOutput(engine.Absolute(target_path));
@@ -74,7 +60,7 @@ Status Compile(Engine& engine, FileImage& image) {
   }
   tables.FileEnd = image.Size();
   if (Failed(CheckSegmentLimits(front, tables))) return Status::Failed;
-  if (Failed(Place(engine, tables))) return Status::Failed;
+  if (Failed(PlaceAndReport(engine, tables))) return Status::Failed;
   ResolveLabels(tables);
   if (Failed(engine.CheckStop())) return Status::Failed;
   if (Failed(EmissionPass(engine, script, includes))) return Status::Failed;  // tables reset

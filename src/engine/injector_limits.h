@@ -6,9 +6,9 @@
 
 namespace varnoke {
 
-constexpr uint32_t kFloating = 0xFFFFFFFFu;   // Segment.Dest of a segment not yet placed
-constexpr uint32_t kNoLimit = 0xFFFFFFFFu;    // Segment.Limit and FileSizeLimit: no limit
-constexpr uint32_t kNoSegment = 0xFFFFFFFFu;  // LabelEntry.Segment of an ignored label
+constexpr uint32_t kFloating = 0xFFFFFFFFu;    // Segment.Dest of a segment not yet placed
+constexpr uint32_t kNoLimit = 0xFFFFFFFFu;     // Segment.Limit and FileSizeLimit: no limit
+constexpr uint32_t kNoSegment = 0xFFFFFFFFu;   // LabelEntry.Segment of an ignored label
 constexpr uint32_t kNoFloating = 0xFFFFFFFFu;  // the end of the planner's list of floating segments
 
 // No placed segment may end past this (the "no limit" value of "MaxSize"): every byte a segment

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "engine/byte_order.h"
-#include "engine/expression.h"
 #include "engine/engine.h"
+#include "engine/expression.h"
 #include "engine/front_end.h"
 #include "engine/messages.h"
 #include "engine/output.h"
@@ -98,13 +98,12 @@ uint32_t CurrentSegment(const PassContext& ctx) {
   return ctx.segment_cursor / 2;
 }
 
-// True when a table the counting pass sized has a record left past filled; false (after a
+// Ok when a table the counting pass sized has a record left past filled; Failed (after a
 // message) when it has none (the passes disagree, which the shared statement reader is there
 // to prevent).
-bool HasRoom(PassContext& ctx, size_t size, uint32_t filled) {
-  if (filled < size) return true;
-  OutputLine(ctx.front, msg::kTablesOutOfStep);
-  return false;
+Status HasRoom(PassContext& ctx, size_t size, uint32_t filled) {
+  if (filled < size) return Status::Ok;
+  return Fail(ctx, msg::kTablesOutOfStep);
 }
 
 // --- Counting pass ---
@@ -131,7 +130,8 @@ Status CountLabel(PassContext& ctx, const Statement&) {
   return Status::Ok;
 }
 Status CountStartSeg(PassContext& ctx, const Statement&) {
-  if (InsideSegment(ctx)) return Fail(ctx, Format(msg::kStartSegInsideSegment, CurrentSegment(ctx)));
+  if (InsideSegment(ctx))
+    return Fail(ctx, Format(msg::kStartSegInsideSegment, CurrentSegment(ctx)));
   ++ctx.counts->Segments;
   ++ctx.counts->Labels;  // the segment's automatic label
   ++ctx.segment_cursor;
@@ -150,7 +150,7 @@ Status DeclareDefine(PassContext& ctx, const Statement& st) {
   if (st.Tokens.empty()) return Fail(ctx, msg::kDefineNoParameters);
   if (!st.HasExpression) return Fail(ctx, msg::kDefineNoValue);
   if (st.ExpressionCutOff) return Fail(ctx, Format(msg::kExpressionCutOff, ctx.keyword.c_str()));
-  if (!HasRoom(ctx, t.DefinesDeclared, static_cast<uint32_t>(t.Defines.size()))) {
+  if (Failed(HasRoom(ctx, t.DefinesDeclared, static_cast<uint32_t>(t.Defines.size())))) {
     return Status::Failed;
   }
   // Evaluated before the define is stored: it can't see itself, nor any label.
@@ -162,9 +162,9 @@ Status DeclareDefine(PassContext& ctx, const Statement& st) {
 // Reads the numbers of a "Translate" or "Dispose" statement; every one must be there.
 Status ReadNumbers(PassContext& ctx, const Statement& st, std::span<uint32_t> values) {
   if (st.Tokens.size() < values.size()) {
-    return Fail(ctx, Format(msg::kOperandMissing, ctx.keyword.c_str(),
-                            static_cast<unsigned>(values.size()),
-                            static_cast<unsigned>(st.Tokens.size())));
+    return Fail(
+        ctx, Format(msg::kOperandMissing, ctx.keyword.c_str(), static_cast<unsigned>(values.size()),
+                    static_cast<unsigned>(st.Tokens.size())));
   }
   for (size_t i = 0; i < values.size(); ++i) {
     if (!ParseNumber(st.Tokens[i], values[i])) {
@@ -178,7 +178,7 @@ Status DeclareTranslate(PassContext& ctx, const Statement& st) {
   InjectorTables& t = ctx.tables;
   uint32_t values[3];
   if (Failed(ReadNumbers(ctx, st, values))) return Status::Failed;
-  if (!HasRoom(ctx, t.Translations.size(), ctx.translations_filled)) return Status::Failed;
+  if (Failed(HasRoom(ctx, t.Translations.size(), ctx.translations_filled))) return Status::Failed;
   TranslateEntry& entry = t.Translations[ctx.translations_filled++];
   entry.Start = values[0];
   entry.End = values[1];
@@ -190,7 +190,7 @@ Status DeclareDispose(PassContext& ctx, const Statement& st) {
   InjectorTables& t = ctx.tables;
   uint32_t values[2];
   if (Failed(ReadNumbers(ctx, st, values))) return Status::Failed;
-  if (!HasRoom(ctx, t.DisposeRanges.size(), ctx.disposes_filled)) return Status::Failed;
+  if (Failed(HasRoom(ctx, t.DisposeRanges.size(), ctx.disposes_filled))) return Status::Failed;
   DisposeRange& range = t.DisposeRanges[ctx.disposes_filled++];
   range.Start = values[0];
   range.End = values[1];
@@ -199,7 +199,7 @@ Status DeclareDispose(PassContext& ctx, const Statement& st) {
 
 Status DeclareLabel(PassContext& ctx, const Statement&) {
   InjectorTables& t = ctx.tables;
-  if (!HasRoom(ctx, t.Labels.size(), ctx.labels_filled)) return Status::Failed;
+  if (Failed(HasRoom(ctx, t.Labels.size(), ctx.labels_filled))) return Status::Failed;
   LabelEntry& label = t.Labels[ctx.labels_filled++];
   label.Address = 0;
   if (InsideSegment(ctx)) {
@@ -216,7 +216,8 @@ Status DeclareLabel(PassContext& ctx, const Statement&) {
 Status DeclareStartSeg(PassContext& ctx, const Statement& st) {
   InjectorTables& t = ctx.tables;
   uint32_t index = CurrentSegment(ctx);
-  if (!HasRoom(ctx, t.Segments.size(), index) || !HasRoom(ctx, t.Labels.size(), ctx.labels_filled)) {
+  if (Failed(HasRoom(ctx, t.Segments.size(), index)) ||
+      Failed(HasRoom(ctx, t.Labels.size(), ctx.labels_filled))) {
     return Status::Failed;
   }
   Segment& seg = t.Segments[index];
@@ -318,7 +319,7 @@ Status SizeString(PassContext& ctx, const Statement& st) {
 
 Status SizeLabel(PassContext& ctx, const Statement&) {
   InjectorTables& t = ctx.tables;
-  if (!HasRoom(ctx, t.Labels.size(), ctx.labels_filled)) return Status::Failed;
+  if (Failed(HasRoom(ctx, t.Labels.size(), ctx.labels_filled))) return Status::Failed;
   LabelEntry& label = t.Labels[ctx.labels_filled++];
   if (InsideSegment(ctx) && label.Segment != kNoSegment) {
     label.Address = t.Segments[CurrentSegment(ctx)].Size;
@@ -334,26 +335,24 @@ Status SizeStartSeg(PassContext& ctx, const Statement&) {
 
 // --- Emission pass ---
 
-// Sets at to the next n bytes of the current segment; false (after a message) when they would
-// go beyond its Size. With n = 0 at may be null: a segment without bytes has no buffer.
-bool Reserve(PassContext& ctx, uint64_t n, uint8_t*& at) {
+// Sets at to the next n bytes of the current segment; Failed (after a message) when they
+// would go beyond its Size. With n = 0 at may be null: a segment without bytes has no buffer.
+Status Reserve(PassContext& ctx, uint64_t n, uint8_t*& at) {
   Segment& seg = ctx.tables.Segments[CurrentSegment(ctx)];
   if (uint64_t{ctx.write_position} + n > seg.Size) {
-    OutputLine(ctx.front, Format(msg::kPassesDisagree, CurrentSegment(ctx)));
-    return false;
+    return Fail(ctx, Format(msg::kPassesDisagree, CurrentSegment(ctx)));
   }
   at = seg.Data.data() + ctx.write_position;
   ctx.write_position += static_cast<uint32_t>(n);
-  return true;
+  return Status::Ok;
 }
 
-// True when the current segment's bytes have all been written.
-bool SegmentComplete(PassContext& ctx) {
-  if (!InsideSegment(ctx)) return true;
+// Ok when the current segment's bytes have all been written.
+Status SegmentComplete(PassContext& ctx) {
+  if (!InsideSegment(ctx)) return Status::Ok;
   uint32_t index = CurrentSegment(ctx);
-  if (ctx.write_position == ctx.tables.Segments[index].Size) return true;
-  OutputLine(ctx.front, Format(msg::kPassesDisagree, index));
-  return false;
+  if (ctx.write_position == ctx.tables.Segments[index].Size) return Status::Ok;
+  return Fail(ctx, Format(msg::kPassesDisagree, index));
 }
 
 Status EmitStartSeg(PassContext& ctx, const Statement&) {
@@ -372,7 +371,7 @@ Status EmitLabel(PassContext& ctx, const Statement&) {
 }
 
 Status EmitEndSeg(PassContext& ctx, const Statement&) {
-  if (!SegmentComplete(ctx)) return Status::Failed;
+  if (Failed(SegmentComplete(ctx))) return Status::Failed;
   ++ctx.segment_cursor;
   return Status::Ok;
 }
@@ -381,7 +380,7 @@ template <uint32_t Bytes>
 Status EmitNumber(PassContext& ctx, const Statement& st) {
   uint32_t value = Evaluate(ctx, st);
   uint8_t* out;
-  if (!Reserve(ctx, Bytes, out)) return Status::Failed;
+  if (Failed(Reserve(ctx, Bytes, out))) return Status::Failed;
   bool little = ctx.tables.Segments[CurrentSegment(ctx)].LittleEndian != 0;
   for (uint32_t i = 0; i < Bytes; ++i) {
     uint32_t shift = 8 * (little ? i : Bytes - 1 - i);
@@ -393,7 +392,7 @@ Status EmitNumber(PassContext& ctx, const Statement& st) {
 Status EmitString(PassContext& ctx, const Statement& st) {
   const std::string& text = st.Tokens[0];
   uint8_t* out;
-  if (!Reserve(ctx, text.size(), out)) return Status::Failed;
+  if (Failed(Reserve(ctx, text.size(), out))) return Status::Failed;
   if (!text.empty()) std::copy(text.begin(), text.end(), out);
   return Status::Ok;
 }
@@ -403,7 +402,7 @@ enum class ReadResult { Done, Failed, Stopped };
 ReadResult ReadInclude(PassContext& ctx, InputFile& file, std::span<uint8_t> out) {
   WorkProgress progress(ctx.engine, out.size());
   for (size_t done = 0; done < out.size();) {
-    size_t chunk = static_cast<size_t>(std::min<uint64_t>(out.size() - done, kStopCheckBlock));
+    size_t chunk = static_cast<size_t>(std::min<uint64_t>(out.size() - done, progress.Block()));
     if (Failed(file.ReadAt(done, out.subspan(done, chunk)))) return ReadResult::Failed;
     done += chunk;
     if (Failed(progress.Add(chunk))) return ReadResult::Stopped;
@@ -431,7 +430,7 @@ Status EmitInclude(PassContext& ctx, const Statement& st) {
     return Fail(ctx, msg::kNotDivisibleBy4);
   }
   uint8_t* out;
-  if (!Reserve(ctx, size, out)) return Status::Failed;
+  if (Failed(Reserve(ctx, size, out))) return Status::Failed;
   if (size == 0) return Status::Ok;
   // Read straight into the segment, then the groups are turned around in place.
   std::span<uint8_t> bytes(out, static_cast<size_t>(size));
@@ -572,7 +571,7 @@ void ResolveLabels(InjectorTables& tables) {
 Status EmissionPass(Engine& engine, ScriptBuffer& script, const IncludeLog& includes) {
   PassContext ctx(engine, script);
   ctx.sizes_in = &includes;
-  bool failed = Failed(RunPass(ctx, kEmission)) || !SegmentComplete(ctx);
+  bool failed = Failed(RunPass(ctx, kEmission)) || Failed(SegmentComplete(ctx));
   if (failed) ResetInjector(engine.Tables);
   return StatusOf(!failed);
 }

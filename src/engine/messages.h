@@ -80,7 +80,8 @@ inline constexpr const char kExpressionCutOff[] =
     "\"%s\" instruction: the expression is cut off by the end of the inject script\n";
 inline constexpr const char kUnknownIncludeWord[] =
     "Unknown word \"%s\" after Include file \"%s\" (use Swap16 or Swap32)\n";
-inline constexpr const char kIncludeChanged[] = "Include file \"%s\" changed while the injector ran\n";
+inline constexpr const char kIncludeChanged[] =
+    "Include file \"%s\" changed while the injector ran\n";
 inline constexpr const char kPassesDisagree[] =
     "Segment %u data does not match the size counted for it; nothing was written\n";
 inline constexpr const char kTablesOutOfStep[] =

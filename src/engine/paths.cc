@@ -123,8 +123,7 @@ std::string FullPath(std::string_view path, std::string_view current_dir, PathSt
                                      : PosixFullPath(path, current_dir);
 }
 
-std::string AbsolutePath(std::string_view path, std::string_view working_folder,
-                         PathStyle style) {
+std::string AbsolutePath(std::string_view path, std::string_view working_folder, PathStyle style) {
   if (style == PathStyle::Posix) {
     if (!path.empty() && IsSeparator(path[0])) return std::string(path);
   } else {

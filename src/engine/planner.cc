@@ -88,7 +88,7 @@ bool ReportOverlap(FrontEnd& front, const std::vector<DisposeRange>& ranges) {
   for (size_t i = 1; i < sorted.size(); ++i) {
     if (sorted[i].Start < sorted[i - 1].End) {
       OutputLine(front, Format(msg::kDisposeRangesOverlap, sorted[i - 1].Start, sorted[i - 1].End,
-                              sorted[i].Start, sorted[i].End));
+                               sorted[i].Start, sorted[i].End));
       return true;
     }
   }

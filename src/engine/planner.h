@@ -28,10 +28,10 @@ enum class PlacementFailure { None, FixedSegments, Overflow };
 
 // The outcome of placement, in the order it happened.
 struct Placement {
-  std::vector<uint32_t> Fixed;    // the segments with a destination of their own
-  std::vector<RangeFill> Ranges;  // the dispose ranges, in order, as far as placement went
-  bool ReachedEnd = false;        // every range was done and appending began
-  uint64_t EndBeforeAppend = 0;   // the image end when appending began
+  std::vector<uint32_t> Fixed;     // the segments with a destination of their own
+  std::vector<RangeFill> Ranges;   // the dispose ranges, in order, as far as placement went
+  bool ReachedEnd = false;         // every range was done and appending began
+  uint64_t EndBeforeAppend = 0;    // the image end when appending began
   std::vector<uint32_t> Appended;  // the segments put at the end of the image, in order
   uint64_t FileEnd = 0;            // the image end afterwards, or when placement failed
   PlacementFailure Failure = PlacementFailure::None;

@@ -25,4 +25,8 @@ void WorkProgress::Finish() {
   reported_ = false;
 }
 
+uint64_t WorkProgress::Block() const {
+  return engine_.StopCheckBlock;
+}
+
 }  // namespace varnoke

@@ -25,6 +25,8 @@ class WorkProgress {
   Status Add(uint64_t bytes);
   // The work is complete: a last report with done == total, when any report was made.
   void Finish();
+  // How many bytes to move before the next Add.
+  uint64_t Block() const;
 
  private:
   Engine& engine_;

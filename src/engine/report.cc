@@ -101,10 +101,23 @@ std::string ReportText(const Placement& placement, const InjectorTables& tables)
 }
 
 Status WriteReport(Engine& engine, const std::string& text) {
-  std::unique_ptr<OutputFile> out = engine.platform().CreateOutput(engine.Absolute(kReportFileName));
+  std::unique_ptr<OutputFile> out =
+      engine.platform().CreateOutput(engine.Absolute(kReportFileName));
   std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
   if (out && !Failed(out->Write(bytes)) && !Failed(out->Commit())) return Status::Ok;
   ReportCantWrite(engine.front(), kReportFileName);
+  return Status::Failed;
+}
+
+Status PlaceAndReport(Engine& engine, InjectorTables& tables, SubsetChooser choose) {
+  Placement placement = PlaceSegments(tables, choose);
+  if (placement.Failure == PlacementFailure::None) {
+    return WriteReport(engine, ReportText(placement, tables));
+  }
+  ReportUnableToFit(engine.front(), placement.FileEnd, tables.FileSizeLimit);
+  if (placement.Failure == PlacementFailure::Overflow) {
+    [[maybe_unused]] Status written = WriteReport(engine, ReportText(placement, tables));
+  }
   return Status::Failed;
 }
 

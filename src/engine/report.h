@@ -4,13 +4,12 @@
 
 #include <string>
 
+#include "engine/planner.h"
 #include "engine/status.h"
 
 namespace varnoke {
 
 class Engine;
-struct InjectorTables;
-struct Placement;
 
 inline constexpr const char kReportFileName[] = "Report.txt";
 
@@ -22,5 +21,12 @@ std::string ReportText(const Placement& placement, const InjectorTables& tables)
 // Writes the report into the engine's working folder (a new file, renamed over the old
 // report). Failed (after the two "Can't write file" lines) when it can't be written.
 Status WriteReport(Engine& engine, const std::string& text);
+
+// Places the floating segments (see PlaceSegments) and writes the report. Fails after
+// "Unable to fit data." and its size line when a segment does not fit (with no report at all
+// when even the fixed segments don't, so the old one stays), or when the report can't be
+// written.
+Status PlaceAndReport(Engine& engine, InjectorTables& tables,
+                      SubsetChooser choose = &ChooseBestSubset);
 
 }  // namespace varnoke

@@ -4,7 +4,7 @@
 namespace varnoke {
 
 // Ok, or Failed after the failure has been reported (its message written).
-enum class [[nodiscard]] Status { Ok, Failed };
+enum class [[nodiscard]] Status{Ok, Failed};
 
 // True for a failed result.
 constexpr bool Failed(Status status) {

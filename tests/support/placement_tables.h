@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/engine.h"
 #include "engine/injector_tables.h"
-#include "support/temp_dir.h"
-#include "support/test_host.h"
+#include "support/memory_platform.h"
+#include "support/test_front_end.h"
 
 namespace varnoke::testing {
 
@@ -33,11 +34,8 @@ inline InjectorTables MakeTables(const std::vector<SegmentSpec>& segments,
     segment.Size = s.Size;
     tables.Segments.push_back(segment);
   }
-  tables.SegmentCount = static_cast<uint32_t>(segments.size());
   tables.DisposeRanges = ranges;
-  tables.DisposeCount = tables.DisposesFilled = static_cast<uint32_t>(ranges.size());
   tables.Labels = labels;
-  tables.LabelCount = tables.LabelsFilled = static_cast<uint32_t>(labels.size());
   tables.FileEnd = file_end;
   tables.FileSizeLimit = limit;
   return tables;
@@ -50,20 +48,14 @@ inline InjectorTables MakeTables(const std::vector<SegmentSpec>& segments,
   return MakeTables(segments, ranges, {}, file_end, limit);
 }
 
-// Runs each test inside a fresh working directory, where the report is written.
-class InWorkingDirectory : public ::testing::Test {
+// Runs each test with an engine whose working folder, where the report is written, is a
+// folder of a platform in memory.
+class InWorkingFolder : public ::testing::Test {
  protected:
-  void SetUp() override {
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_.path());
-  }
-  void TearDown() override { std::filesystem::current_path(previous_); }
-
-  TempDir dir_;
-  TestHost host_;
-
- private:
-  std::filesystem::path previous_;
+  MemoryPlatform platform_{"/work"};
+  MemoryDir dir_{platform_, "/work"};
+  TestFrontEnd host_;
+  Engine engine_{host_, platform_};
 };
 
 }  // namespace varnoke::testing

@@ -1,34 +1,31 @@
 #include "engine/batch.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <ostream>
 #include <string>
 
 #include "engine/engine.h"
 #include "engine/messages.h"
-#include "support/temp_dir.h"
-#include "support/test_host.h"
+#include "support/memory_platform.h"
+#include "support/test_front_end.h"
 
 namespace varnoke {
 namespace {
 
-using testing::TempDir;
-using testing::TestHost;
+using testing::MemoryDir;
+using testing::MemoryPlatform;
+using testing::TestFrontEnd;
 
-// Runs batch scripts in a fresh folder and puts the working directory back afterwards.
+// Runs batch scripts in a folder of a platform in memory.
 class BatchTest : public ::testing::Test {
  protected:
-  BatchTest() : saved_(host_.CurrentDirectory()) {}
-  ~BatchTest() override { host_.ChangeDirectory(saved_); }
-
   int Run(const std::string& name) { return engine_.RunBatchFile(dir_ / name); }
 
-  TempDir dir_;
-  TestHost host_;
-  Engine engine_{host_};
-  std::string saved_;
+  MemoryPlatform platform_{"/start"};
+  MemoryDir dir_{platform_, "/work/batch"};
+  TestFrontEnd host_;
+  Engine engine_{host_, platform_};
 };
 
 struct ScriptCase {
@@ -123,10 +120,10 @@ TEST_F(BatchTest, RunsInTheScriptsFolderAndRestoresTheWorkingDirectory) {
   dir_.Write("same.txt", "Print 'caller folder again'\r\n");
   dir_.Write("sub/inner.txt", "RunBatch deeper.txt\r\n");
   dir_.Write("sub/deeper.txt", "Print 'in sub'\r\n");
-  host_.ChangeDirectory("/");
+  ASSERT_FALSE(Failed(engine_.ChangeWorkingFolder("/")));
   EXPECT_EQ(Run("batch.txt"), 0);
   EXPECT_EQ(host_.output, "in sub\ncaller folder again\n");
-  EXPECT_EQ(host_.CurrentDirectory(), "/");
+  EXPECT_EQ(engine_.WorkingFolder(), "/");
 }
 
 TEST_F(BatchTest, TheCallerGoesOnWhereItWasAfterANestedBatchStopsMidLine) {

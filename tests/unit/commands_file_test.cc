@@ -13,8 +13,9 @@
 #include "engine/engine.h"
 #include "engine/messages.h"
 #include "engine/output.h"
+#include "platform/native_platform.h"
 #include "support/temp_dir.h"
-#include "support/test_host.h"
+#include "support/test_front_end.h"
 
 namespace varnoke {
 namespace {
@@ -62,15 +63,15 @@ class LimitedOutput : public OutputFile {
  public:
   LimitedOutput(std::unique_ptr<OutputFile> real, uint64_t budget, bool fail_commit)
       : real_(std::move(real)), budget_(budget), fail_commit_(fail_commit) {}
-  bool Write(std::span<const uint8_t> bytes) override {
-    if (!Take(bytes.size())) return false;
+  Status Write(std::span<const uint8_t> bytes) override {
+    if (!Take(bytes.size())) return Status::Failed;
     return real_->Write(bytes);
   }
-  bool CopyFrom(InputFile& source, uint64_t offset, uint64_t length) override {
-    if (!Take(length)) return false;
+  Status CopyFrom(InputFile& source, uint64_t offset, uint64_t length) override {
+    if (!Take(length)) return Status::Failed;
     return real_->CopyFrom(source, offset, length);
   }
-  bool Commit() override { return !fail_commit_ && real_->Commit(); }
+  Status Commit() override { return fail_commit_ ? Status::Failed : real_->Commit(); }
 
  private:
   bool Take(uint64_t length) {
@@ -83,10 +84,11 @@ class LimitedOutput : public OutputFile {
   bool fail_commit_;
 };
 
-class FileTestHost : public testing::TestHost {
+// The real platform, whose outputs can be told to fail.
+class FileTestPlatform : public NativePlatform {
  public:
   std::unique_ptr<OutputFile> CreateOutput(const std::string& path) override {
-    std::unique_ptr<OutputFile> real = TestHost::CreateOutput(path);
+    std::unique_ptr<OutputFile> real = NativePlatform::CreateOutput(path);
     if (!real || !limited) return real;
     return std::make_unique<LimitedOutput>(std::move(real), budget, fail_commit);
   }
@@ -105,7 +107,8 @@ class FileCommandsTest : public ::testing::Test {
     dir.Write("keep.bin", "old contents");
     fs::create_directory(dir / "sub");
   }
-  ~FileCommandsTest() override { fs::current_path(saved_dir_); }
+  // The process's own working directory never moves.
+  ~FileCommandsTest() override { EXPECT_EQ(fs::current_path(), saved_dir_); }
 
   // Runs the script as batch.txt in folder (inside the test folder); the batch result.
   int Run(const std::string& script, const std::string& folder = "") {
@@ -125,8 +128,9 @@ class FileCommandsTest : public ::testing::Test {
   }
 
   testing::TempDir dir;
-  FileTestHost host;
-  Engine engine{host};
+  testing::TestFrontEnd host;
+  FileTestPlatform platform;
+  Engine engine{host, platform};
 
  private:
   fs::path saved_dir_;
@@ -495,6 +499,12 @@ const std::vector<BatchCase>& ExternCases() {
        {},
        {}},
       {"a program without arguments", "Extern true", 0, "", {}, {}},
+      {"the program runs in the working folder",
+       "WorkPath sub\nExtern echo x > here.txt\n",
+       0,
+       "",
+       {{"sub/here.txt", "x\n"}},
+       {"here.txt"}},
       {"arguments run to the end of the statement",
        "Extern echo one, Print two\n",
        1,
@@ -535,6 +545,15 @@ INSTANTIATE_TEST_SUITE_P(Extract, FileCommandCaseTest, ::testing::ValuesIn(Extra
                          CaseName);
 INSTANTIATE_TEST_SUITE_P(Copy, FileCommandCaseTest, ::testing::ValuesIn(CopyCases()), CaseName);
 INSTANTIATE_TEST_SUITE_P(Extern, FileCommandCaseTest, ::testing::ValuesIn(ExternCases()), CaseName);
+
+// A front end that shows what programs write (a GUI) gets it through WriteOutput; the
+// program's standard input is empty.
+TEST_F(FileCommandsTest, CapturedProgramOutputReachesTheFrontEnd) {
+  host.captures_command_output = true;
+  dir.Write("tool.sh", "echo out\necho err 1>&2\ncat\necho end\n");
+  ASSERT_EQ(Run("Extern sh tool.sh\nPrint done\n"), 0);
+  EXPECT_EQ(host.output, "out\nerr\nend\ndone\n");
+}
 
 // Files of several blocks, odd sizes included: every byte lands where the order word says,
 // across the block boundaries of the data path.
@@ -588,9 +607,9 @@ class WriteFailureTest : public FileCommandsTest,
 TEST_P(WriteFailureTest, LeavesTheTargetIntact) {
   const WriteFailure& c = GetParam();
   dir.Write("big.bin", Counting(3 << 20));
-  host.limited = true;
-  host.budget = c.Budget;
-  host.fail_commit = c.FailCommit;
+  platform.limited = true;
+  platform.budget = c.Budget;
+  platform.fail_commit = c.FailCommit;
   EXPECT_EQ(Run(c.Script + "Print no\n"), 1);
   EXPECT_EQ(host.output, WriteError("keep.bin"));
   EXPECT_EQ(dir.Read("keep.bin"), "old contents");

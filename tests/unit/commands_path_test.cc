@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -13,35 +11,31 @@
 #include "engine/engine.h"
 #include "engine/messages.h"
 #include "engine/output.h"
+#include "platform/native_platform.h"
+#include "support/memory_platform.h"
 #include "support/temp_dir.h"
-#include "support/test_host.h"
+#include "support/test_front_end.h"
+#include "support/test_names.h"
 
 namespace varnoke {
 namespace {
 
-// A host in the Windows path style over a pretend file system: the working directory is a
-// string, directory changes follow a table, and the folders made are recorded.
-class WindowsHost : public testing::TestHost {
+// A platform in the Windows path style, in memory: the folders looked up and made are
+// recorded.
+class WindowsPlatform : public testing::MemoryPlatform {
  public:
-  PathStyle Style() const override { return PathStyle::Windows; }
-  std::string CurrentDirectory() override { return cwd; }
-  bool ChangeDirectory(const std::string& path) override {
+  WindowsPlatform() : MemoryPlatform("C:\\games\\mods", PathStyle::Windows) {}
+  std::optional<std::string> ExistingFolder(const std::string& path) override {
     changes.push_back(path);
-    auto it = moves.find(path);
-    if (it == moves.end()) return false;
-    cwd = it->second;
-    return true;
+    return MemoryPlatform::ExistingFolder(path);
   }
-  bool MakeDirectory(const std::string& path) override {
+  Status MakeDirectory(const std::string& path) override {
     made.push_back(path);
-    return existing.insert(path).second;  // a second make of one folder fails
+    return MemoryPlatform::MakeDirectory(path);  // a second make of one folder fails
   }
 
-  std::string cwd = "C:\\games\\mods";
-  std::map<std::string, std::string> moves;  // ChangeDirectory argument -> new directory
-  std::vector<std::string> changes;          // every ChangeDirectory argument
-  std::vector<std::string> made;             // every MakeDirectory argument
-  std::set<std::string> existing;
+  std::vector<std::string> changes;  // every folder the engine moved to, or tried to
+  std::vector<std::string> made;     // every folder made, or tried
 };
 
 // Runs script text through the batch command table on one batch state, as the interpreter
@@ -59,7 +53,7 @@ bool RunScript(Engine& engine, BatchState& batch, const std::string& text) {
       ADD_FAILURE() << "the test script uses an unknown command " << batch.CommandWord;
       return false;
     }
-    if (!handler(engine, batch)) return false;
+    if (Failed(handler(engine, batch))) return false;
   }
 }
 
@@ -68,7 +62,7 @@ struct CommandCase {
   std::string Script;
   std::vector<std::optional<std::string>> Picks;  // picker answers; nothing is a cancel
   std::vector<bool> OkAnswers;                    // answers to the abort question
-  std::map<std::string, std::string> Moves;       // folders WorkPath can change to
+  std::vector<std::string> Folders;               // folders there are besides the working one
   bool GoesOn;                                    // the script ran to its end
   std::string Got, Src, Dest;
   std::vector<std::string> Changes, Made;
@@ -160,19 +154,19 @@ const CommandCase kCases[] = {
      "SrcPath data\nWorkPath ..\nDestPath data\n",
      {},
      {},
-     {{"..", "C:\\games"}},
+     {},
      true,
      "",
      "C:\\games\\mods\\data",
      "C:\\games\\data",
-     {".."},
+     {"C:\\games\\mods\\.."},
      {},
      ""},
     {"WorkPath with a prefix",
      "SrcPath C:\\data\nWorkPath #src\\sub\nDestPath out",
      {},
      {},
-     {{"C:\\data\\sub", "C:\\data\\sub"}},
+     {"C:\\data\\sub"},
      true,
      "",
      "C:\\data",
@@ -189,7 +183,7 @@ const CommandCase kCases[] = {
      "",
      "C:\\data",
      "C:\\out",
-     {"sub"},
+     {"C:\\games\\mods\\sub"},
      {},
      ""},
     {"WorkPath to a missing folder is ignored",
@@ -201,7 +195,7 @@ const CommandCase kCases[] = {
      "",
      "C:\\games\\mods\\x",
      "",
-     {"nowhere"},
+     {"C:\\games\\mods\\nowhere"},
      {},
      "on\n"},
     {"MakePath twice",
@@ -238,7 +232,7 @@ const CommandCase kCases[] = {
      "",
      "",
      {},
-     {"new"},
+     {"C:\\games\\mods\\new"},
      ""},
     {"MakePath absolute",
      "DestPath C:\\out\nMakePath D:\\abs",
@@ -355,11 +349,12 @@ class CommandTest : public ::testing::TestWithParam<CommandCase> {};
 
 TEST_P(CommandTest, SetsAndUsesTheBases) {
   const CommandCase& c = GetParam();
-  WindowsHost host;
+  testing::TestFrontEnd host;
+  WindowsPlatform platform;
   host.picks.assign(c.Picks.begin(), c.Picks.end());
   host.ok_answers.assign(c.OkAnswers.begin(), c.OkAnswers.end());
-  host.moves = c.Moves;
-  Engine engine(host);
+  for (const std::string& folder : c.Folders) platform.AddFolder(folder);
+  Engine engine(host, platform);
   BatchState batch;
   batch.BatchBase = kCwd;
 
@@ -368,29 +363,32 @@ TEST_P(CommandTest, SetsAndUsesTheBases) {
   EXPECT_EQ(batch.SrcBase, c.Src) << c.Name;
   EXPECT_EQ(batch.DestBase, c.Dest) << c.Name;
   EXPECT_EQ(batch.BatchBase, kCwd) << c.Name;
-  EXPECT_EQ(host.changes, c.Changes) << c.Name;
-  EXPECT_EQ(host.made, c.Made) << c.Name;
+  EXPECT_EQ(platform.changes, c.Changes) << c.Name;
+  EXPECT_EQ(platform.made, c.Made) << c.Name;
   EXPECT_EQ(host.output, c.Output) << c.Name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, CommandTest, ::testing::ValuesIn(kCases));
+INSTANTIATE_TEST_SUITE_P(Table, CommandTest, ::testing::ValuesIn(kCases), testing::NameField());
 
 TEST(CommandTest, PromptShowsTheOperand) {
-  WindowsHost host;
+  testing::TestFrontEnd host;
+  WindowsPlatform platform;
   host.picks = {"E:\\a", "E:\\b"};
-  Engine engine(host);
+  Engine engine(host, platform);
   BatchState batch;
   ASSERT_TRUE(RunScript(engine, batch, "GetPath 'Where is the game?'\nGetFile Data"));
   EXPECT_EQ(host.prompts, (std::vector<std::string>{"Where is the game?", "Data"}));
+  EXPECT_EQ(host.opened_at, (std::vector<std::string>{kCwd, kCwd}));
 }
 
 // Every path command at the very end of the script, with its operand missing.
 TEST(CommandTest, MissingOperandAtTheEndStopsTheBatch) {
   for (const char* command :
        {"GetPath", "GetFile", "SrcPath", "DestPath", "WorkPath", "MakePath"}) {
-    WindowsHost host;
+    testing::TestFrontEnd host;
+    WindowsPlatform platform;
     host.picks = {"E:\\never"};
-    Engine engine(host);
+    Engine engine(host, platform);
     BatchState batch;
     batch.SrcBase = "C:\\before";
     batch.DestBase = "C:\\before";
@@ -401,30 +399,33 @@ TEST(CommandTest, MissingOperandAtTheEndStopsTheBatch) {
     EXPECT_EQ(batch.DestBase, "C:\\before") << command;
     EXPECT_EQ(batch.GotBase, "") << command;
     EXPECT_TRUE(host.prompts.empty()) << command;
-    EXPECT_TRUE(host.changes.empty()) << command;
-    EXPECT_TRUE(host.made.empty()) << command;
+    EXPECT_TRUE(platform.changes.empty()) << command;
+    EXPECT_TRUE(platform.made.empty()) << command;
   }
 }
 
 TEST(CommandTest, LongFoldersAreKeptWhole) {
-  WindowsHost host;
-  Engine engine(host);
+  testing::TestFrontEnd host;
+  WindowsPlatform platform;
+  Engine engine(host, platform);
   BatchState batch;
   std::string folder = "C:\\" + std::string(300, 'f');
   ASSERT_TRUE(
       RunScript(engine, batch, "DestPath " + folder + "\nMakePath " + std::string(300, 'n')));
   EXPECT_EQ(batch.DestBase, folder);
-  EXPECT_EQ(host.made, (std::vector<std::string>{folder + "\\" + std::string(300, 'n')}));
+  EXPECT_EQ(platform.made, (std::vector<std::string>{folder + "\\" + std::string(300, 'n')}));
 }
 
-// The same commands on the real file system of this machine.
+// The same commands on the real file system of this machine. The process's own working
+// directory never moves.
 class PosixCommandTest : public ::testing::Test {
  protected:
   void SetUp() override { saved_ = std::filesystem::current_path(); }
-  void TearDown() override { std::filesystem::current_path(saved_); }
+  void TearDown() override { EXPECT_EQ(std::filesystem::current_path(), saved_); }
 
   testing::TempDir dir_;
-  testing::TestHost host_;
+  testing::TestFrontEnd host_;
+  NativePlatform platform_;
   std::filesystem::path saved_;
 };
 
@@ -433,7 +434,7 @@ TEST_F(PosixCommandTest, MakePathTwiceMakesTheFolderOnce) {
   dir_.Write("batch.txt",
              "DestPath out\nMakePath new\nMakePath new\nMakePath new\\inner\n"
              "MakePath missing\\inner\nPrint done\n");
-  Engine engine(host_);
+  Engine engine(host_, platform_);
   EXPECT_EQ(engine.RunBatchFile(dir_ / "batch.txt"), 0);
   EXPECT_EQ(host_.output, "done\n");
   EXPECT_TRUE(std::filesystem::is_directory(dir_ / "out/new"));
@@ -446,12 +447,12 @@ TEST_F(PosixCommandTest, WorkPathParentChangesWhereFoldersAreTaken) {
   dir_.Write("mods/batch.txt", "SrcPath data\nWorkPath ..\nDestPath data\nMakePath made\n");
   dir_.Write("data/keep.txt", "x");
   dir_.Write("mods/data/keep.txt", "x");
-  Engine engine(host_);
+  Engine engine(host_, platform_);
   EXPECT_EQ(engine.RunBatchFile(dir_ / "mods/batch.txt"), 0);
   EXPECT_TRUE(std::filesystem::is_directory(dir_ / "data/made"));
   EXPECT_FALSE(dir_.Exists("mods/data/made"));
-  // The normal end of the batch restores the working directory.
-  EXPECT_EQ(std::filesystem::current_path(), saved_);
+  // The normal end of the batch restores the working folder.
+  EXPECT_EQ(engine.WorkingFolder(), saved_.string());
 }
 
 TEST_F(PosixCommandTest, BackslashesAndPrefixesWork) {
@@ -459,7 +460,7 @@ TEST_F(PosixCommandTest, BackslashesAndPrefixesWork) {
   dir_.Write("batch.txt",
              "SrcPath out\\sub\nDestPath out\nMakePath #SRC\\a\nMakePath '#dest/b'\n"
              "MakePath #Batch\\c\nWorkPath #src\nMakePath here\\d\n");
-  Engine engine(host_);
+  Engine engine(host_, platform_);
   ASSERT_EQ(engine.RunBatchFile(dir_ / "batch.txt"), 0) << host_.output;
   EXPECT_TRUE(std::filesystem::is_directory(dir_ / "out/sub/a"));
   EXPECT_TRUE(std::filesystem::is_directory(dir_ / "out/b"));
@@ -473,7 +474,7 @@ TEST_F(PosixCommandTest, NestedBatchHasItsOwnBases) {
   dir_.Write("out/keep.txt", "x");
   dir_.Write("batch.txt", "DestPath out\nRunBatch sub\\nested.txt\nMakePath after\n");
   dir_.Write("sub/nested.txt", "MakePath inner\nDestPath made\n");
-  Engine engine(host_);
+  Engine engine(host_, platform_);
   ASSERT_EQ(engine.RunBatchFile(dir_ / "batch.txt"), 0) << host_.output;
   // Inside, DestBase starts empty: the folder lands in the nested batch's own folder.
   EXPECT_TRUE(std::filesystem::is_directory(dir_ / "sub/inner"));
@@ -491,7 +492,7 @@ TEST_F(PosixCommandTest, PickedFolderBecomesTheGotBase) {
   dir_.Write("batch.txt",
              "GetPath 'Game folder'\nMakePath #got\\saves\nSrcPath #\n"
              "DestPath #src\\x\nMakePath #DEST\\x\n");
-  Engine engine(host_);
+  Engine engine(host_, platform_);
   ASSERT_EQ(engine.RunBatchFile(dir_ / "batch.txt"), 0) << host_.output;
   EXPECT_TRUE(std::filesystem::is_directory(dir_ / "game/saves"));
   EXPECT_TRUE(std::filesystem::is_directory(dir_ / "game/x"));
@@ -502,7 +503,7 @@ TEST_F(PosixCommandTest, GivingUpInAPickerEndsTheBatchWithStatusOne) {
   dir_.Write("batch.txt", "GetFile 'Which file?'\nMakePath never\n");
   host_.picks = {std::nullopt};
   host_.ok_answers = {false};
-  Engine engine(host_);
+  Engine engine(host_, platform_);
   EXPECT_EQ(engine.RunBatchFile(dir_ / "batch.txt"), 1);
   EXPECT_EQ(host_.output, "");
   EXPECT_FALSE(dir_.Exists("never"));

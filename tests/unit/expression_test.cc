@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/injector_tables.h"
-#include "support/test_host.h"
+#include "support/test_front_end.h"
 
 namespace varnoke {
 namespace {
@@ -65,13 +65,13 @@ struct Evaluated {
 };
 
 Evaluated Evaluate(const std::string& text, const InjectorTables& tables = {}) {
-  testing::TestHost host;
+  testing::TestFrontEnd front;
   ScriptBuffer script;
   script.Data.assign(text.begin(), text.end());
   StartReading(script);
   Evaluated e;
-  e.Result = EvaluateExpression(host, tables, script);
-  e.Output = host.output;
+  e.Result = EvaluateExpression(front, tables, script);
+  e.Output = front.output;
   if (!AtEnd(script)) {
     e.Rest = std::string(1, static_cast<char>(script.CurrentChar)) +
              std::string(text.begin() + static_cast<long>(script.Position), text.end());
@@ -135,13 +135,9 @@ TEST(EvaluateExpression, CutOffByTheEndOfTheScript) {
 
 InjectorTables TablesWithNames() {
   InjectorTables tables;
-  tables.DefineCount = 2;
-  tables.LabelCount = 3;
-  tables.SegmentCount = 1;
-  AllocateTables(tables);
-  tables.Defines[0] = {"Count", "16"};
-  tables.Defines[1] = {"Neg", "-2"};
-  tables.DefinesFilled = 2;
+  AllocateTables(tables, {.Defines = 2, .Labels = 3, .Segments = 1});
+  tables.Defines.push_back({"Count", "16"});
+  tables.Defines.push_back({"Neg", "-2"});
   tables.Labels[0] = {"Start", 0, 0x100};
   tables.Labels[1] = {"10", 0, 0x200};  // a label named like a number shadows the number
   tables.Labels[2] = {"Count", 0, 0x300};
@@ -170,7 +166,7 @@ TEST(EvaluateExpression, LabelsThenDefinesThenNumbers) {
 
 TEST(EvaluateExpression, LabelsAreInvisibleWhileDefinesAreCollected) {
   InjectorTables tables = TablesWithNames();
-  tables.DefinesFilled = 1;  // the second define is being evaluated
+  tables.Defines.pop_back();  // the second define is being evaluated
   EXPECT_EQ(Evaluate("Start\n", tables).Output, "Undefined reference: \"Start\"\n");
   EXPECT_EQ(Evaluate("Count*2\n", tables).Result.Value, 32u) << "an earlier define is visible";
   EXPECT_EQ(Evaluate("Neg\n", tables).Output, "Undefined reference: \"Neg\"\n")
@@ -186,15 +182,15 @@ TEST(InjectorTables, ResetEmptiesEverythingAndCanRepeat) {
   EXPECT_EQ(tables.FileSizeLimit, kNoLimit);
   EXPECT_TRUE(tables.Labels.empty());
   EXPECT_TRUE(tables.Defines.empty());
-  EXPECT_EQ(tables.LabelCount + tables.DefineCount + tables.SegmentCount, 0u);
+  EXPECT_TRUE(tables.Segments.empty());
+  EXPECT_EQ(tables.DefinesDeclared, 0u);
   EXPECT_EQ(FindLabel(tables, "Start"), -1);
   EXPECT_EQ(FindDefine(tables, "Count"), -1);
 }
 
 TEST(InjectorTables, LookupsFindTheFirstEntryAndSkipIgnoredLabels) {
   InjectorTables tables;
-  tables.LabelCount = 3;
-  AllocateTables(tables);
+  AllocateTables(tables, {.Labels = 3});
   tables.Labels[0] = {"", kNoSegment, 0};  // ignored: stood outside every segment
   tables.Labels[1] = {"Twice", 0, 1};
   tables.Labels[2] = {"Twice", 0, 2};

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/native_platform.h"
 #include "support/temp_dir.h"
-#include "support/test_host.h"
 
 namespace varnoke {
 namespace {
@@ -29,11 +29,11 @@ class MemoryInput : public InputFile {
  public:
   explicit MemoryInput(Bytes data) : data_(std::move(data)) {}
   uint64_t Size() const override { return data_.size(); }
-  bool ReadAt(uint64_t offset, std::span<uint8_t> out) override {
+  Status ReadAt(uint64_t offset, std::span<uint8_t> out) override {
     ++reads;
-    if (fail_reads || offset + out.size() > data_.size()) return false;
+    if (fail_reads || offset + out.size() > data_.size()) return Status::Failed;
     std::copy_n(data_.begin() + static_cast<ptrdiff_t>(offset), out.size(), out.begin());
-    return true;
+    return Status::Ok;
   }
   bool Unchanged() override { return !changed; }
 
@@ -48,18 +48,18 @@ class MemoryInput : public InputFile {
 // An output that keeps what was written; it can be told to fail after some bytes.
 class MemoryOutput : public OutputFile {
  public:
-  bool Write(std::span<const uint8_t> bytes) override {
-    if (written.size() + bytes.size() > budget) return false;
+  Status Write(std::span<const uint8_t> bytes) override {
+    if (written.size() + bytes.size() > budget) return Status::Failed;
     written.insert(written.end(), bytes.begin(), bytes.end());
-    return true;
+    return Status::Ok;
   }
-  bool CopyFrom(InputFile& source, uint64_t offset, uint64_t length) override {
+  Status CopyFrom(InputFile& source, uint64_t offset, uint64_t length) override {
     ++copies;
     Bytes block(static_cast<size_t>(length));
-    if (!source.ReadAt(offset, block)) return false;
+    if (Failed(source.ReadAt(offset, block))) return Status::Failed;
     return Write(block);
   }
-  bool Commit() override { return true; }
+  Status Commit() override { return Status::Ok; }
 
   Bytes written;
   size_t budget = SIZE_MAX;
@@ -160,7 +160,7 @@ TEST_P(FileImageCaseTest, ReadMatchesTheModelEverywhere) {
     for (size_t length :
          {size_t{0}, size_t{1}, size_t{2}, size_t{7}, static_cast<size_t>(size + 5)}) {
       Bytes got(length, 0x55);
-      ASSERT_TRUE(image.Read(offset, got, 0x0D)) << c.Name;
+      ASSERT_FALSE(Failed(image.Read(offset, got, 0x0D))) << c.Name;
       ASSERT_EQ(got, model.Read(offset, length, 0x0D))
           << c.Name << " at " << offset << " length " << length;
     }
@@ -179,7 +179,7 @@ TEST_P(FileImageCaseTest, WriteToMatchesTheModel) {
     for (uint64_t length : {uint64_t{0}, uint64_t{1}, uint64_t{6}, size - offset}) {
       if (offset + length > size) continue;
       MemoryOutput out;
-      ASSERT_TRUE(image.WriteTo(out, offset, length)) << c.Name;
+      ASSERT_FALSE(Failed(image.WriteTo(out, offset, length))) << c.Name;
       ASSERT_EQ(out.written, model.Read(offset, static_cast<size_t>(length), 0))
           << c.Name << " at " << offset << " length " << length;
     }
@@ -199,7 +199,7 @@ TEST(FileImageTest, AnEmptyImageReadsAsFill) {
   FileImage image;
   EXPECT_EQ(image.Size(), 0u);
   Bytes got(5, 0);
-  EXPECT_TRUE(image.Read(0, got, 0xFF));
+  EXPECT_FALSE(Failed(image.Read(0, got, 0xFF)));
   EXPECT_EQ(got, Bytes(5, 0xFF));
   EXPECT_TRUE(image.SourceUnchanged());
 }
@@ -208,7 +208,7 @@ TEST(FileImageTest, AnOffsetNearTheLargestValueReadsAsFill) {
   FileImage image;
   image.Load("f", std::make_unique<MemoryInput>(Counting(10)));
   Bytes got(16, 0);
-  EXPECT_TRUE(image.Read(UINT64_MAX - 4, got, 0x0D));
+  EXPECT_FALSE(Failed(image.Read(UINT64_MAX - 4, got, 0x0D)));
   EXPECT_EQ(got, Bytes(16, 0x0D));
 }
 
@@ -221,7 +221,7 @@ TEST(FileImageTest, ReleaseEmptiesTheImageAndDropsPatches) {
   EXPECT_EQ(image.Size(), 0u);
   EXPECT_EQ(image.Path(), "");
   Bytes got(3, 0);
-  EXPECT_TRUE(image.Read(0, got, 0x0D));
+  EXPECT_FALSE(Failed(image.Read(0, got, 0x0D)));
   EXPECT_EQ(got, Bytes(3, 0x0D));
 }
 
@@ -234,7 +234,7 @@ TEST(FileImageTest, LoadingAgainReplacesBytesPatchesAndSize) {
   EXPECT_EQ(image.Size(), 4u);
   EXPECT_EQ(image.Path(), "second");
   Bytes got(6, 0);
-  EXPECT_TRUE(image.Read(0, got, 0x0D));
+  EXPECT_FALSE(Failed(image.Read(0, got, 0x0D)));
   EXPECT_EQ(got, (Bytes{0x80, 0x81, 0x82, 0x83, 0x0D, 0x0D}));
 }
 
@@ -266,7 +266,7 @@ TEST(FileImageTest, AChangedFileFailsOnlyReadsThatNeedIt) {
     image.Grow(16);
     input->changed = true;
     Bytes got(c.Length, 0);
-    EXPECT_EQ(image.Read(c.Offset, got, 0x0D), c.Ok) << "at " << c.Offset;
+    EXPECT_EQ(!Failed(image.Read(c.Offset, got, 0x0D)), c.Ok) << "at " << c.Offset;
     EXPECT_FALSE(image.SourceUnchanged());
   }
 }
@@ -279,12 +279,12 @@ TEST(FileImageTest, WriteToTellsAChangedSourceFromAFailedOutput) {
 
   MemoryOutput full;
   full.budget = 3;
-  EXPECT_FALSE(image.WriteTo(full, 0, 10));
+  EXPECT_TRUE(Failed(image.WriteTo(full, 0, 10)));
   EXPECT_TRUE(image.SourceUnchanged()) << "the output failed, not the file";
 
   input->changed = true;
   MemoryOutput out;
-  EXPECT_FALSE(image.WriteTo(out, 0, 10));
+  EXPECT_TRUE(Failed(image.WriteTo(out, 0, 10)));
   EXPECT_FALSE(image.SourceUnchanged());
 }
 
@@ -294,7 +294,7 @@ TEST(FileImageTest, AReadErrorOfTheFileFailsTheRead) {
   file->fail_reads = true;
   image.Load("f", std::move(file));
   Bytes got(4, 0);
-  EXPECT_FALSE(image.Read(2, got, 0x0D));
+  EXPECT_TRUE(Failed(image.Read(2, got, 0x0D)));
 }
 
 TEST(FileImageTest, ReadsOnlyWhatIsAsked) {
@@ -305,7 +305,7 @@ TEST(FileImageTest, ReadsOnlyWhatIsAsked) {
   image.Load("f", std::move(file));
   EXPECT_EQ(input->reads, 0);
   Bytes got(4, 0);
-  EXPECT_TRUE(image.Read(500, got, 0));
+  EXPECT_FALSE(Failed(image.Read(500, got, 0)));
   EXPECT_EQ(got, Counting(4, static_cast<uint8_t>(500)));
 }
 
@@ -313,7 +313,7 @@ TEST(FileImageTest, ReadsOnlyWhatIsAsked) {
 // grown bytes interleaved, and an edit of the file on disk is noticed.
 TEST(FileImageTest, RealFilesThroughThePlatform) {
   testing::TempDir dir;
-  testing::TestHost host;
+  NativePlatform host;
   Bytes data = Counting(3000, 7);
   dir.Write("game.bin", std::string(data.begin(), data.end()));
   FileImage image;
@@ -329,15 +329,15 @@ TEST(FileImageTest, RealFilesThroughThePlatform) {
 
   auto out = host.CreateOutput(dir / "out.bin");
   ASSERT_NE(out, nullptr);
-  ASSERT_TRUE(image.WriteTo(*out, 17, 3083));
-  ASSERT_TRUE(out->Commit());
+  ASSERT_FALSE(Failed(image.WriteTo(*out, 17, 3083)));
+  ASSERT_FALSE(Failed(out->Commit()));
   Bytes expected = model.Read(17, 3083, 0);
   EXPECT_EQ(dir.Read("out.bin"), std::string(expected.begin(), expected.end()));
 
   EXPECT_TRUE(image.SourceUnchanged());
   dir.Write("game.bin", "shorter now");
   Bytes got(8, 0);
-  EXPECT_FALSE(image.Read(0, got, 0x0D));
+  EXPECT_TRUE(Failed(image.Read(0, got, 0x0D)));
   EXPECT_FALSE(image.SourceUnchanged());
 }
 
@@ -345,16 +345,16 @@ TEST(FileImageTest, RealFilesThroughThePlatform) {
 // image reading the bytes it loaded.
 TEST(FileImageTest, AFileReplacedByRenameKeepsTheLoadedBytes) {
   testing::TempDir dir;
-  testing::TestHost host;
+  NativePlatform host;
   dir.Write("game.bin", "ABCDEFGH");
   FileImage image;
   image.Load(dir / "game.bin", host.OpenInput(dir / "game.bin"));
   auto out = host.CreateOutput(dir / "game.bin");
   ASSERT_NE(out, nullptr);
-  ASSERT_TRUE(out->Write(Counting(3)));
-  ASSERT_TRUE(out->Commit());
+  ASSERT_FALSE(Failed(out->Write(Counting(3))));
+  ASSERT_FALSE(Failed(out->Commit()));
   Bytes got(8, 0);
-  ASSERT_TRUE(image.Read(0, got, 0x0D));
+  ASSERT_FALSE(Failed(image.Read(0, got, 0x0D)));
   EXPECT_EQ(std::string(got.begin(), got.end()), "ABCDEFGH");
 }
 

@@ -7,73 +7,76 @@
 #include "engine/engine.h"
 #include "engine/file_image.h"
 #include "engine/injector.h"
+#include "platform/native_platform.h"
 #include "support/temp_dir.h"
-#include "support/test_host.h"
+#include "support/test_front_end.h"
+#include "support/test_names.h"
 
 namespace varnoke {
 namespace {
 
 using testing::TempDir;
-using testing::TestHost;
+using testing::TestFrontEnd;
 
 // An output that fails its first write after limit bytes, like a disk that fills up.
 class FillingOutput : public OutputFile {
  public:
   FillingOutput(std::unique_ptr<OutputFile> real, uint64_t limit)
       : real_(std::move(real)), room_(limit) {}
-  bool Write(std::span<const uint8_t> bytes) override {
-    if (bytes.size() > room_) return false;
+  Status Write(std::span<const uint8_t> bytes) override {
+    if (bytes.size() > room_) return Status::Failed;
     room_ -= bytes.size();
     return real_->Write(bytes);
   }
-  bool CopyFrom(InputFile& source, uint64_t offset, uint64_t length) override {
-    if (length > room_) return false;
+  Status CopyFrom(InputFile& source, uint64_t offset, uint64_t length) override {
+    if (length > room_) return Status::Failed;
     room_ -= length;
     return real_->CopyFrom(source, offset, length);
   }
-  bool Commit() override { return real_->Commit(); }
+  Status Commit() override { return real_->Commit(); }
 
  private:
   std::unique_ptr<OutputFile> real_;
   uint64_t room_;
 };
 
-class FillingHost : public TestHost {
+class FillingPlatform : public NativePlatform {
  public:
   std::unique_ptr<OutputFile> CreateOutput(const std::string& path) override {
-    std::unique_ptr<OutputFile> real = TestHost::CreateOutput(path);
+    std::unique_ptr<OutputFile> real = NativePlatform::CreateOutput(path);
     if (!real) return nullptr;
     // The report goes to a disk with room; the target to the one that fills up.
-    bool report = path == "Report.txt";
+    const std::string report_name = "/Report.txt";
+    bool report =
+        path.size() >= report_name.size() &&
+        path.compare(path.size() - report_name.size(), report_name.size(), report_name) == 0;
     return std::make_unique<FillingOutput>(std::move(real), report ? UINT64_MAX : room);
   }
   uint64_t room = UINT64_MAX;
 };
 
-// Runs in a fresh folder (the report goes into the working directory) and goes back after.
+// Runs with a fresh folder as the engine's working folder, where the report goes.
 class InjectorRunTest : public ::testing::Test {
  protected:
-  InjectorRunTest() : saved_(host_.CurrentDirectory()) { host_.ChangeDirectory(dir_.path()); }
-  ~InjectorRunTest() override { host_.ChangeDirectory(saved_); }
+  InjectorRunTest() { EXPECT_FALSE(Failed(engine_.ChangeWorkingFolder(dir_.path()))); }
 
   // Loads the image from a file of the folder (nothing: an empty image).
   void LoadImage(const std::string& name, const std::string& bytes) {
     dir_.Write(name, bytes);
-    image_.Load(dir_ / name, host_.OpenInput(dir_ / name));
+    image_.Load(dir_ / name, platform_.OpenInput(dir_ / name));
   }
 
+  // True when the run failed.
   bool Run(const std::string& script, const std::string& target = "out.bin") {
     engine_.InjectScript.Data.assign(script.begin(), script.end());
-    return RunInjector(engine_, engine_.InjectScript, image_, dir_ / target);
+    return Failed(RunInjector(engine_, image_, dir_ / target));
   }
 
   TempDir dir_;
-  FillingHost host_;  // the disk has room for everything unless a test says otherwise
-  Engine engine_{host_};
+  TestFrontEnd host_;
+  FillingPlatform platform_;  // the disk has room for everything unless a test says otherwise
+  Engine engine_{host_, platform_};
   FileImage image_;
-
- private:
-  std::string saved_;
 };
 
 struct RunCase {
@@ -91,7 +94,7 @@ TEST_P(InjectorRunCases, WritesThePatchedImage) {
   ASSERT_FALSE(Run(c.Script)) << host_.output;
   EXPECT_EQ(dir_.Read("out.bin"), c.Written);
   EXPECT_EQ(image_.Size(), c.Written.size()) << "the patched image stays loaded";
-  EXPECT_EQ(engine_.Tables.SegmentCount, 0u) << "tables reset after the run";
+  EXPECT_EQ(engine_.Tables.Segments.size(), 0u) << "tables reset after the run";
   EXPECT_TRUE(engine_.Tables.Labels.empty());
 }
 
@@ -137,12 +140,12 @@ TEST_F(InjectorRunTest, WriteFailureLeavesTargetIntactAndResets) {
     LoadImage("game.bin", std::string(10, 'g'));
     dir_.Write("out.bin", "previous contents");
     host_.output.clear();
-    host_.room = room;
+    platform_.room = room;
     EXPECT_TRUE(Run("StartSeg $4\nString \"pp\"\nEndSeg\n")) << room;
     EXPECT_EQ(host_.output, "Can't write file: " + (dir_ / "out.bin") +
                                 "\nThe disk may be full, or the file may be write protected\n");
     EXPECT_EQ(dir_.Read("out.bin"), "previous contents") << room;
-    EXPECT_EQ(engine_.Tables.SegmentCount, 0u);
+    EXPECT_EQ(engine_.Tables.Segments.size(), 0u);
   }
 }
 
@@ -162,7 +165,7 @@ TEST_F(InjectorRunTest, LoadedFileChangedOnDiskFailsWithItsOwnMessage) {
   EXPECT_EQ(host_.output, "Can't read file " + (dir_ / "game.bin") +
                               ": it has changed on disk since it was loaded\n");
   EXPECT_EQ(dir_.Read("out.bin"), "previous contents");
-  EXPECT_EQ(engine_.Tables.SegmentCount, 0u);
+  EXPECT_EQ(engine_.Tables.Segments.size(), 0u);
 }
 
 TEST_F(InjectorRunTest, FailureBeforeWritingLeavesImageAndTarget) {
@@ -189,9 +192,6 @@ TEST_F(InjectorRunTest, FailureBeforeWritingLeavesImageAndTarget) {
 
 class InjectCommandTest : public ::testing::Test {
  protected:
-  InjectCommandTest() : saved_(host_.CurrentDirectory()) {}
-  ~InjectCommandTest() override { host_.ChangeDirectory(saved_); }
-
   int RunBatch(const std::string& text) {
     dir_.Write("batch.txt", text);
     return engine_.RunBatchFile(dir_ / "batch.txt");
@@ -201,11 +201,9 @@ class InjectCommandTest : public ::testing::Test {
   }
 
   TempDir dir_;
-  TestHost host_;
-  Engine engine_{host_};
-
- private:
-  std::string saved_;
+  TestFrontEnd host_;
+  NativePlatform platform_;
+  Engine engine_{host_, platform_};
 };
 
 TEST_F(InjectCommandTest, LoadAndAddConcatenate) {

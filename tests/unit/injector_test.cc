@@ -11,14 +11,34 @@
 #include "engine/file_image.h"
 #include "engine/injector_passes.h"
 #include "engine/output.h"
+#include "platform/native_platform.h"
+#include "support/memory_platform.h"
 #include "support/temp_dir.h"
-#include "support/test_host.h"
+#include "support/test_front_end.h"
 
 namespace varnoke {
 namespace {
 
+using testing::MemoryDir;
+using testing::MemoryPlatform;
 using testing::TempDir;
-using testing::TestHost;
+using testing::TestFrontEnd;
+
+// An engine over a platform in memory, with a folder for the files the scripts include.
+struct Bench {
+  TestFrontEnd host;
+  MemoryPlatform platform;
+  MemoryDir dir{platform, "/work/injector"};
+  Engine engine{host, platform};
+};
+
+// An engine over the real disk, for files too large to keep in memory (sparse ones).
+struct DiskBench {
+  TestFrontEnd host;
+  NativePlatform platform;
+  TempDir dir;
+  Engine engine{host, platform};
+};
 
 ScriptBuffer Script(const std::string& text) {
   ScriptBuffer buffer;
@@ -36,7 +56,8 @@ std::string Hex(const std::vector<uint8_t>& bytes) {
 }
 
 // Replaces every "@" in text by the folder's path, so that scripts can name its files.
-std::string In(const TempDir& dir, std::string text) {
+template <typename Dir>
+std::string In(const Dir& dir, std::string text) {
   for (size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at)) {
     text.replace(at, 1, dir.path());
     at += dir.path().size();
@@ -51,23 +72,30 @@ struct Compiled {
   std::string step;
 };
 
-Compiled Compile(TestHost& host, ScriptBuffer& script, uint32_t floating_at = 0x1000) {
-  Compiled c;
-  InjectorTables& t = c.tables;
+std::string CompileSteps(Engine& engine, ScriptBuffer& script, uint32_t floating_at) {
+  InjectorTables& t = engine.Tables;
   ResetInjector(t);
-  if (CountingPass(host, t, script)) return c.step = "counting", c;
-  AllocateTables(t);
-  if (DeclarationPass(host, t, script)) return c.step = "declaration", c;
+  TableCounts counts;
+  if (Failed(CountingPass(engine, script, counts))) return "counting";
+  AllocateTables(t, counts);
+  if (Failed(DeclarationPass(engine, script))) return "declaration";
   IncludeLog includes;
-  if (SizingPass(host, t, script, includes)) return c.step = "sizing", c;
-  if (CheckSegmentLimits(host, t)) return c.step = "limits", c;
+  if (Failed(SizingPass(engine, script, includes))) return "sizing";
+  if (Failed(CheckSegmentLimits(engine.front(), t))) return "limits";
   for (Segment& seg : t.Segments) {
     if (seg.Dest != kFloating) continue;
     seg.Dest = floating_at;
     floating_at += seg.Size;
   }
   ResolveLabels(t);
-  if (EmissionPass(host, t, script, includes)) return c.step = "emission", c;
+  if (Failed(EmissionPass(engine, script, includes))) return "emission";
+  return "";
+}
+
+Compiled Compile(Engine& engine, ScriptBuffer& script, uint32_t floating_at = 0x1000) {
+  Compiled c;
+  c.step = CompileSteps(engine, script, floating_at);
+  c.tables = engine.Tables;
   return c;
 }
 
@@ -89,14 +117,14 @@ class InjectorDataTest : public ::testing::TestWithParam<DataCase> {};
 
 TEST_P(InjectorDataTest, EmitsExactlyTheSegmentBytes) {
   const DataCase& c = GetParam();
-  TempDir dir;
+  Bench bench;
+  auto& [host, platform, dir, engine] = bench;
   dir.Write("three.bin", "\x01\x02\x03");
   dir.Write("four.bin", "\x01\x02\x03\x04");
   dir.Write("eight.bin", std::string("\x01\x02\x03\x04\x05\x06\x07\x08", 8));
   dir.Write("empty.bin", "");
-  TestHost host;
   ScriptBuffer script = Script(In(dir, c.Text));
-  Compiled compiled = Compile(host, script);
+  Compiled compiled = Compile(engine, script);
   ASSERT_EQ(compiled.step, "") << host.output;
   EXPECT_EQ(host.output, c.Output);
   const InjectorTables& t = compiled.tables;
@@ -232,12 +260,13 @@ TEST(InjectorDeclarationTest, StartSegOperandsInAnyOrder) {
       {"StartSeg 0", "", 0, kNoLimit, 0},
   };
   for (const Case& c : cases) {
-    TestHost host;
-    InjectorTables t;
+    Bench bench;
+    InjectorTables& t = bench.engine.Tables;
     ScriptBuffer script = Script(c.Text + "\nEndSeg\n");
-    ASSERT_FALSE(CountingPass(host, t, script)) << c.Text;
-    AllocateTables(t);
-    ASSERT_FALSE(DeclarationPass(host, t, script)) << c.Text;
+    TableCounts counts;
+    ASSERT_FALSE(Failed(CountingPass(bench.engine, script, counts))) << c.Text;
+    AllocateTables(t, counts);
+    ASSERT_FALSE(Failed(DeclarationPass(bench.engine, script))) << c.Text;
     ASSERT_EQ(t.Segments.size(), 1u);
     EXPECT_EQ(t.Segments[0].Name, c.Name) << c.Text;
     EXPECT_EQ(t.Segments[0].Dest, c.Dest) << c.Text;
@@ -250,21 +279,23 @@ TEST(InjectorDeclarationTest, StartSegOperandsInAnyOrder) {
 }
 
 TEST(InjectorDeclarationTest, TablesFilledToTheirCounts) {
-  TestHost host;
-  InjectorTables t;
+  Bench bench;
+  TestFrontEnd& host = bench.host;
+  InjectorTables& t = bench.engine.Tables;
   ScriptBuffer script = Script(
       "MaxSize $8000\nDefine X $10, Y X*2\nTranslate $80 $100 $880\nDispose $100 $200\n"
       "Dispose $300 $380\nStartSeg Tbl\none: two:\nEndSeg\nMaxSize abc\n");
-  ASSERT_FALSE(CountingPass(host, t, script));
-  EXPECT_EQ(t.DefineCount, 2u);
-  EXPECT_EQ(t.TranslateCount, 1u);
-  EXPECT_EQ(t.DisposeCount, 2u);
-  EXPECT_EQ(t.LabelCount, 3u);
-  EXPECT_EQ(t.SegmentCount, 1u);
+  TableCounts counts;
+  ASSERT_FALSE(Failed(CountingPass(bench.engine, script, counts)));
+  EXPECT_EQ(counts.Defines, 2u);
+  EXPECT_EQ(counts.Translations, 1u);
+  EXPECT_EQ(counts.DisposeRanges, 2u);
+  EXPECT_EQ(counts.Labels, 3u);
+  EXPECT_EQ(counts.Segments, 1u);
   EXPECT_EQ(t.FileSizeLimit, 0x8000u) << "MaxSize abc leaves the limit";
-  AllocateTables(t);
-  ASSERT_FALSE(DeclarationPass(host, t, script));
-  EXPECT_EQ(t.DefinesFilled, 2u);
+  AllocateTables(t, counts);
+  ASSERT_FALSE(Failed(DeclarationPass(bench.engine, script)));
+  EXPECT_EQ(t.Defines.size(), 2u);
   EXPECT_EQ(t.Defines[0].Value, "16");
   EXPECT_EQ(t.Defines[1].Value, "32");
   EXPECT_EQ(t.Translations[0].Start, 0x80u);
@@ -281,11 +312,11 @@ TEST(InjectorDeclarationTest, MaxSizeZeroAndLaterOverrides) {
   const std::pair<std::string, uint32_t> cases[] = {
       {"MaxSize 0\n", 0}, {"MaxSize $10\nMaxSize $20\n", 0x20}, {"MaxSize\n", kNoLimit}};
   for (const auto& [text, limit] : cases) {
-    TestHost host;
-    InjectorTables t;
+    Bench bench;
     ScriptBuffer script = Script(text);
-    ASSERT_FALSE(CountingPass(host, t, script)) << text;
-    EXPECT_EQ(t.FileSizeLimit, limit) << text;
+    TableCounts counts;
+    ASSERT_FALSE(Failed(CountingPass(bench.engine, script, counts))) << text;
+    EXPECT_EQ(bench.engine.Tables.FileSizeLimit, limit) << text;
   }
 }
 
@@ -302,12 +333,12 @@ class InjectorFailureTest : public ::testing::TestWithParam<FailCase> {};
 
 TEST_P(InjectorFailureTest, FailsWithItsMessage) {
   const FailCase& c = GetParam();
-  TempDir dir;
+  Bench bench;
+  auto& [host, platform, dir, engine] = bench;
   dir.Write("three.bin", "\x01\x02\x03");
   dir.Write("six.bin", "123456");
-  TestHost host;
   ScriptBuffer script = Script(In(dir, c.Text));
-  Compiled compiled = Compile(host, script);
+  Compiled compiled = Compile(engine, script);
   EXPECT_EQ(compiled.step, c.Step);
   EXPECT_EQ(host.output, In(dir, c.Output));
 }
@@ -388,64 +419,67 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName<FailCase>);
 
 TEST(InjectorFailureTest, SwapFailureResetsTables) {
-  TempDir dir;
-  dir.Write("three.bin", "abc");
-  TestHost host;
+  Bench bench;
+  bench.dir.Write("three.bin", "abc");
   ScriptBuffer script =
-      Script(In(dir, "Define X 1\nStartSeg $0\ninclude \"@/three.bin\" Swap16\n"));
-  Compiled compiled = Compile(host, script);
+      Script(In(bench.dir, "Define X 1\nStartSeg $0\ninclude \"@/three.bin\" Swap16\n"));
+  Compiled compiled = Compile(bench.engine, script);
   ASSERT_EQ(compiled.step, "emission");
   EXPECT_TRUE(compiled.tables.Segments.empty());
   EXPECT_TRUE(compiled.tables.Labels.empty());
-  EXPECT_EQ(compiled.tables.DefineCount, 0u);
+  EXPECT_TRUE(compiled.tables.Defines.empty());
+  EXPECT_EQ(compiled.tables.DefinesDeclared, 0u);
 }
 
 TEST(InjectorFailureTest, IncludeThatChangesBetweenPassesFails) {
-  TempDir dir;
+  Bench bench;
+  auto& [host, platform, dir, engine] = bench;
   dir.Write("data.bin", "abcd");
-  TestHost host;
-  InjectorTables t;
+  InjectorTables& t = engine.Tables;
   ScriptBuffer script = Script(In(dir, "StartSeg $0\ninclude \"@/data.bin\"\nBYTE 1\nEndSeg\n"));
-  ASSERT_FALSE(CountingPass(host, t, script));
-  AllocateTables(t);
-  ASSERT_FALSE(DeclarationPass(host, t, script));
+  TableCounts counts;
+  ASSERT_FALSE(Failed(CountingPass(engine, script, counts)));
+  AllocateTables(t, counts);
+  ASSERT_FALSE(Failed(DeclarationPass(engine, script)));
   IncludeLog includes;
-  ASSERT_FALSE(SizingPass(host, t, script, includes));
+  ASSERT_FALSE(Failed(SizingPass(engine, script, includes)));
   ASSERT_EQ(t.Segments[0].Size, 5u);
+  InjectorTables sized = t;
   for (const std::string& changed : {std::string("abcdef"), std::string("ab")}) {
     dir.Write("data.bin", changed);
     host.output.clear();
-    InjectorTables copy = t;
-    EXPECT_TRUE(EmissionPass(host, copy, script, includes)) << changed;
+    t = sized;
+    EXPECT_TRUE(Failed(EmissionPass(engine, script, includes))) << changed;
     EXPECT_EQ(host.output, In(dir, "Include file \"@/data.bin\" changed while the injector ran\n"));
-    EXPECT_TRUE(copy.Segments.empty()) << "tables reset";
+    EXPECT_TRUE(t.Segments.empty()) << "tables reset";
   }
 }
 
 TEST(InjectorFailureTest, SegmentPastFourGibibytesFails) {
-  TempDir dir;
+  DiskBench bench;
+  auto& [host, platform, dir, engine] = bench;
   dir.Write("half.bin", "");
   std::filesystem::resize_file(dir / "half.bin", (uint64_t{1} << 31) + 1);  // sparse
-  TestHost host;
   ScriptBuffer script =
       Script(In(dir, "StartSeg\ninclude \"@/half.bin\"\ninclude \"@/half.bin\"\nEndSeg\n"));
-  Compiled compiled = Compile(host, script);
+  Compiled compiled = Compile(engine, script);
   EXPECT_EQ(compiled.step, "sizing");
   EXPECT_EQ(host.output, "Unable to fit data.\nSize 0x100000002 excedes max of 0xFFFFFFFF\n");
 }
 
 TEST(InjectorFailureTest, SegmentOfExactlyFourGibibytesLessOneIsSized) {
-  TempDir dir;
+  DiskBench bench;
+  auto& [host, platform, dir, engine] = bench;
   dir.Write("big.bin", "");
   std::filesystem::resize_file(dir / "big.bin", 0xFFFFFFFEu);
-  TestHost host;
-  InjectorTables t;
+  InjectorTables& t = engine.Tables;
   ScriptBuffer script = Script(In(dir, "StartSeg\ninclude \"@/big.bin\"\nBYTE 1\nEndSeg\n"));
-  ASSERT_FALSE(CountingPass(host, t, script));
-  AllocateTables(t);
-  ASSERT_FALSE(DeclarationPass(host, t, script));
+  TableCounts counts;
+  ASSERT_FALSE(Failed(CountingPass(engine, script, counts)));
+  AllocateTables(t, counts);
+  ASSERT_FALSE(Failed(DeclarationPass(engine, script)));
   IncludeLog includes;
-  EXPECT_FALSE(SizingPass(host, t, script, includes)) << host.output;
+  EXPECT_FALSE(Failed(SizingPass(engine, script, includes))) << host.output;
   EXPECT_EQ(t.Segments[0].Size, 0xFFFFFFFFu);
 }
 
@@ -463,13 +497,13 @@ TEST(InjectorPassAgreementTest, OddStatementsKeepTablesInStep) {
       "StartSeg $0\nBYTE (1+2)\nEndSeg\n",
   };
   for (const char* text : scripts) {
-    TestHost host;
+    Bench bench;
     ScriptBuffer script = Script(text);
-    Compiled compiled = Compile(host, script);
-    EXPECT_EQ(compiled.step, "") << text << host.output;
-    EXPECT_EQ(compiled.tables.LabelsFilled, compiled.tables.LabelCount) << text;
-    EXPECT_EQ(compiled.tables.DefinesFilled, compiled.tables.DefineCount) << text;
-    EXPECT_EQ(compiled.tables.TranslatesFilled, compiled.tables.TranslateCount) << text;
+    Compiled compiled = Compile(bench.engine, script);
+    // A pass that met more records than were counted fails with a message of its own.
+    EXPECT_EQ(compiled.step, "") << text << bench.host.output;
+    EXPECT_EQ(bench.host.output, "") << text;
+    EXPECT_EQ(compiled.tables.Defines.size(), compiled.tables.DefinesDeclared) << text;
     for (const Segment& seg : compiled.tables.Segments) EXPECT_EQ(seg.Data.size(), seg.Size);
   }
 }

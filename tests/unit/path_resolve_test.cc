@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "support/test_names.h"
+
 namespace varnoke {
 namespace {
 
@@ -139,13 +141,20 @@ class WindowsResolveTest : public ::testing::TestWithParam<ResolveCase> {};
 TEST_P(WindowsResolveTest, Resolves) {
   Check(GetParam(), kWindowsBases, PathStyle::Windows);
 }
-INSTANTIATE_TEST_SUITE_P(Table, WindowsResolveTest, ::testing::ValuesIn(kWindowsCases));
+// Rows are named by their operand.
+std::string ResolveRow(const ResolveCase& c) {
+  return c.Operand;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WindowsResolveTest, ::testing::ValuesIn(kWindowsCases),
+                         testing::RowName(ResolveRow));
 
 class PosixResolveTest : public ::testing::TestWithParam<ResolveCase> {};
 TEST_P(PosixResolveTest, Resolves) {
   Check(GetParam(), kPosixBases, PathStyle::Posix);
 }
-INSTANTIATE_TEST_SUITE_P(Table, PosixResolveTest, ::testing::ValuesIn(kPosixCases));
+INSTANTIATE_TEST_SUITE_P(Table, PosixResolveTest, ::testing::ValuesIn(kPosixCases),
+                         testing::RowName(ResolveRow));
 
 TEST(ResolvePathTest, EmptyBaseBehindAPrefixLeavesTheRestAlone) {
   PathBases bases{"", "", "", ""};

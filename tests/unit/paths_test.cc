@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "support/test_names.h"
+
 namespace varnoke {
 namespace {
 
@@ -108,7 +110,13 @@ TEST_P(WindowsFullPathTest, GivesTheFolderOfThePath) {
       << c.Path << " in " << c.CurrentDir;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, WindowsFullPathTest, ::testing::ValuesIn(kWindowsCases));
+// Rows are named by their path.
+std::string FullPathRow(const FullPathCase& c) {
+  return c.Path;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WindowsFullPathTest, ::testing::ValuesIn(kWindowsCases),
+                         testing::RowName(FullPathRow));
 
 class PosixFullPathTest : public ::testing::TestWithParam<FullPathCase> {};
 
@@ -118,7 +126,8 @@ TEST_P(PosixFullPathTest, GivesTheFolderOfThePath) {
       << c.Path << " in " << c.CurrentDir;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, PosixFullPathTest, ::testing::ValuesIn(kPosixCases));
+INSTANTIATE_TEST_SUITE_P(Table, PosixFullPathTest, ::testing::ValuesIn(kPosixCases),
+                         testing::RowName(FullPathRow));
 
 TEST(FullPathTest, LongPathsAreKeptWhole) {
   std::string folder(300, 'f');
@@ -161,7 +170,8 @@ TEST_P(SplitPathTest, GivesDriveAndDirectoryPart) {
   EXPECT_EQ(split.Directory, c.Directory) << c.Path;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, SplitPathTest, ::testing::ValuesIn(kSplitCases));
+INSTANTIATE_TEST_SUITE_P(Table, SplitPathTest, ::testing::ValuesIn(kSplitCases),
+                         testing::RowName([](const SplitCase& c) { return std::string(c.Path); }));
 
 struct DriveCase {
   char Letter;
@@ -202,6 +212,39 @@ TEST(ToSlashesTest, TurnsEveryBackslashIntoASlash) {
   EXPECT_EQ(ToSlashes("a\\b/c\\\\d"), "a/b/c//d");
   EXPECT_EQ(ToSlashes(""), "");
   EXPECT_EQ(ToSlashes("plain"), "plain");
+}
+
+// What the platform gets for a path: relative paths joined to the working folder.
+TEST(AbsolutePathTest, TakesRelativePathsAgainstTheWorkingFolder) {
+  struct Case {
+    const char* Path;
+    const char* Folder;
+    PathStyle Style;
+    const char* Expected;
+  };
+  const Case cases[] = {
+      {"a.bin", "/home/u/mods", PathStyle::Posix, "/home/u/mods/a.bin"},
+      {"sub\\a.bin", "/home/u/mods", PathStyle::Posix, "/home/u/mods/sub\\a.bin"},
+      {"../a.bin", "/home/u/mods", PathStyle::Posix, "/home/u/mods/../a.bin"},
+      {"a.bin", "/", PathStyle::Posix, "/a.bin"},
+      {"/abs/a.bin", "/home/u", PathStyle::Posix, "/abs/a.bin"},
+      {"\\abs\\a.bin", "/home/u", PathStyle::Posix, "\\abs\\a.bin"},
+      {"", "/home/u", PathStyle::Posix, "/home/u"},
+      {"C:name", "/home/u", PathStyle::Posix, "/home/u/C:name"},
+      {"a.bin", "C:\\games\\mods", PathStyle::Windows, "C:\\games\\mods\\a.bin"},
+      {"a.bin", "C:\\", PathStyle::Windows, "C:\\a.bin"},
+      {"D:\\x\\a.bin", "C:\\games", PathStyle::Windows, "D:\\x\\a.bin"},
+      {"D:/x/a.bin", "C:\\games", PathStyle::Windows, "D:/x/a.bin"},
+      {"\\x\\a.bin", "C:\\games", PathStyle::Windows, "C:\\x\\a.bin"},
+      {"\\x\\a.bin", "\\\\srv\\share\\games", PathStyle::Windows, "\\\\srv\\share\\x\\a.bin"},
+      {"\\\\srv\\share\\a.bin", "C:\\games", PathStyle::Windows, "\\\\srv\\share\\a.bin"},
+      {"c:a.bin", "C:\\games", PathStyle::Windows, "C:\\games\\a.bin"},
+      {"D:a.bin", "C:\\games", PathStyle::Windows, "D:\\a.bin"},
+      {"a.bin", "\\\\srv\\share", PathStyle::Windows, "\\\\srv\\share\\a.bin"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(AbsolutePath(c.Path, c.Folder, c.Style), c.Expected) << c.Path << " in " << c.Folder;
+  }
 }
 
 }  // namespace

@@ -11,13 +11,13 @@
 #include "engine/report.h"
 #include "support/placement_tables.h"
 #include "support/report_example.h"
-#include "support/temp_dir.h"
-#include "support/test_host.h"
+#include "support/test_front_end.h"
+#include "support/test_names.h"
 
 namespace varnoke {
 namespace {
 
-using testing::InWorkingDirectory;
+using testing::InWorkingFolder;
 using testing::MakeTables;
 using testing::SegmentSpec;
 
@@ -73,7 +73,8 @@ TEST_P(ChooseBestSubsetTest, EnumerationChoosesTheSubset) {
   EXPECT_EQ(ChooseBestSubsetByEnumeration(c.Sizes, c.FreeSpace), c.Expected) << c.Name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ChooseBestSubsetTest, ::testing::ValuesIn(kSubsetCases));
+INSTANTIATE_TEST_SUITE_P(Cases, ChooseBestSubsetTest, ::testing::ValuesIn(kSubsetCases),
+                         testing::NameField());
 
 // How the random lists are drawn: each shape aims at a kind of tie or limit.
 enum class Shape { SmallWithTies, NearFreeSpace, NearFourGiB, AnyWidth };
@@ -153,7 +154,8 @@ TEST_P(RandomSubsetTest, FastSearchAgreesWithEnumeration) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Profiles, RandomSubsetTest, ::testing::ValuesIn(kRandomProfiles));
+INSTANTIATE_TEST_SUITE_P(Profiles, RandomSubsetTest, ::testing::ValuesIn(kRandomProfiles),
+                         testing::NameField());
 
 // ---------------------------------------------------------------------------------------------
 // Merging the dispose ranges.
@@ -247,22 +249,21 @@ class MergeDisposeRangesTest : public ::testing::TestWithParam<MergeCase> {};
 
 TEST_P(MergeDisposeRangesTest, MergesOrRefuses) {
   const MergeCase& c = GetParam();
-  testing::TestHost host;
+  testing::TestFrontEnd host;
   InjectorTables tables;
   tables.DisposeRanges = c.Ranges;
-  tables.DisposeCount = tables.DisposesFilled = static_cast<uint32_t>(c.Ranges.size());
-  EXPECT_EQ(MergeDisposeRanges(host, tables), c.Usable) << c.Name;
+  EXPECT_EQ(!Failed(MergeDisposeRanges(host, tables)), c.Usable) << c.Name;
   EXPECT_EQ(host.output, c.Output) << c.Name;
   if (!c.Usable) return;
   ASSERT_EQ(tables.DisposeRanges.size(), c.Expected.size()) << c.Name;
-  EXPECT_EQ(tables.DisposeCount, c.Expected.size()) << c.Name;
   for (size_t i = 0; i < c.Expected.size(); ++i) {
     EXPECT_EQ(tables.DisposeRanges[i].Start, c.Expected[i].Start) << c.Name << " range " << i;
     EXPECT_EQ(tables.DisposeRanges[i].End, c.Expected[i].End) << c.Name << " range " << i;
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, MergeDisposeRangesTest, ::testing::ValuesIn(kMergeCases));
+INSTANTIATE_TEST_SUITE_P(Cases, MergeDisposeRangesTest, ::testing::ValuesIn(kMergeCases),
+                         testing::NameField());
 
 // ---------------------------------------------------------------------------------------------
 // Placing the segments.
@@ -569,14 +570,13 @@ const PlacementCase kPlacementCases[] = {
      "Size 0x140000000 excedes max of 0xFFFFFFFF\n"},
 };
 
-class PlacementTest : public InWorkingDirectory,
+class PlacementTest : public InWorkingFolder,
                       public ::testing::WithParamInterface<PlacementCase> {};
 
 TEST_P(PlacementTest, PlacesEverySegment) {
   const PlacementCase& c = GetParam();
   InjectorTables tables = MakeTables(c.Segments, c.Ranges, c.ImageSize, c.Limit);
-  PlacementReport report;
-  EXPECT_EQ(PlaceSegments(host_, tables, report), c.Fails) << c.Name;
+  EXPECT_EQ(Failed(PlaceAndReport(engine_, tables)), c.Fails) << c.Name;
   EXPECT_EQ(host_.output, c.Output) << c.Name;
   EXPECT_EQ(tables.FileEnd, c.FileEnd) << c.Name;
   ASSERT_EQ(c.Dests.size(), tables.Segments.size()) << c.Name;
@@ -589,32 +589,30 @@ TEST_P(PlacementTest, EnumerationPlacesTheSame) {
   const PlacementCase& c = GetParam();
   InjectorTables fast = MakeTables(c.Segments, c.Ranges, c.ImageSize, c.Limit);
   InjectorTables slow = MakeTables(c.Segments, c.Ranges, c.ImageSize, c.Limit);
-  PlacementReport fast_report;
-  PlacementReport slow_report;
-  EXPECT_EQ(PlaceSegments(host_, fast, fast_report, &ChooseBestSubset),
-            PlaceSegments(host_, slow, slow_report, &ChooseBestSubsetByEnumeration));
-  EXPECT_EQ(fast_report.Text(), slow_report.Text()) << c.Name;
+  Placement fast_placement = PlaceSegments(fast, &ChooseBestSubset);
+  Placement slow_placement = PlaceSegments(slow, &ChooseBestSubsetByEnumeration);
+  EXPECT_EQ(fast_placement.Failure, slow_placement.Failure) << c.Name;
+  EXPECT_EQ(ReportText(fast_placement, fast), ReportText(slow_placement, slow)) << c.Name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PlacementTest, ::testing::ValuesIn(kPlacementCases));
+INSTANTIATE_TEST_SUITE_P(Cases, PlacementTest, ::testing::ValuesIn(kPlacementCases),
+                         testing::NameField());
 
-using PlacementReportFileTest = InWorkingDirectory;
+using PlacementReportFileTest = InWorkingFolder;
 
 TEST_F(PlacementReportFileTest, TheExampleReportIsWritten) {
   InjectorTables tables =
       MakeTables({{"Main", 0x100, 0x20}, {"", kFloating, 0x10}, {"Text", kFloating, 8}},
                  {{0x200, 0x210}}, 0x400, kNoLimit);
   tables.Labels = {{"Main", 0, 0}, {"Loop", 0, 4}, {"", 1, 0}, {"Text", 2, 0}};
-  PlacementReport report;
-  ASSERT_FALSE(PlaceSegments(host_, tables, report));
+  ASSERT_FALSE(Failed(PlaceAndReport(engine_, tables)));
   EXPECT_EQ(dir_.Read("Report.txt"), testing::kExampleReport);
   EXPECT_EQ(host_.output, "");
 }
 
 TEST_F(PlacementReportFileTest, WithoutFloatingSegmentsEveryRangeStaysWhole) {
   InjectorTables tables = MakeTables({{"Fix", 0x8, 4}}, {{0x40, 0x48}, {0x10, 0x30}}, 0x100, 0x200);
-  PlacementReport report;
-  ASSERT_FALSE(PlaceSegments(host_, tables, report));
+  ASSERT_FALSE(Failed(PlaceAndReport(engine_, tables)));
   EXPECT_EQ(dir_.Read("Report.txt"),
             "Fixed Segments:\n"
             "\n"
@@ -642,16 +640,14 @@ TEST_F(PlacementReportFileTest, WithoutFloatingSegmentsEveryRangeStaysWhole) {
 TEST_F(PlacementReportFileTest, FailedFixedCheckLeavesTheOldReport) {
   dir_.Write("Report.txt", "earlier run\n");
   InjectorTables tables = MakeTables({{"F", 0xF0, 0x11}}, {}, 0x80, 0x100);
-  PlacementReport report;
-  EXPECT_TRUE(PlaceSegments(host_, tables, report));
+  EXPECT_TRUE(Failed(PlaceAndReport(engine_, tables)));
   EXPECT_EQ(dir_.Read("Report.txt"), "earlier run\n");
 }
 
 TEST_F(PlacementReportFileTest, FailedAppendLeavesTheReportUpToTheFailingSegment) {
   dir_.Write("Report.txt", "earlier run\n");
   InjectorTables tables = MakeTables(Floating({0x8, 0x11, 1}), {}, 0xF0, 0x100);
-  PlacementReport report;
-  EXPECT_TRUE(PlaceSegments(host_, tables, report));
+  EXPECT_TRUE(Failed(PlaceAndReport(engine_, tables)));
   EXPECT_EQ(dir_.Read("Report.txt"),
             "Fixed Segments:\n"
             "\n"
@@ -666,8 +662,7 @@ TEST_F(PlacementReportFileTest, FailedAppendLeavesTheReportUpToTheFailingSegment
 
 TEST_F(PlacementReportFileTest, FailedRangeLeavesTheReportUpToTheFailingSegment) {
   InjectorTables tables = MakeTables(Floating({0x40}), {{0xF0, 0x200}}, 0x100, 0x120);
-  PlacementReport report;
-  EXPECT_TRUE(PlaceSegments(host_, tables, report));
+  EXPECT_TRUE(Failed(PlaceAndReport(engine_, tables)));
   EXPECT_EQ(dir_.Read("Report.txt"),
             "Fixed Segments:\n"
             "\n"
@@ -680,14 +675,13 @@ TEST_F(PlacementReportFileTest, FailedRangeLeavesTheReportUpToTheFailingSegment)
 }
 
 TEST_F(PlacementReportFileTest, UnwritableReportFailsThePlacement) {
-  std::filesystem::create_directory(dir_ / "Report.txt");  // a folder can't be replaced by it
+  platform_.AddFolder(dir_ / "Report.txt");  // a folder can't be replaced by it
   InjectorTables tables = MakeTables(Floating({4}), {}, 0x10, kNoLimit);
-  PlacementReport report;
-  EXPECT_TRUE(PlaceSegments(host_, tables, report));
+  EXPECT_TRUE(Failed(PlaceAndReport(engine_, tables)));
   EXPECT_EQ(host_.output,
             "Can't write file: Report.txt\n"
             "The disk may be full, or the file may be write protected\n");
-  EXPECT_TRUE(std::filesystem::is_directory(dir_ / "Report.txt"));
+  EXPECT_TRUE(platform_.ExistingFolder(dir_ / "Report.txt"));
 }
 
 // Whole placements of random workloads: the fast search must place every segment exactly where
@@ -715,15 +709,16 @@ TEST_F(PlacementReportFileTest, RandomWorkloadsPlaceAsTheEnumerationDoes) {
     }
     InjectorTables fast = MakeTables(segments, ranges, 0x4000, kNoLimit);
     InjectorTables slow = MakeTables(segments, ranges, 0x4000, kNoLimit);
-    PlacementReport fast_report;
-    PlacementReport slow_report;
-    ASSERT_FALSE(PlaceSegments(host_, fast, fast_report, &ChooseBestSubset));
-    ASSERT_FALSE(PlaceSegments(host_, slow, slow_report, &ChooseBestSubsetByEnumeration));
+    Placement fast_placement = PlaceSegments(fast, &ChooseBestSubset);
+    Placement slow_placement = PlaceSegments(slow, &ChooseBestSubsetByEnumeration);
+    ASSERT_EQ(fast_placement.Failure, PlacementFailure::None) << "round " << round;
+    ASSERT_EQ(slow_placement.Failure, PlacementFailure::None) << "round " << round;
     for (size_t i = 0; i < count; ++i) {
       ASSERT_EQ(fast.Segments[i].Dest, slow.Segments[i].Dest) << "round " << round << " seg " << i;
     }
     ASSERT_EQ(fast.FileEnd, slow.FileEnd) << "round " << round;
-    ASSERT_EQ(fast_report.Text(), slow_report.Text()) << "round " << round;
+    ASSERT_EQ(ReportText(fast_placement, fast), ReportText(slow_placement, slow))
+        << "round " << round;
   }
 }
 

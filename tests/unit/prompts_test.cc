@@ -7,29 +7,13 @@
 #include <vector>
 
 #include "engine/messages.h"
-#include "support/test_host.h"
+#include "support/test_front_end.h"
+#include "support/test_names.h"
 
 namespace varnoke {
 namespace {
 
-// Tells the folder browser from the open-file dialog and records the filter shown.
-class DialogHost : public testing::TestHost {
- public:
-  std::optional<std::string> BrowseForFolder(const std::string& prompt) override {
-    dialogs.push_back("folder");
-    return TestHost::BrowseForFolder(prompt);
-  }
-  std::optional<std::string> FileDialog(const std::string& title,
-                                        const std::vector<FileFilter>& filter) override {
-    dialogs.push_back("file");
-    filters.push_back(filter);
-    return TestHost::BrowseForFolder(title);
-  }
-  std::vector<std::string> dialogs;
-  std::vector<std::vector<FileFilter>> filters;
-};
-
-using Picker = bool (*)(Host&, std::string&, const std::string&);
+using Picker = Status (*)(FrontEnd&, std::string&, const std::string&, const std::string&);
 
 struct PromptCase {
   const char* Name;
@@ -86,12 +70,12 @@ class PromptTest : public ::testing::TestWithParam<std::tuple<PickerKind, Prompt
 
 TEST_P(PromptTest, LoopsUntilChosenOrAborted) {
   const auto& [kind, c] = GetParam();
-  DialogHost host;
+  testing::TestFrontEnd host;
   host.picks.assign(c.Picks.begin(), c.Picks.end());
   host.ok_answers.assign(c.OkAnswers.begin(), c.OkAnswers.end());
   std::string out = "kept";
 
-  bool chosen = kind.Pick(host, out, "Pick the game folder");
+  bool chosen = !Failed(kind.Pick(host, out, "Pick the game folder", "/work/mods"));
 
   EXPECT_EQ(chosen, c.Chosen) << c.Name;
   std::string expected_out = c.Out != nullptr ? c.Out : *c.Picks.back();
@@ -100,6 +84,7 @@ TEST_P(PromptTest, LoopsUntilChosenOrAborted) {
   for (size_t i = 0; i < host.dialogs.size(); ++i) {
     EXPECT_EQ(host.dialogs[i], kind.Dialog) << c.Name;
     EXPECT_EQ(host.prompts[i], "Pick the game folder") << c.Name;
+    EXPECT_EQ(host.opened_at[i], "/work/mods") << c.Name << ": opened at the working folder";
   }
   ASSERT_EQ(host.questions.size(), c.Questions) << c.Name;
   for (const std::string& question : host.questions) {
@@ -113,14 +98,19 @@ TEST_P(PromptTest, LoopsUntilChosenOrAborted) {
 
 INSTANTIATE_TEST_SUITE_P(Table, PromptTest,
                          ::testing::Combine(::testing::ValuesIn(kPickers),
-                                            ::testing::ValuesIn(kCases)));
+                                            ::testing::ValuesIn(kCases)),
+                         [](const auto& param_info) {
+                           return testing::TestName(
+                               std::string(std::get<0>(param_info.param).Name) + " " +
+                               std::get<1>(param_info.param).Name);
+                         });
 
 TEST(PickFileTest, OffersAllFiles) {
-  DialogHost host;
+  testing::TestFrontEnd host;
   host.picks = {std::nullopt, "/a.bin"};
   host.ok_answers = {true};
   std::string out;
-  ASSERT_TRUE(PickFile(host, out, "Pick a file"));
+  ASSERT_FALSE(Failed(PickFile(host, out, "Pick a file", "/")));
   ASSERT_EQ(host.filters.size(), 2u);
   for (const std::vector<FileFilter>& filter : host.filters) {
     ASSERT_EQ(filter.size(), 1u);

@@ -201,8 +201,7 @@ void NativePlatform::RunCommand(const std::string& command_line, const std::stri
   }
   const char* argv[] = {"/bin/sh", "-c", command_line.c_str(), nullptr};
   pid_t pid;
-  int spawned =
-      posix_spawn(&pid, "/bin/sh", &actions, nullptr, const_cast<char**>(argv), environ);
+  int spawned = posix_spawn(&pid, "/bin/sh", &actions, nullptr, const_cast<char**>(argv), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (capture != nullptr) {
     close(pipe_fds[1]);

@@ -1,0 +1,195 @@
+#include "support/memory_platform.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/paths.h"
+
+namespace varnoke::testing {
+namespace {
+
+class MemoryInput : public InputFile {
+ public:
+  explicit MemoryInput(std::string bytes) : bytes_(std::move(bytes)) {}
+  uint64_t Size() const override { return bytes_.size(); }
+  Status ReadAt(uint64_t offset, std::span<uint8_t> out) override {
+    if (offset > bytes_.size() || out.size() > bytes_.size() - offset) return Status::Failed;
+    if (!out.empty()) std::memcpy(out.data(), bytes_.data() + offset, out.size());
+    return Status::Ok;
+  }
+  bool Unchanged() override { return true; }
+
+ private:
+  std::string bytes_;
+};
+
+class MemoryOutput : public OutputFile {
+ public:
+  MemoryOutput(MemoryPlatform& platform, std::string path)
+      : platform_(platform), path_(std::move(path)) {
+    ++platform_.open_outputs;
+  }
+  ~MemoryOutput() override { --platform_.open_outputs; }
+  Status Write(std::span<const uint8_t> bytes) override {
+    if (!Reserve(bytes.size())) return Status::Failed;
+    data_.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return Status::Ok;
+  }
+  Status CopyFrom(InputFile& source, uint64_t offset, uint64_t length) override {
+    if (!Reserve(length)) return Status::Failed;
+    size_t start = data_.size();
+    data_.resize(start + static_cast<size_t>(length));
+    return source.ReadAt(offset,
+                         std::span<uint8_t>(reinterpret_cast<uint8_t*>(data_.data()) + start,
+                                            static_cast<size_t>(length)));
+  }
+  Status Commit() override {
+    if (failed_) return Status::Failed;
+    platform_.files[path_] = std::move(data_);
+    return Status::Ok;
+  }
+
+ private:
+  bool Reserve(uint64_t length) {
+    if (failed_ || length > platform_.output_budget - platform_.output_used) {
+      failed_ = true;
+      return false;
+    }
+    platform_.output_used += length;
+    return true;
+  }
+
+  MemoryPlatform& platform_;
+  std::string path_;
+  std::string data_;
+  bool failed_ = false;
+};
+
+}  // namespace
+
+MemoryPlatform::MemoryPlatform(std::string start, PathStyle style)
+    : start_(std::move(start)), style_(style) {
+  start_ = Normal(start_);
+  AddFolder(start_);
+}
+
+std::string MemoryPlatform::Full(const std::string& path) const {
+  return Normal(AbsolutePath(path, start_, style_));
+}
+
+std::string MemoryPlatform::Normal(const std::string& path) const {
+  char separator = style_ == PathStyle::Windows ? '\\' : '/';
+  std::string text = path;
+  for (char& c : text) {
+    if (IsSeparator(c)) c = separator;
+  }
+  // The root: "/", a drive "C:\", or a share "\\server\share\".
+  std::string root(1, separator);
+  size_t rest = 1;
+  if (style_ == PathStyle::Windows && text.size() >= 2 && text[1] == ':') {
+    root = text.substr(0, 2) + separator;
+    rest = 3;
+  } else if (style_ == PathStyle::Windows && text.size() >= 2 && text[0] == separator &&
+             text[1] == separator) {
+    size_t server_end = text.find(separator, 2);
+    size_t share_end =
+        server_end == std::string::npos ? std::string::npos : text.find(separator, server_end + 1);
+    root = (share_end == std::string::npos ? text : text.substr(0, share_end)) + separator;
+    rest = root.size();
+  }
+  std::vector<std::string> steps;
+  size_t start = std::min(rest, text.size());
+  while (start <= text.size()) {
+    size_t end = std::min(text.find(separator, start), text.size());
+    std::string step = text.substr(start, end - start);
+    if (step == "..") {
+      if (!steps.empty()) steps.pop_back();
+    } else if (!step.empty() && step != ".") {
+      steps.push_back(step);
+    }
+    start = end + 1;
+  }
+  std::string full = root;
+  for (size_t i = 0; i < steps.size(); ++i) {
+    if (i > 0) full.push_back(separator);
+    full += steps[i];
+  }
+  return full;
+}
+
+std::string MemoryPlatform::Parent(const std::string& normal) const {
+  char separator = style_ == PathStyle::Windows ? '\\' : '/';
+  size_t last = normal.rfind(separator);
+  if (last == std::string::npos || last + 1 == normal.size()) return normal;  // a root
+  std::string parent = normal.substr(0, last);
+  if (parent.empty() || (parent.size() == 2 && parent[1] == ':')) parent.push_back(separator);
+  return parent;
+}
+
+std::optional<std::string> MemoryPlatform::ExistingFolder(const std::string& path) {
+  std::string normal = Full(path);
+  if (folders.count(normal) == 0) return std::nullopt;
+  return normal;
+}
+
+Status MemoryPlatform::MakeDirectory(const std::string& path) {
+  std::string normal = Full(path);
+  if (folders.count(normal) != 0 || files.count(normal) != 0) return Status::Failed;
+  if (folders.count(Parent(normal)) == 0) return Status::Failed;
+  folders.insert(normal);
+  return Status::Ok;
+}
+
+void MemoryPlatform::RunCommand(const std::string& command_line, const std::string& folder,
+                                const CommandOutputSink* capture) {
+  commands.push_back({command_line, folder});
+  if (capture != nullptr && !command_output.empty()) (*capture)(command_output);
+}
+
+std::string MemoryPlatform::QuoteArgument(const std::string& argument) const {
+  return "'" + argument + "'";
+}
+
+Status MemoryPlatform::ReadWholeFile(const std::string& path, std::vector<uint8_t>& out) {
+  auto found = files.find(Full(path));
+  if (found == files.end()) return Status::Failed;
+  out.assign(found->second.begin(), found->second.end());
+  return Status::Ok;
+}
+
+std::unique_ptr<InputFile> MemoryPlatform::OpenInput(const std::string& path) {
+  auto found = files.find(Full(path));
+  if (found == files.end()) return nullptr;
+  return std::make_unique<MemoryInput>(found->second);
+}
+
+std::unique_ptr<OutputFile> MemoryPlatform::CreateOutput(const std::string& path) {
+  std::string normal = Full(path);
+  if (folders.count(normal) != 0 || read_only.count(normal) != 0) return nullptr;
+  if (folders.count(Parent(normal)) == 0) return nullptr;
+  return std::make_unique<MemoryOutput>(*this, normal);
+}
+
+void MemoryPlatform::AddFile(const std::string& path, const std::string& bytes) {
+  std::string normal = Full(path);
+  AddFolder(Parent(normal));
+  files[normal] = bytes;
+}
+
+void MemoryPlatform::AddFolder(const std::string& path) {
+  std::string normal = Full(path);
+  for (;;) {
+    folders.insert(normal);
+    std::string parent = Parent(normal);
+    if (parent == normal) return;
+    normal = parent;
+  }
+}
+
+std::optional<std::string> MemoryPlatform::File(const std::string& path) const {
+  auto found = files.find(Full(path));
+  if (found == files.end()) return std::nullopt;
+  return found->second;
+}
+
+}  // namespace varnoke::testing

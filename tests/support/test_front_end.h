@@ -1,0 +1,54 @@
+// A front end for unit tests: records what the engine writes and asks, answers from scripts,
+// and raises a stop when a test says so.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/front_end.h"
+
+namespace varnoke::testing {
+
+class TestFrontEnd : public FrontEnd {
+ public:
+  void WriteOutput(std::string_view text) override { output.append(text); }
+  void WriteDiagnostic(std::string_view text) override { diagnostics.append(text); }
+  void WaitForKey() override { ++keys_waited; }
+  std::optional<std::string> BrowseForFolder(const std::string& prompt,
+                                             const std::string& folder) override;
+  std::optional<std::string> FileDialog(const std::string& title,
+                                        const std::vector<FileFilter>& filter,
+                                        const std::string& folder) override;
+  bool AskOkCancel(const std::string& text, const std::string& caption) override;
+  void ReportProgress(uint64_t done, uint64_t total) override;
+  bool StopRequested() override;
+  bool CapturesCommandOutput() const override { return captures_command_output; }
+
+  std::string output;       // everything written, line feeds included
+  std::string diagnostics;  // every diagnostic written
+  int keys_waited = 0;      // how many times Pause waited
+  // Answers for the pickers, in order; nothing stands for a cancel.
+  std::deque<std::optional<std::string>> picks;
+  // Answers for the OK/Cancel question, in order; when none is left the answer is Cancel.
+  std::deque<bool> ok_answers;
+  std::vector<std::string> prompts;                     // the prompt texts shown, in order
+  std::vector<std::string> dialogs;                     // "folder" or "file" for each picker shown
+  std::vector<std::string> opened_at;                   // the folder each picker opened at
+  std::vector<std::vector<FileFilter>> filters;         // the filter of each file dialog
+  std::vector<std::string> questions;                   // "caption|text" of each question asked
+  std::vector<std::pair<uint64_t, uint64_t>> progress;  // (done, total) of each report
+
+  bool stop = false;  // the user's stop request
+  // Raises the stop request when this many progress reports have come (0: never).
+  size_t stop_at_progress = 0;
+  // Raises the stop request on this look at it (1: the first; 0: never).
+  size_t stop_at_check = 0;
+  size_t stop_checks = 0;  // how many times the engine looked
+  bool captures_command_output = false;
+};
+
+}  // namespace varnoke::testing

@@ -1,0 +1,200 @@
+// The user's stop request and the progress of long file work: a stop seen between commands,
+// between the injector's passes or between the blocks of a copy ends every running batch with
+// one message and leaves every target as it was.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine/messages.h"
+#include "platform/native_platform.h"
+#include "support/memory_platform.h"
+#include "support/temp_dir.h"
+#include "support/test_front_end.h"
+#include "support/test_names.h"
+
+namespace varnoke {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::MemoryDir;
+using testing::MemoryPlatform;
+using testing::TestFrontEnd;
+
+const std::string kStopped = msg::kBatchStopped;
+
+// Bytes that do not repeat with any short period.
+std::string Counting(size_t size) {
+  std::string bytes(size, '\0');
+  for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 7 + i / 251);
+  return bytes;
+}
+
+class StopTest : public ::testing::Test {
+ protected:
+  StopTest() {
+    // Small blocks and no wait between reports, so that a short file is long work.
+    engine_.StopCheckBlock = 16;
+    engine_.ProgressInterval = {};
+  }
+  int Run(const std::string& script) {
+    dir_.Write("batch.txt", script);
+    return engine_.RunBatchFile(dir_ / "batch.txt");
+  }
+
+  MemoryPlatform platform_{"/work"};
+  MemoryDir dir_{platform_, "/work/mod"};
+  TestFrontEnd front_;
+  Engine engine_{front_, platform_};
+};
+
+TEST_F(StopTest, AStopBetweenCommandsEndsTheBatch) {
+  front_.stop_at_check = 2;  // the look before the second command
+  EXPECT_EQ(Run("Print one\nPrint two\nPrint three\n"), 1);
+  EXPECT_EQ(front_.output, "one\n" + kStopped);
+}
+
+TEST_F(StopTest, EveryBatchOfANestStopsWithOneMessage) {
+  dir_.Write("inner.txt", "Print inner\nPrint more\n");
+  front_.stop_at_check = 3;  // outer RunBatch, inner Print, then the stop
+  EXPECT_EQ(Run("RunBatch inner.txt\nPrint after\n"), 1);
+  EXPECT_EQ(front_.output, "inner\n" + kStopped);
+  EXPECT_EQ(engine_.NestingDepth, 0);
+}
+
+TEST_F(StopTest, TheNextRunStartsAfresh) {
+  front_.stop_at_check = 1;
+  EXPECT_EQ(Run("Print one\n"), 1);
+  front_.stop = false;
+  front_.stop_at_check = 0;
+  front_.output.clear();
+  EXPECT_EQ(Run("Print one\n"), 0);
+  EXPECT_EQ(front_.output, "one\n");
+}
+
+struct StoppedWorkCase {
+  const char* Name;
+  std::string Script;  // the last command is the long one; out.bin holds "old" before
+  size_t StopAt;       // the progress report on which the user asks to stop
+};
+
+class StoppedWorkTest : public StopTest, public ::testing::WithParamInterface<StoppedWorkCase> {};
+
+TEST_P(StoppedWorkTest, LeavesTheTargetAsItWas) {
+  const StoppedWorkCase& c = GetParam();
+  dir_.Write("game.bin", Counting(200));
+  dir_.Write("patch.bin", Counting(120));
+  dir_.Write("bytes.txt", "StartSeg $10\nBYTE 1, 2, 3\nEndSeg\n");
+  dir_.Write("include.txt", "StartSeg $10\ninclude patch.bin\nEndSeg\n");
+  dir_.Write("out.bin", "old");
+  front_.stop_at_progress = c.StopAt;
+  EXPECT_EQ(Run(c.Script), 1) << c.Name;
+  EXPECT_EQ(front_.output, kStopped) << c.Name << ": the stop alone is reported";
+  EXPECT_EQ(dir_.Read("out.bin"), "old") << c.Name;
+  EXPECT_EQ(platform_.open_outputs, 0) << c.Name << ": the new file is gone";
+  ASSERT_GE(front_.progress.size(), c.StopAt) << c.Name;
+  EXPECT_LT(front_.progress.back().first, front_.progress.back().second) << c.Name;
+}
+
+const StoppedWorkCase kStoppedWork[] = {
+    {"Copy", "Copy game.bin out.bin\n", 3},
+    {"Copy Swap16", "Copy game.bin out.bin Swap16\n", 1},
+    {"Extract", "LoadFile game.bin\nExtract 8 150 out.bin\n", 2},
+    {"Extract past the end", "LoadFile game.bin\nExtract 190 100 out.bin\n", 1},
+    {"Extract Swap32", "LoadFile game.bin\nExtract 0 200 out.bin Swap32\n", 4},
+    {"RunInject image write", "LoadFile game.bin\nLoadInject bytes.txt\nRunInject out.bin\n", 2},
+    {"RunInject include read", "LoadFile game.bin\nLoadInject include.txt\nRunInject out.bin\n", 1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Commands, StoppedWorkTest, ::testing::ValuesIn(kStoppedWork),
+                         testing::NameField());
+
+TEST_F(StopTest, ProgressCountsUpToTheTotal) {
+  dir_.Write("game.bin", Counting(100));
+  ASSERT_EQ(Run("Copy game.bin out.bin\n"), 0) << front_.output;
+  ASSERT_FALSE(front_.progress.empty());
+  uint64_t before = 0;
+  for (const auto& [done, total] : front_.progress) {
+    EXPECT_EQ(total, 100u);
+    EXPECT_GT(done, before);
+    before = done;
+  }
+  EXPECT_EQ(front_.progress.back().first, 100u) << "the end is reported";
+  EXPECT_EQ(dir_.Read("out.bin"), Counting(100));
+}
+
+TEST_F(StopTest, ShortWorkReportsNothing) {
+  engine_.ProgressInterval = std::chrono::hours(1);
+  dir_.Write("game.bin", Counting(100));
+  ASSERT_EQ(Run("Copy game.bin out.bin\n"), 0) << front_.output;
+  EXPECT_TRUE(front_.progress.empty());
+}
+
+TEST_F(StopTest, AStopBetweenTheInjectorsPassesWritesNothing) {
+  dir_.Write("game.bin", Counting(64));
+  dir_.Write("bytes.txt", "StartSeg $10\nBYTE 1\nEndSeg\n");
+  dir_.Write("out.bin", "old");
+  dir_.Write("Report.txt", "old report");
+  // Three commands, then the look before the declaration pass.
+  front_.stop_at_check = 4;
+  EXPECT_EQ(Run("LoadFile game.bin\nLoadInject bytes.txt\nRunInject out.bin\n"), 1);
+  EXPECT_EQ(front_.output, kStopped);
+  EXPECT_EQ(dir_.Read("out.bin"), "old");
+  EXPECT_EQ(dir_.Read("Report.txt"), "old report");
+}
+
+// A stop in the middle of a 1 GiB copy and of the write of a 1 GiB image, on the real disk: the
+// old target stays byte for byte and no new file is left beside it.
+class DiskStopTest : public ::testing::Test {
+ protected:
+  DiskStopTest() {
+    dir_.Write("game.bin", "");
+    fs::resize_file(dir_ / "game.bin", uint64_t{1} << 30);  // sparse: no disk space used
+    dir_.Write("out.bin", "the old target\n");
+    front_.stop_at_progress = 2;  // after the second block of the default size
+    engine_.ProgressInterval = {};
+  }
+  int Run(const std::string& script) {
+    dir_.Write("batch.txt", script);
+    return engine_.RunBatchFile(dir_ / "batch.txt");
+  }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_.path())) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  void ExpectOldTarget() {
+    EXPECT_EQ(front_.output, kStopped);
+    EXPECT_EQ(dir_.Read("out.bin"), "the old target\n");
+    ASSERT_EQ(front_.progress.size(), 2u);
+    EXPECT_EQ(front_.progress.back().first, 2 * kStopCheckBlock);
+  }
+
+  testing::TempDir dir_;
+  TestFrontEnd front_;
+  NativePlatform platform_;
+  Engine engine_{front_, platform_};
+};
+
+TEST_F(DiskStopTest, CopyOfAGibibyte) {
+  EXPECT_EQ(Run("Copy game.bin out.bin\n"), 1);
+  ExpectOldTarget();
+  EXPECT_EQ(Names(), (std::vector<std::string>{"batch.txt", "game.bin", "out.bin"}));
+}
+
+TEST_F(DiskStopTest, RunInjectIntoAGibibyteImage) {
+  dir_.Write("inject.txt", "StartSeg $10000000\nString 'patched'\nEndSeg\n");  // at 256 MiB
+  EXPECT_EQ(Run("LoadFile game.bin\nLoadInject inject.txt\nRunInject out.bin\n"), 1);
+  ExpectOldTarget();
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Report.txt", "batch.txt", "game.bin", "inject.txt",
+                                               "out.bin"}));
+}
+
+}  // namespace
+}  // namespace varnoke
