@@ -15,7 +15,19 @@
 #   expected_status   exit status (default: 0)
 #   expected/         files that must exist afterwards in the work folder, byte for byte
 #   absent            names (one per line) that must not exist afterwards
+#   input.windows/    copied over input/ for a Windows program (batch scripts whose Extern
+#                     commands are cmd's)
+#   posix_only        the case tests what only POSIX systems do (the file says why)
+#   windows_only      the case tests what only Windows does (the file says why)
+#   expected_output.windows   standard output of the Windows program, where it differs more
+#                     than the path style
 # PREFIX, when given, is a command the program is run through (an emulator, a wrapper).
+#
+# A program whose name ends in .exe is a Windows program (run under Wine on Linux): its line
+# ends are CR LF, and its paths are Windows paths. Unless the case has expected_output.windows,
+# its expected output is expected_output with every path that starts at @WORK@ written the
+# Windows way (backslashes); @WORK@ then stands for the work folder as Windows names it
+# (Wine's drive Z: is the Linux root).
 set -u
 program=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 case_dir=$(cd "$2" && pwd)
@@ -24,6 +36,16 @@ work_root=$(cd "$3" && pwd)
 prefix=${4:-}
 
 name=$(basename "$case_dir")
+windows=0
+case "$program" in *.exe | *.EXE) windows=1 ;; esac
+if [ "$windows" = 1 ] && [ -f "$case_dir/posix_only" ]; then
+  echo "SKIP $name: POSIX only"
+  exit 0
+fi
+if [ "$windows" = 0 ] && [ -f "$case_dir/windows_only" ]; then
+  echo "SKIP $name: Windows only"
+  exit 0
+fi
 run_as=()
 if [ -f "$case_dir/unprivileged" ] && [ "$(id -u)" = 0 ]; then
   # The unprivileged user may not reach the build tree (a private temporary clone, say):
@@ -40,6 +62,9 @@ rm -rf "$work"
 mkdir -p "$work"
 if [ -d "$case_dir/input" ]; then
   cp -a "$case_dir/input/." "$work/"
+fi
+if [ "$windows" = 1 ] && [ -d "$case_dir/input.windows" ]; then
+  cp -a "$case_dir/input.windows/." "$work/"
 fi
 if [ ${#run_as[@]} -gt 0 ]; then
   chmod -R a+rwX "$work"
@@ -68,6 +93,19 @@ text=$(cat "$actual"; echo .)
 text=${text%.}
 text=${text//"$(cd "$work" && pwd -P)"/@WORK@}
 text=${text//"$work"/@WORK@}
+expected_output=$case_dir/expected_output
+if [ "$windows" = 1 ]; then
+  windows_work="Z:${work//\//\\}"
+  text=${text//"$windows_work"/@WORK@}
+  text=${text//$'\r\n'/$'\n'}
+  expected_output=$work_root/$name.expected
+  if [ -f "$case_dir/expected_output.windows" ]; then
+    cp "$case_dir/expected_output.windows" "$expected_output"
+  else
+    perl -pe 's{\@WORK\@(\S*)}{my $p = $1; $p =~ tr|/|\\|; "\@WORK\@$p"}ge' \
+      "$case_dir/expected_output" >"$expected_output"
+  fi
+fi
 printf '%s' "$text" >"$work_root/$name.normalized"
 
 failed=0
@@ -77,9 +115,9 @@ if [ "$status" != "$expected_status" ]; then
   echo "FAIL $name: exit status $status, expected $expected_status"
   failed=1
 fi
-if ! cmp -s "$case_dir/expected_output" "$work_root/$name.normalized"; then
+if ! cmp -s "$expected_output" "$work_root/$name.normalized"; then
   echo "FAIL $name: standard output differs (expected, then actual):"
-  diff <(cat -A "$case_dir/expected_output") <(cat -A "$work_root/$name.normalized") | head -n 40
+  diff <(cat -A "$expected_output") <(cat -A "$work_root/$name.normalized") | head -n 40
   failed=1
 fi
 if [ -d "$case_dir/expected" ]; then

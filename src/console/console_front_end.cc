@@ -4,6 +4,8 @@
 
 #include "engine/output.h"
 #include "engine/paths.h"
+#include "platform/console_text.h"
+#include "platform/system_dialogs.h"
 #include "platform/terminal.h"
 
 namespace varnoke {
@@ -37,14 +39,12 @@ bool IsCancel(const std::string& word) {
 }  // namespace
 
 void ConsoleFrontEnd::WriteOutput(std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), out_);
-  std::fflush(out_);
+  WriteText(out_, text);
 }
 
 void ConsoleFrontEnd::WriteDiagnostic(std::string_view text) {
   std::fflush(out_);  // so that the two streams read in order on one terminal
-  std::fwrite(text.data(), 1, text.size(), err_);
-  std::fflush(err_);
+  WriteText(err_, text);
 }
 
 bool ConsoleFrontEnd::StopRequested() {
@@ -95,6 +95,7 @@ std::optional<std::string> ConsoleFrontEnd::Ask(const std::string& prompt) {
 
 std::optional<std::string> ConsoleFrontEnd::BrowseForFolder(const std::string& prompt,
                                                             const std::string& folder) {
+  if (SystemDialogsAvailable(in_)) return SystemBrowseForFolder(prompt);
   for (;;) {
     std::optional<std::string> answer = Ask(prompt + kFolderLabel);
     if (!answer || answer->empty()) return std::nullopt;
@@ -105,8 +106,9 @@ std::optional<std::string> ConsoleFrontEnd::BrowseForFolder(const std::string& p
 }
 
 std::optional<std::string> ConsoleFrontEnd::FileDialog(const std::string& title,
-                                                       const std::vector<FileFilter>&,
+                                                       const std::vector<FileFilter>& filter,
                                                        const std::string& folder) {
+  if (SystemDialogsAvailable(in_)) return SystemFileDialog(title, filter, folder);
   for (;;) {
     std::optional<std::string> answer = Ask(title + kFileLabel);
     if (!answer || answer->empty()) return std::nullopt;
@@ -119,6 +121,7 @@ std::optional<std::string> ConsoleFrontEnd::FileDialog(const std::string& title,
 }
 
 bool ConsoleFrontEnd::AskOkCancel(const std::string& text, const std::string& caption) {
+  if (SystemDialogsAvailable(in_)) return SystemAskOkCancel(text, caption);
   for (;;) {
     std::optional<std::string> answer = Ask(caption + "\n" + text + kOkCancelChoice);
     if (!answer) return false;  // nobody is left to answer: the safe choice is to stop

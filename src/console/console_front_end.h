@@ -1,7 +1,8 @@
 // The console program's front end: output to standard output, diagnostics to standard error,
 // prompts on the terminal (or on a piped standard input, so that scripts can be answered by
 // other programs). A prompt shows its text and reads one line; an empty line or the end of
-// the input is a cancel. Ctrl-C asks the batch to stop.
+// the input is a cancel. Where the system has dialogs of its own (Windows) and the input is a
+// console, those are shown instead. Ctrl-C asks the batch to stop.
 #pragma once
 
 #include <cstdio>

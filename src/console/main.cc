@@ -1,15 +1,19 @@
 // Varnoke: runs the batch script named on the command line; without one, starts VarnokeG.
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "console/console_front_end.h"
 #include "engine/engine.h"
 #include "engine/messages.h"
 #include "engine/output.h"
 #include "platform/native_platform.h"
+#include "platform/program_arguments.h"
 #include "platform/terminal.h"
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
+  std::vector<std::string> arguments = varnoke::ProgramArguments(argc, argv);
+  if (arguments.size() < 2) {
     varnoke::StartProgramDetached("VarnokeG");
     return 0;
   }
@@ -18,5 +22,5 @@ int main(int argc, char** argv) {
   varnoke::ConsoleFrontEnd front(stdin, stdout, stderr, platform);
   varnoke::Engine engine(front, platform);
   varnoke::OutputLine(front, varnoke::msg::kVersionLine);
-  return engine.RunBatchFile(argv[1]);
+  return engine.RunBatchFile(arguments[1]);
 }

@@ -61,7 +61,8 @@ Status ReadOperand(Engine& engine, BatchState& batch, std::string& operand, Toke
 Status ResolveOperand(Engine& engine, BatchState& batch, const std::string& operand,
                       std::string_view default_base, std::string& out) {
   PathBases bases{batch.GotBase, batch.SrcBase, batch.DestBase, batch.BatchBase};
-  if (ResolvePath(operand, default_base, bases, engine.platform().Style(), out)) {
+  std::string name = engine.platform().ScriptFileName(operand);
+  if (ResolvePath(name, default_base, bases, engine.platform().Style(), out)) {
     return Status::Ok;
   }
   OutputLine(engine.front(), Format(msg::kUnknownPrefix, operand.c_str()));

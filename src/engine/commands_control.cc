@@ -31,7 +31,7 @@ Status CmdRunBatch(Engine& engine, BatchState& batch) {
   if (Failed(ReadOperand(engine, batch, path))) return Status::Failed;
   // The nested batch reports its own failure; the caller goes on either way (a stop is seen
   // before its next command).
-  engine.RunBatchFile(path);
+  engine.RunBatchFile(engine.platform().ScriptFileName(path));
   return Status::Ok;
 }
 

@@ -145,7 +145,7 @@ Status Finish(Engine& engine, BatchState& batch, OutputFile& out, MoveResult res
 // folders the user picked); anything else is passed as it stands.
 Status ExternWord(Engine& engine, BatchState& batch, const std::string& operand, std::string& out) {
   if (operand.empty() || operand[0] != '#') {
-    out = operand;
+    out = engine.platform().ScriptFileName(operand);
     return Status::Ok;
   }
   if (Failed(ResolveOperand(engine, batch, operand, {}, out))) return Status::Failed;

@@ -282,7 +282,8 @@ Status CheckDataStatement(PassContext& ctx, const Statement& st, const char* out
 
 // Opens an include file: its name is taken against the engine's working folder.
 std::unique_ptr<InputFile> OpenInclude(PassContext& ctx, const std::string& name) {
-  return ctx.engine.platform().OpenInput(ctx.engine.Absolute(name));
+  return ctx.engine.platform().OpenInput(
+      ctx.engine.Absolute(ctx.engine.platform().ScriptFileName(name)));
 }
 
 Status SizeInclude(PassContext& ctx, const Statement& st) {

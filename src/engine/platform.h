@@ -73,6 +73,9 @@ class Platform {
   virtual std::unique_ptr<InputFile> OpenInput(const std::string& path) = 0;
   // Starts writing a file (see OutputFile); null when the new file cannot be created.
   virtual std::unique_ptr<OutputFile> CreateOutput(const std::string& path) = 0;
+  // A file name as a script wrote it (bytes) in the engine's UTF-8: how this system reads a
+  // name that is not UTF-8. Unchanged unless the system says otherwise.
+  virtual std::string ScriptFileName(std::string_view bytes) const { return std::string(bytes); }
 };
 
 }  // namespace varnoke

@@ -23,6 +23,7 @@ class NativePlatform : public Platform {
   Status ReadWholeFile(const std::string& path, std::vector<uint8_t>& out) override;
   std::unique_ptr<InputFile> OpenInput(const std::string& path) override;
   std::unique_ptr<OutputFile> CreateOutput(const std::string& path) override;
+  std::string ScriptFileName(std::string_view bytes) const override;
 };
 
 // True when the path names an existing folder.

@@ -88,6 +88,8 @@ const ResolveCase kWindowsCases[] = {
     {"\\x\\a.bin", Default::Src, "\\x\\a.bin"},
     {"/x/a.bin", Default::Src, "/x/a.bin"},
     {"E:a.bin", Default::Src, "E:a.bin"},
+    {"\\\\server\\share\\a.bin", Default::Src, "\\\\server\\share\\a.bin"},
+    {"//server/share/a.bin", Default::Dest, "//server/share/a.bin"},
     // Relative operands join the default base.
     {"a.bin", Default::Src, "C:\\data\\a.bin"},
     {"sub/a.bin", Default::Dest, "C:\\out\\sub/a.bin"},
@@ -196,6 +198,10 @@ const FolderCase kWindowsFolders[] = {
     {"C:\\data\\", "C:\\games\\mods", "C:\\data\\"},
     {"c:/x/y", "C:\\games\\mods", "C:\\x/y"},
     {"data", "C:\\", "C:\\data"},
+    // A network folder stands as written, not on the current drive.
+    {"\\\\server\\share\\dir", "Z:\\games\\mods", "\\\\server\\share\\dir"},
+    {"\\\\server\\share\\dir\\", "Z:\\games\\mods", "\\\\server\\share\\dir\\"},
+    {"//server/share", "C:\\", "//server/share"},
     {".", "C:\\games\\mods", "C:\\games\\mods\\."},
     // No folder at all: the current directory.
     {"", "C:\\games\\mods", "C:\\games\\mods\\"},

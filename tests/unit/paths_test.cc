@@ -66,6 +66,16 @@ const FullPathCase kWindowsCases[] = {
     {"..\\..\\..\\x\\name.bin", "\\\\server\\share\\mods", "\\\\server\\share\\x"},
     {"..\\name.bin", "\\\\server\\share\\", "\\\\server\\share\\"},
     {"data\\name.bin", "\\\\server\\share", "\\\\server\\share\\data"},
+    // A path that starts with two separators is a full network path: it stands as written,
+    // never put on the current drive (Z:\\server would read as Z:\server).
+    {"\\\\server\\share\\dir\\name.bin", "Z:\\games\\mods", "\\\\server\\share\\dir"},
+    {"//server/share/dir/name.bin", "Z:\\games\\mods", "//server/share/dir"},
+    {"\\\\server\\share\\name.bin", "C:\\games\\mods", "\\\\server\\share"},
+    {"\\\\server\\share\\..\\x\\name.bin", "C:\\games\\mods", "\\\\server\\share\\..\\x"},
+    {"\\\\other\\share\\dir\\name.bin", "\\\\server\\share\\mods", "\\\\other\\share\\dir"},
+    // Two separators without a server name before the last one are a file in the root.
+    {"\\\\name.bin", "C:\\games\\mods", "C:\\"},
+    {"\\\\\\name.bin", "C:\\games\\mods", "C:\\\\"},
     // Folder operands with the placeholder name, as SrcPath and DestPath build them.
     {"C:\\\\NULL.BIN", "C:\\games\\mods", "C:\\"},
     {"C:\\data\\\\NULL.BIN", "C:\\games\\mods", "C:\\data\\"},

@@ -292,6 +292,10 @@ std::unique_ptr<OutputFile> NativePlatform::CreateOutput(const std::string& path
   return std::make_unique<PosixOutputFile>(fd, temp, target);
 }
 
+std::string NativePlatform::ScriptFileName(std::string_view bytes) const {
+  return std::string(bytes);  // file names are bytes here
+}
+
 bool IsDirectory(const std::string& path) {
   struct stat st;
   return stat(Native(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);

@@ -1,0 +1,9 @@
+#include "platform/program_arguments.h"
+
+namespace varnoke {
+
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+  return std::vector<std::string>(argv, argv + argc);
+}
+
+}  // namespace varnoke

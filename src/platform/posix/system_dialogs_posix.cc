@@ -1,0 +1,24 @@
+// Without a desktop of its own to rely on, the console program on POSIX systems asks its
+// questions on the terminal: there are no system dialogs here.
+#include "platform/system_dialogs.h"
+
+namespace varnoke {
+
+bool SystemDialogsAvailable(std::FILE*) {
+  return false;
+}
+
+std::optional<std::string> SystemBrowseForFolder(const std::string&) {
+  return std::nullopt;
+}
+
+std::optional<std::string> SystemFileDialog(const std::string&, const std::vector<FileFilter>&,
+                                            const std::string&) {
+  return std::nullopt;
+}
+
+bool SystemAskOkCancel(const std::string&, const std::string&) {
+  return false;
+}
+
+}  // namespace varnoke

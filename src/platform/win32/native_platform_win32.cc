@@ -1,0 +1,356 @@
+// The Windows backend of the platform: the wide file API with 64-bit offsets and sizes, the
+// command interpreter named by COMSPEC, and outputs that replace their target only when whole.
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cwchar>
+#include <vector>
+
+#include "platform/native_platform.h"
+#include "platform/win32/wide_text.h"
+
+namespace varnoke {
+namespace {
+
+// One ReadFile or WriteFile moves at most this much (the API counts in 32 bits).
+constexpr DWORD kMaxTransfer = DWORD{1} << 30;
+// Copies between files go in blocks of this size.
+constexpr size_t kCopyBlock = size_t{4} << 20;
+
+// Characters that make cmd take a word apart or read it specially.
+constexpr char kCmdSpecial[] = " \t&|<>^()%!,;=\"";
+
+class HandleCloser {
+ public:
+  explicit HandleCloser(HANDLE handle) : handle_(handle) {}
+  ~HandleCloser() {
+    if (handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+  }
+  HandleCloser(const HandleCloser&) = delete;
+  HandleCloser& operator=(const HandleCloser&) = delete;
+
+ private:
+  HANDLE handle_;
+};
+
+bool ReadFully(HANDLE file, uint8_t* data, size_t length, uint64_t offset) {
+  while (length > 0) {
+    DWORD chunk = static_cast<DWORD>(std::min<size_t>(length, kMaxTransfer));
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD got = 0;
+    if (!ReadFile(file, data, chunk, &got, &at) || got == 0) return false;
+    data += got;
+    length -= got;
+    offset += got;
+  }
+  return true;
+}
+
+bool WriteFully(HANDLE file, const uint8_t* data, size_t length) {
+  while (length > 0) {
+    DWORD chunk = static_cast<DWORD>(std::min<size_t>(length, kMaxTransfer));
+    DWORD put = 0;
+    if (!WriteFile(file, data, chunk, &put, nullptr) || put == 0) return false;
+    data += put;
+    length -= put;
+  }
+  return true;
+}
+
+// A name beside target that no other file has yet: target, then tag and a number unique to
+// this process and moment.
+std::wstring BesideName(const std::wstring& target, const wchar_t* tag) {
+  static std::atomic<unsigned> counter{0};
+  wchar_t suffix[64];
+  std::swprintf(suffix, sizeof suffix / sizeof suffix[0], L".%ls-%lx-%x-%llx", tag,
+                static_cast<unsigned long>(GetCurrentProcessId()), counter.fetch_add(1),
+                static_cast<unsigned long long>(GetTickCount64()));
+  return target + suffix;
+}
+
+class Win32InputFile : public InputFile {
+ public:
+  Win32InputFile(HANDLE file, const BY_HANDLE_FILE_INFORMATION& info) : file_(file), info_(info) {}
+  ~Win32InputFile() override { CloseHandle(file_); }
+  uint64_t Size() const override {
+    return (uint64_t{info_.nFileSizeHigh} << 32) | info_.nFileSizeLow;
+  }
+  Status ReadAt(uint64_t offset, std::span<uint8_t> out) override {
+    return StatusOf(ReadFully(file_, out.data(), out.size(), offset));
+  }
+  bool Unchanged() override {
+    BY_HANDLE_FILE_INFORMATION now;
+    if (!GetFileInformationByHandle(file_, &now)) return false;
+    return now.nFileSizeHigh == info_.nFileSizeHigh && now.nFileSizeLow == info_.nFileSizeLow &&
+           CompareFileTime(&now.ftLastWriteTime, &info_.ftLastWriteTime) == 0;
+  }
+
+ private:
+  HANDLE file_;
+  BY_HANDLE_FILE_INFORMATION info_;
+};
+
+class Win32OutputFile : public OutputFile {
+ public:
+  Win32OutputFile(HANDLE file, std::wstring temp, std::wstring target)
+      : file_(file), temp_(std::move(temp)), target_(std::move(target)) {}
+  ~Win32OutputFile() override {
+    if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
+    if (!committed_) DeleteFileW(temp_.c_str());
+  }
+  Status Write(std::span<const uint8_t> bytes) override {
+    if (failed_) return Status::Failed;
+    failed_ = !WriteFully(file_, bytes.data(), bytes.size());
+    return StatusOf(!failed_);
+  }
+  Status CopyFrom(InputFile& source, uint64_t offset, uint64_t length) override {
+    if (failed_) return Status::Failed;
+    std::vector<uint8_t> block(static_cast<size_t>(std::min<uint64_t>(length, kCopyBlock)));
+    while (length > 0 && !failed_) {
+      size_t chunk = static_cast<size_t>(std::min<uint64_t>(length, block.size()));
+      std::span<uint8_t> part(block.data(), chunk);
+      failed_ = Failed(source.ReadAt(offset, part)) || !WriteFully(file_, part.data(), chunk);
+      offset += chunk;
+      length -= chunk;
+    }
+    return StatusOf(!failed_);
+  }
+  Status Commit() override {
+    if (failed_ || file_ == INVALID_HANDLE_VALUE) return Status::Failed;
+    HANDLE file = file_;
+    file_ = INVALID_HANDLE_VALUE;
+    bool flushed = FlushFileBuffers(file) != 0;
+    if (!CloseHandle(file) || !flushed) return Status::Failed;
+    if (!Replace()) return Status::Failed;
+    committed_ = true;
+    return Status::Ok;
+  }
+
+ private:
+  // Moves the new file over the target. Windows refuses to replace a file that is still open
+  // (this program keeps the loaded file and Copy's input open): the open target is then moved
+  // aside first, the new file moved in, and the aside copy deleted (it goes when its last
+  // handle closes, while the open handles go on reading the old data).
+  bool Replace() {
+    constexpr DWORD kFlags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+    if (MoveFileExW(temp_.c_str(), target_.c_str(), kFlags)) return true;
+    DWORD error = GetLastError();
+    if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) return false;
+    if (GetFileAttributesW(target_.c_str()) == INVALID_FILE_ATTRIBUTES) return false;
+    std::wstring aside = BesideName(target_, L"varnoke-old");
+    if (!MoveFileExW(target_.c_str(), aside.c_str(), MOVEFILE_WRITE_THROUGH)) return false;
+    if (!MoveFileExW(temp_.c_str(), target_.c_str(), MOVEFILE_WRITE_THROUGH)) {
+      MoveFileExW(aside.c_str(), target_.c_str(), MOVEFILE_WRITE_THROUGH);
+      return false;
+    }
+    DeleteFileW(aside.c_str());
+    return true;
+  }
+
+  HANDLE file_;
+  std::wstring temp_;
+  std::wstring target_;
+  bool failed_ = false;
+  bool committed_ = false;
+};
+
+// The command interpreter: COMSPEC, else CMD.EXE found the way the system finds a program.
+std::wstring CommandInterpreter() {
+  DWORD needed = GetEnvironmentVariableW(L"COMSPEC", nullptr, 0);
+  if (needed > 1) {
+    std::vector<wchar_t> value(needed);
+    DWORD got = GetEnvironmentVariableW(L"COMSPEC", value.data(), needed);
+    if (got > 0 && got < needed) return std::wstring(value.data(), got);
+  }
+  return L"CMD.EXE";
+}
+
+// Lets the child inherit handle (the standard handles of a console may not be inheritable).
+HANDLE Inheritable(HANDLE handle) {
+  if (handle != nullptr && handle != INVALID_HANDLE_VALUE) {
+    SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+  }
+  return handle;
+}
+
+}  // namespace
+
+PathStyle NativePlatform::Style() const {
+  return PathStyle::Windows;
+}
+
+std::string NativePlatform::CurrentDirectory() {
+  DWORD needed = GetCurrentDirectoryW(0, nullptr);
+  std::vector<wchar_t> buffer(needed + 1);
+  DWORD got = GetCurrentDirectoryW(static_cast<DWORD>(buffer.size()), buffer.data());
+  if (got == 0 || got >= buffer.size()) return "C:\\";
+  std::wstring here(buffer.data(), got);
+  if (here.rfind(L"\\\\?\\UNC\\", 0) == 0) {
+    here = L"\\\\" + here.substr(8);
+  } else if (here.rfind(L"\\\\?\\", 0) == 0) {
+    here = here.substr(4);
+  }
+  return Narrow(here);
+}
+
+std::optional<std::string> NativePlatform::ExistingFolder(const std::string& path) {
+  std::wstring wide = FilePathW(path);
+  DWORD needed = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (needed == 0) return std::nullopt;
+  std::vector<wchar_t> full(needed);
+  DWORD got = GetFullPathNameW(wide.c_str(), needed, full.data(), nullptr);
+  if (got == 0 || got >= needed) return std::nullopt;
+  std::wstring folder(full.data(), got);
+  DWORD attributes = GetFileAttributesW(folder.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    return std::nullopt;
+  }
+  if (folder.rfind(L"\\\\?\\UNC\\", 0) == 0) {
+    folder = L"\\\\" + folder.substr(8);
+  } else if (folder.rfind(L"\\\\?\\", 0) == 0) {
+    folder = folder.substr(4);
+  }
+  // No trailing separator except at a drive's root ("C:\").
+  while (folder.size() > 3 && (folder.back() == L'\\' || folder.back() == L'/')) folder.pop_back();
+  return Narrow(folder);
+}
+
+Status NativePlatform::MakeDirectory(const std::string& path) {
+  return StatusOf(CreateDirectoryW(FilePathW(path).c_str(), nullptr) != 0);
+}
+
+void NativePlatform::RunCommand(const std::string& command_line, const std::string& folder,
+                                const CommandOutputSink* capture) {
+  std::fflush(nullptr);
+  // Without /s and the outer quotes, cmd would strip the quotes of a quoted program that has
+  // a quoted argument.
+  std::wstring line = L"\"" + CommandInterpreter() + L"\" /s /c \"" + Widen(command_line) + L"\"";
+  std::wstring directory = Widen(folder);
+
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  HANDLE read_end = nullptr;
+  HANDLE write_end = nullptr;
+  HANDLE empty_input = INVALID_HANDLE_VALUE;
+  if (capture != nullptr) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    if (!CreatePipe(&read_end, &write_end, &inherit, 0)) return;
+    SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
+    empty_input = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                              OPEN_EXISTING, 0, nullptr);
+    startup.hStdInput = empty_input;
+    startup.hStdOutput = write_end;
+    startup.hStdError = write_end;
+  } else {
+    startup.hStdInput = Inheritable(GetStdHandle(STD_INPUT_HANDLE));
+    startup.hStdOutput = Inheritable(GetStdHandle(STD_OUTPUT_HANDLE));
+    startup.hStdError = Inheritable(GetStdHandle(STD_ERROR_HANDLE));
+  }
+  HandleCloser close_read(read_end);
+  HandleCloser close_input(empty_input);
+
+  PROCESS_INFORMATION process{};
+  BOOL started =
+      CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                     directory.empty() ? nullptr : directory.c_str(), &startup, &process);
+  if (write_end != nullptr) CloseHandle(write_end);  // the child holds its own copy
+  if (!started) return;
+  HandleCloser close_thread(process.hThread);
+  HandleCloser close_process(process.hProcess);
+  if (capture != nullptr) {
+    std::vector<char> block(4096);
+    DWORD got = 0;
+    while (ReadFile(read_end, block.data(), static_cast<DWORD>(block.size()), &got, nullptr) &&
+           got > 0) {
+      (*capture)(std::string_view(block.data(), got));
+    }
+  }
+  WaitForSingleObject(process.hProcess, INFINITE);
+}
+
+std::string NativePlatform::QuoteArgument(const std::string& argument) const {
+  if (!argument.empty() && argument.find_first_of(kCmdSpecial) == std::string::npos) {
+    return argument;
+  }
+  // A Windows file name holds no double quote, so the quotes need no escape inside.
+  return "\"" + argument + "\"";
+}
+
+Status NativePlatform::ReadWholeFile(const std::string& path, std::vector<uint8_t>& out) {
+  out.clear();
+  auto file = OpenInput(path);
+  if (!file) return Status::Failed;
+  out.resize(static_cast<size_t>(file->Size()));
+  if (Failed(file->ReadAt(0, out))) {
+    out.clear();
+    return Status::Failed;
+  }
+  return Status::Ok;
+}
+
+std::unique_ptr<InputFile> NativePlatform::OpenInput(const std::string& path) {
+  // Others may read, write, rename and delete the file while it is open: the outputs of this
+  // program replace an open file by moving it aside.
+  HANDLE file = CreateFileW(FilePathW(path).c_str(), GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return nullptr;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(file, &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || GetFileType(file) != FILE_TYPE_DISK) {
+    CloseHandle(file);
+    return nullptr;
+  }
+  return std::make_unique<Win32InputFile>(file, info);
+}
+
+std::unique_ptr<OutputFile> NativePlatform::CreateOutput(const std::string& path) {
+  std::wstring target = FilePathW(path);
+  DWORD attributes = GetFileAttributesW(target.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return nullptr;
+    // The rename would replace a read-only file too; it must stay as it is instead.
+    if (attributes & FILE_ATTRIBUTE_READONLY) return nullptr;
+  }
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    std::wstring temp = BesideName(target, L"varnoke");
+    HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                              nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+      return std::make_unique<Win32OutputFile>(file, std::move(temp), std::move(target));
+    }
+    if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) break;
+  }
+  return nullptr;
+}
+
+std::string NativePlatform::ScriptFileName(std::string_view bytes) const {
+  // Scripts written for the old program are in the ANSI code page; decoded before the engine
+  // splits the name, since a second byte of some characters there is 0x5C, the backslash.
+  return IsUtf8(bytes) ? std::string(bytes) : Narrow(Widen(bytes));
+}
+
+bool IsDirectory(const std::string& path) {
+  DWORD attributes = GetFileAttributesW(FilePathW(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+void StartProgramDetached(const std::string& name) {
+  // The system looks for the program in the running program's folder first and adds .exe.
+  std::wstring line = Widen(name);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                     &process)) {
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+  }
+}
+
+}  // namespace varnoke

@@ -1,0 +1,87 @@
+// The shell's folder browser, the common open-file dialog and a message box, none with an
+// owner window.
+#include <windows.h>
+// These need windows.h first.
+#include <commdlg.h>
+#include <shlobj.h>
+
+#include <vector>
+
+#include "platform/system_dialogs.h"
+#include "platform/terminal.h"
+#include "platform/win32/wide_text.h"
+
+namespace varnoke {
+namespace {
+
+// Room for any path the dialogs can give (the longest path the system takes).
+constexpr DWORD kPathRoom = 32768;
+
+// The shell's dialogs need COM on the calling thread; once is enough for the program's life.
+void InitializeShell() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  [[maybe_unused]] HRESULT result = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+}
+
+}  // namespace
+
+bool SystemDialogsAvailable(std::FILE* in) {
+  return IsTerminal(in);
+}
+
+std::optional<std::string> SystemBrowseForFolder(const std::string& prompt) {
+  InitializeShell();
+  for (;;) {
+    std::vector<wchar_t> display(MAX_PATH + 1, L'\0');
+    std::wstring title = Widen(prompt);
+    BROWSEINFOW request{};
+    request.pszDisplayName = display.data();
+    request.lpszTitle = title.c_str();
+    LPITEMIDLIST item = SHBrowseForFolderW(&request);
+    if (item == nullptr) return std::nullopt;
+    std::vector<wchar_t> path(kPathRoom, L'\0');
+    BOOL converted = SHGetPathFromIDListEx(item, path.data(), kPathRoom, GPFIDL_DEFAULT);
+    CoTaskMemFree(item);
+    // An item that is no folder of the file system (a printer, the network) names no folder
+    // the batch could use: the browser is shown again.
+    if (converted && path[0] != L'\0') return Narrow(path.data());
+  }
+}
+
+std::optional<std::string> SystemFileDialog(const std::string& title,
+                                            const std::vector<FileFilter>& filter,
+                                            const std::string& folder) {
+  InitializeShell();
+  std::wstring pairs;
+  for (const FileFilter& pair : filter) {
+    pairs += Widen(pair.Display);
+    pairs.push_back(L'\0');
+    pairs += Widen(pair.Pattern);
+    pairs.push_back(L'\0');
+  }
+  pairs.push_back(L'\0');
+  std::vector<wchar_t> chosen(kPathRoom, L'\0');
+  std::wstring wide_title = Widen(title);
+  std::wstring start = Widen(folder);
+  OPENFILENAMEW request{};
+  request.lStructSize = sizeof request;
+  request.lpstrFilter = pairs.c_str();
+  request.nFilterIndex = 1;
+  request.lpstrFile = chosen.data();
+  request.nMaxFile = kPathRoom;
+  request.lpstrInitialDir = start.c_str();
+  request.lpstrTitle = wide_title.c_str();
+  request.Flags = OFN_HIDEREADONLY;
+  if (!GetOpenFileNameW(&request)) return std::nullopt;
+  return Narrow(chosen.data());
+}
+
+bool SystemAskOkCancel(const std::string& text, const std::string& caption) {
+  std::wstring wide_text = Widen(text);
+  std::wstring wide_caption = Widen(caption);
+  return MessageBoxW(nullptr, wide_text.c_str(), wide_caption.c_str(), MB_OKCANCEL) == IDOK;
+}
+
+}  // namespace varnoke
