@@ -3,17 +3,23 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
-
-#include <unistd.h>
 
 namespace varnoke::gui::testing {
 
 class ScratchFolder {
  public:
   ScratchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "varnoke-gui-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
+    std::random_device random;
+    for (;;) {
+      std::filesystem::path candidate = std::filesystem::temp_directory_path() /
+                                        ("varnoke-gui-" + std::to_string(random()));
+      if (std::filesystem::create_directory(candidate)) {
+        path_ = candidate.generic_string();
+        return;
+      }
+    }
   }
   ~ScratchFolder() {
     std::error_code ignored;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "engine/messages.h"
@@ -197,12 +198,20 @@ TEST_F(SessionTest, StopInALongCopyLeavesTheTargetAsItWas) {
 }
 
 TEST_F(SessionTest, ExternOutputIsCapturedIntoThePane) {
-  // Standard output and error both reach the pane; the program gets an empty standard input.
-  folder.Write("tool.sh", "echo out\necho err >&2\nread x || echo no-input\n");
-  std::string batch = folder.Write("b.txt", "Extern 'sh' 'tool.sh'\nPrint 'after'\n");
+  // Standard output and error both reach the pane, in order; on POSIX the tool also shows
+  // that its standard input is empty (a read fails at once instead of waiting for the user).
+  bool windows = platform.Style() == PathStyle::Windows;
+  std::string tool =
+      windows ? folder.Write("tool.cmd", "@echo out\r\n@echo err>&2\r\n")
+              : folder.Write("tool.sh", "echo out\necho err >&2\nread x || echo no-input\n");
+  std::string batch = folder.Write("b.txt", windows ? "Extern 'tool.cmd'\nPrint 'after'\n"
+                                                    : "Extern 'sh' 'tool.sh'\nPrint 'after'\n");
   ASSERT_TRUE(session.StartBatch(batch));
   RunToIdle();
-  EXPECT_EQ(window.text, "Start Batch!\nout\nerr\nno-input\nafter\n\nEnd Batch!\n");
+  std::string shown = window.text;
+  shown.erase(std::remove(shown.begin(), shown.end(), '\r'), shown.end());  // cmd's line ends
+  EXPECT_EQ(shown, std::string("Start Batch!\nout\nerr\n") + (windows ? "" : "no-input\n") +
+                       "after\n\nEnd Batch!\n");
 }
 
 TEST_F(SessionTest, DiagnosticsAreMarkedForTheirOwnColour) {
