@@ -1,27 +1,51 @@
 #!/usr/bin/env bash
 # Builds Varnoke (installing what the build needs) and runs the example mod cycle of examples/
 # in a scratch folder, build/example: split the demo image, edit a piece, inject it back.
+#
+#   run-example.sh           the Linux program
+#   run-example.sh --wine    Varnoke.exe (the mingw preset) under Wine, in build/example-wine;
+#                            its results must be byte for byte those of the Linux program too
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh build
-cmake --preset release >/dev/null
-cmake --build --preset release --target Varnoke
-varnoke=$PWD/build/release/Varnoke
+mode=${1:-linux}
+if [ "$mode" = --wine ]; then
+  bash scripts/install-deps.sh test
+  cmake --preset mingw >/dev/null
+  cmake --build --preset mingw --target Varnoke
+  wine_prefix=$PWD/build/mingw/wine
+  bash scripts/wine-session.sh start "$wine_prefix"
+  trap 'bash scripts/wine-session.sh stop "$wine_prefix"' EXIT
+  export WINEPREFIX=$wine_prefix WINEDEBUG=-all
+  varnoke=(wine "$PWD/build/mingw/Varnoke.exe")
+  scratch=build/example-wine
+else
+  bash scripts/install-deps.sh build
+  cmake --preset release >/dev/null
+  cmake --build --preset release --target Varnoke
+  varnoke=("$PWD/build/release/Varnoke")
+  scratch=build/example
+fi
 
-rm -rf build/example
-cp -a examples build/example
-cd build/example
+rm -rf "$scratch"
+cp -a examples "$scratch"
+cd "$scratch"
 echo "== 1. Split the game image"
-"$varnoke" split.txt
+"${varnoke[@]}" split.txt
 echo "== 2. Edit a piece (here: a price table with every price doubled)"
 cp edits/prices.bin work/prices.bin
 echo "== 3. Inject the edited pieces back"
-"$varnoke" inject.txt
+"${varnoke[@]}" inject.txt
 echo "== Report.txt"
 cat Report.txt
 if cmp -s out/demo.bin expected/demo.bin && cmp -s Report.txt expected/Report.txt; then
-  echo "The modded image and the report are exactly as expected (build/example/out/demo.bin)."
+  echo "The modded image and the report are exactly as expected ($scratch/out/demo.bin)."
 else
   echo "The modded image or the report differs from examples/expected/." >&2
   exit 1
+fi
+if [ "$mode" = --wine ] && [ -d ../example/out ]; then
+  for f in out/demo.bin Report.txt work/*.bin; do
+    cmp "$f" "../example/$f" || { echo "$f differs from the Linux run's" >&2; exit 1; }
+  done
+  echo "Every file is byte for byte the one the Linux program wrote (build/example)."
 fi

@@ -1,28 +1,29 @@
 #!/usr/bin/env bash
 # Installs what the tests need, then builds and runs every test: the development build
 # (warnings as errors) with the unit tests and the end-to-end cases, the same under the address
-# and undefined-behaviour sanitizers, and a MinGW-w64 build of the engine library.
+# and undefined-behaviour sanitizers, and the Windows build (MinGW-w64: Varnoke.exe and the unit
+# tests) with the same tests under Wine.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh test || exit 1
 jobs=$(nproc 2>/dev/null || echo 2)
+# Wine for the Windows build: its prefix inside the build folder, its server kept running for
+# the whole run and ended at the end.
+wine_prefix=$PWD/build/mingw/wine
+trap 'bash scripts/wine-session.sh stop "$wine_prefix"' EXIT
 status=0
 summary=()
 passed=0
 failed=0
-
-echo "== Engine library with the MinGW-w64 cross compiler"
-if ! { cmake --preset mingw-engine >/dev/null && cmake --build --preset mingw-engine -j "$jobs"; }; then
-  echo "The mingw-engine build failed."
-  summary+=("mingw-engine: the build failed")
-  status=1
-fi
 
 # Builds a preset and runs its tests; adds its counts to the totals.
 run_preset() {
   local preset=$1 log
   log=$(mktemp)
   echo "== Build and test: $preset"
+  if [ "$preset" = mingw ]; then
+    bash scripts/wine-session.sh start "$wine_prefix" || status=1
+  fi
   if cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset" -j "$jobs"; then
     ctest --preset "$preset" -j "$jobs" 2>&1 | tee "$log"
     [ "${PIPESTATUS[0]}" = 0 ] || status=1
@@ -45,7 +46,7 @@ run_preset() {
   rm -f "$log"
 }
 
-presets=(dev asan)
+presets=(dev asan mingw)
 for preset in "${presets[@]}"; do
   run_preset "$preset"
 done

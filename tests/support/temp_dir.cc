@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 
 namespace varnoke::testing {
@@ -10,9 +11,18 @@ namespace varnoke::testing {
 namespace fs = std::filesystem;
 
 TempDir::TempDir() {
-  std::string pattern = (fs::temp_directory_path() / "varnoke-test-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = fs::canonical(pattern).string();
+  // A name no other folder has: create_directory fails on one that exists (on every system,
+  // where mkdtemp is POSIX only).
+  std::random_device random;
+  for (int attempt = 0;; ++attempt) {
+    fs::path candidate = fs::temp_directory_path() / ("varnoke-test-" + std::to_string(random()));
+    std::error_code error;
+    if (fs::create_directory(candidate, error)) {
+      path_ = fs::canonical(candidate).string();
+      return;
+    }
+    if (attempt == 100) throw std::runtime_error("no fresh test folder: " + error.message());
+  }
 }
 
 TempDir::~TempDir() {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,8 +16,10 @@ class TempDir {
   TempDir& operator=(const TempDir&) = delete;
 
   const std::string& path() const { return path_; }
-  // The full path of a name inside the folder.
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+  // The full path of a name inside the folder, joined with the system's separator.
+  std::string operator/(const std::string& name) const {
+    return path_ + static_cast<char>(std::filesystem::path::preferred_separator) + name;
+  }
   // Writes a file (and the folders it needs) inside the folder.
   void Write(const std::string& name, const std::string& bytes) const;
   // Reads a file inside the folder (empty when it does not exist).

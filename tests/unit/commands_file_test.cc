@@ -150,6 +150,10 @@ class FileCommandCaseTest : public FileCommandsTest,
 
 TEST_P(FileCommandCaseTest, WritesTheFilesAndMessages) {
   const BatchCase& c = GetParam();
+  // Extern's cases are written for the POSIX shell; cmd's are the end-to-end cases.
+  if (c.Script.find("Extern") != std::string::npos && platform.Style() == PathStyle::Windows) {
+    GTEST_SKIP() << "POSIX shell commands";
+  }
   EXPECT_EQ(Run(c.Script), c.Status);
   EXPECT_EQ(host.output, c.Output);
   for (const auto& [name, contents] : c.Files) {
@@ -161,6 +165,16 @@ TEST_P(FileCommandCaseTest, WritesTheFilesAndMessages) {
 }
 
 const std::string kLoad = "LoadFile game.bin\n";
+
+// A relative path written with slashes, as this system's messages spell it.
+std::string SystemPath(std::string path) {
+  if (NativePlatform().Style() == PathStyle::Windows) {
+    for (char& c : path) {
+      if (c == '/') c = '\\';
+    }
+  }
+  return path;
+}
 const std::string kMissing = "Missing operand for \"%s\": the script ends before it\n";
 
 std::string UnknownOrder(const std::string& word) {
@@ -327,7 +341,7 @@ const std::vector<BatchCase>& ExtractCases() {
       {"output in a missing folder",
        kLoad + "Extract 0 1 nodir\\a.bin\n",
        1,
-       WriteError("nodir/a.bin"),
+       WriteError(SystemPath("nodir/a.bin")),
        {},
        {"nodir"}},
       {"output onto a folder", kLoad + "Extract 0 1 sub\n", 1, WriteError("sub"), {}, {}},
@@ -446,7 +460,7 @@ const std::vector<BatchCase>& CopyCases() {
       {"output in a missing folder",
        "Copy t3.bin nodir\\a.bin\n",
        1,
-       WriteError("nodir/a.bin"),
+       WriteError(SystemPath("nodir/a.bin")),
        {},
        {"nodir"}},
       {"the output operand missing at the end",
@@ -670,7 +684,8 @@ mode_t ModeOf(const std::string& path) {
 
 // A replaced file keeps its permissions; a new one gets the usual ones of the user's mask.
 TEST_F(FileCommandsTest, OutputsKeepThePermissionsOfTheFileTheyReplace) {
-  mode_t old_mask = umask(022);
+  if (platform.Style() == PathStyle::Windows) GTEST_SKIP() << "POSIX file modes";
+  mode_t old_mask = static_cast<mode_t>(umask(022));
   chmod((dir / "keep.bin").c_str(), 0640);
   dir.Write("run.sh", "old");
   chmod((dir / "run.sh").c_str(), 0751);
@@ -687,6 +702,7 @@ TEST_F(FileCommandsTest, OutputsKeepThePermissionsOfTheFileTheyReplace) {
 
 // Writing to a symbolic link writes the file it points to; the link stays a link.
 TEST_F(FileCommandsTest, AnOutputThroughALinkWritesTheFileItNames) {
+  if (platform.Style() == PathStyle::Windows) GTEST_SKIP() << "POSIX symbolic links";
   fs::create_symlink(dir / "keep.bin", dir / "link.bin");
   ASSERT_EQ(Run("Copy t3.bin link.bin\n"), 0) << host.output;
   EXPECT_TRUE(fs::is_symlink(dir / "link.bin"));
@@ -696,6 +712,7 @@ TEST_F(FileCommandsTest, AnOutputThroughALinkWritesTheFileItNames) {
 // Prefix forms come from folders the user picked, which may hold blanks: each stays one
 // argument of the program.
 TEST_F(FileCommandsTest, ExternPassesAPrefixedPathWithBlanksAsOneArgument) {
+  if (platform.Style() == PathStyle::Windows) GTEST_SKIP() << "POSIX shell commands";
   dir.Write("my mods/in.txt", "payload");
   ASSERT_EQ(Run("Extern cp #batch\\in.txt #BATCH\\out.txt\n", "my mods"), 0) << host.output;
   EXPECT_EQ(dir.Read("my mods/out.txt"), "payload");
@@ -703,6 +720,7 @@ TEST_F(FileCommandsTest, ExternPassesAPrefixedPathWithBlanksAsOneArgument) {
 
 // A quote in a picked folder's name cannot end the word early.
 TEST_F(FileCommandsTest, ExternQuotesAPrefixedPathHoldingAQuote) {
+  if (platform.Style() == PathStyle::Windows) GTEST_SKIP() << "POSIX shell commands";
   dir.Write("it's here/in.txt", "x");
   ASSERT_EQ(Run("Extern ls #batch\\in.txt > '../list.txt'\n", "it's here"), 0) << host.output;
   EXPECT_EQ(dir.Read("list.txt"), dir.path() + "/it's here/in.txt\n");

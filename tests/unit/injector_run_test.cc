@@ -7,6 +7,7 @@
 #include "engine/engine.h"
 #include "engine/file_image.h"
 #include "engine/injector.h"
+#include "engine/paths.h"
 #include "platform/native_platform.h"
 #include "support/temp_dir.h"
 #include "support/test_front_end.h"
@@ -46,10 +47,11 @@ class FillingPlatform : public NativePlatform {
     std::unique_ptr<OutputFile> real = NativePlatform::CreateOutput(path);
     if (!real) return nullptr;
     // The report goes to a disk with room; the target to the one that fills up.
-    const std::string report_name = "/Report.txt";
+    const std::string report_name = "Report.txt";  // after either separator (Windows: '\\')
     bool report =
-        path.size() >= report_name.size() &&
-        path.compare(path.size() - report_name.size(), report_name.size(), report_name) == 0;
+        path.size() > report_name.size() &&
+        path.compare(path.size() - report_name.size(), report_name.size(), report_name) == 0 &&
+        IsSeparator(path[path.size() - report_name.size() - 1]);
     return std::make_unique<FillingOutput>(std::move(real), report ? UINT64_MAX : room);
   }
   uint64_t room = UINT64_MAX;

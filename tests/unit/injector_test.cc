@@ -11,6 +11,7 @@
 #include "engine/file_image.h"
 #include "engine/injector_passes.h"
 #include "engine/output.h"
+#include "engine/paths.h"
 #include "platform/native_platform.h"
 #include "support/memory_platform.h"
 #include "support/temp_dir.h"
@@ -58,9 +59,12 @@ std::string Hex(const std::vector<uint8_t>& bytes) {
 // Replaces every "@" in text by the folder's path, so that scripts can name its files.
 template <typename Dir>
 std::string In(const Dir& dir, std::string text) {
+  // With slashes only, which every system reads and a quoted string does not take as escapes
+  // (a Windows folder is written with backslashes).
+  const std::string path = ToSlashes(dir.path());
   for (size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at)) {
-    text.replace(at, 1, dir.path());
-    at += dir.path().size();
+    text.replace(at, 1, path);
+    at += path.size();
   }
   return text;
 }
