@@ -18,8 +18,9 @@ case "$action" in
       wineboot --init >/dev/null 2>&1
       wineserver -w
     fi
-    # -p: the server stays when its last program ends, until it is told to go.
-    wineserver -p </dev/null >/dev/null 2>&1
+    # -p: the server stays when its last program ends, until it is told to go. A server of
+    # this prefix that runs already (exit status 2) is as good.
+    wineserver -p </dev/null >/dev/null 2>&1 || [ $? = 2 ]
     ;;
   stop)
     wineserver -k 2>/dev/null || true
