@@ -5,8 +5,9 @@
 #
 #   bench/run.sh [WORK_DIR]
 #
-# WORK_DIR (default build/bench-work) needs about 4.5 GiB free. Each measurement is the median
-# of RUNS runs (default 5), baseline and Varnoke taking turns so both see the same cache.
+# WORK_DIR (default build/bench-work) needs about 4.5 GiB free. Baseline and Varnoke take turns
+# RUNS times (default 5), so both see the same cache and the same load; each row gives the
+# median of the run-by-run ratios with the least and the greatest, and the machine's load.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -22,7 +23,7 @@ fi
 
 echo "Building the release preset"
 (cd "$root" && cmake --preset release >/dev/null &&
-  cmake --build --preset release --target Varnoke injector_bench planner_bench >/dev/null)
+  cmake --build --preset release --target Varnoke injector_bench planner_bench swap_loop_bench >/dev/null)
 program=$root/build/release/Varnoke
 bench_bin=$root/build/release/bench
 
@@ -63,59 +64,92 @@ measure() {
   cat time.txt
 }
 
-# run_pair NAME_A NAME_B "COMMAND_A|COMMAND_B": the two take turns RUNS times; keeps the
-# median seconds and the largest peak memory of each.
-declare -A seconds peak
-run_pair() {
-  local name_a=$1 name_b=$2
-  shift 2
-  local cmd_a cmd_b
-  IFS='|' read -r cmd_a cmd_b <<<"$*"
-  local ta=() tb=() pa=0 pb=0 t m
+# pair KEY "BASELINE|VARNOKE": the two take turns RUNS times. Keeps, under KEY, the median
+# seconds of each side, the median, least and greatest of the run-by-run ratios
+# (Varnoke / baseline), and the largest peak memory of each side.
+declare -A base_s vk_s ratio_med ratio_min ratio_max base_kib vk_kib
+pair() {
+  local key=$1
+  shift
+  local cmd_b cmd_v
+  IFS='|' read -r cmd_b cmd_v <<<"$*"
+  local tb=() tv=() rs=() pb=0 pv=0 t1 m1 t2 m2
   for _ in $(seq "$runs"); do
-    read -r t m < <(measure bash -c "$cmd_a"); ta+=("$t"); ((m > pa)) && pa=$m
-    read -r t m < <(measure bash -c "$cmd_b"); tb+=("$t"); ((m > pb)) && pb=$m
+    read -r t1 m1 < <(measure bash -c "$cmd_b")
+    read -r t2 m2 < <(measure bash -c "$cmd_v")
+    tb+=("$t1"); tv+=("$t2"); ((m1 > pb)) && pb=$m1; ((m2 > pv)) && pv=$m2
+    rs+=("$(awk -v a="$t2" -v b="$t1" 'BEGIN { if (b <= 0) b = 0.01; printf "%.3f", a / b }')")
   done
-  seconds[$name_a]=$(printf '%s\n' "${ta[@]}" | sort -g | sed -n "$(((runs + 1) / 2))p")
-  seconds[$name_b]=$(printf '%s\n' "${tb[@]}" | sort -g | sed -n "$(((runs + 1) / 2))p")
-  peak[$name_a]=$pa
-  peak[$name_b]=$pb
+  local mid=$(((runs + 1) / 2))
+  base_s[$key]=$(printf '%s\n' "${tb[@]}" | sort -g | sed -n "${mid}p")
+  vk_s[$key]=$(printf '%s\n' "${tv[@]}" | sort -g | sed -n "${mid}p")
+  ratio_med[$key]=$(printf '%s\n' "${rs[@]}" | sort -g | sed -n "${mid}p")
+  ratio_min[$key]=$(printf '%s\n' "${rs[@]}" | sort -g | head -n 1)
+  ratio_max[$key]=$(printf '%s\n' "${rs[@]}" | sort -g | tail -n 1)
+  base_kib[$key]=$pb
+  vk_kib[$key]=$pv
 }
 
-echo "Running ($runs runs each)"
-run_pair cp extract16 "cp big.bin out.bin|$program extract16.txt"
-run_pair cp2 copy "cp big.bin out.bin|$program copy.txt"
-run_pair cp3 copy_swap16 "cp big.bin out.bin|$program copy_swap16.txt"
-run_pair dd_swab copy_swap16b "dd if=big.bin of=out.bin bs=1M conv=swab status=none|$program copy_swap16.txt"
-run_pair cp6 dd_plain "cp big.bin out.bin|dd if=big.bin of=out.bin bs=256K status=none"
-run_pair cp4 copy_swap32 "cp big.bin out.bin|$program copy_swap32.txt"
-run_pair cp5 extract16_swap16 "cp big.bin out.bin|$program extract16_swap16.txt"
-run_pair cp7 inject64 "cp big.bin out.bin|$program inject64.txt"
+# 10,000 Extracts of 1 KiB each, and the same done by a Python loop.
+{
+  echo "LoadFile big.bin"
+  for i in $(seq 0 9999); do echo "Extract $((i * 1024)) 1024 part$i.bin"; done
+} >extract10k.txt
+cat >extract10k.py <<'PY'
+with open("big.bin", "rb") as source:
+    for i in range(10000):
+        source.seek(i * 1024)
+        with open("part%d.bin" % i, "wb") as out:
+            out.write(source.read(1024))
+PY
+
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
+echo "Running ($runs runs each, the baseline and Varnoke taking turns)"
+pair extract16 "cp big.bin out.bin|$program extract16.txt"
+pair copy "cp big.bin out.bin|$program copy.txt"
+pair copy_sync "cp big.bin out.bin && sync out.bin|$program copy.txt"
+pair copy_swap16 "cp big.bin out.bin|$program copy_swap16.txt"
+pair copy_swab "dd if=big.bin of=out.bin bs=1M conv=swab status=none|$program copy_swap16.txt"
+pair copy_swap16_loop "$bench_bin/swap_loop_bench big.bin out.bin 2|$program copy_swap16.txt"
+pair copy_swap32 "cp big.bin out.bin|$program copy_swap32.txt"
+pair copy_swap32_loop "$bench_bin/swap_loop_bench big.bin out.bin 4|$program copy_swap32.txt"
+pair dd_plain "cp big.bin out.bin|dd if=big.bin of=out.bin bs=256K status=none"
+pair extract16_swap16 "cp big.bin out.bin|$program extract16_swap16.txt"
+pair inject64 "cp big.bin out.bin|$program inject64.txt"
+pair extract10k "python3 extract10k.py|$program extract10k.txt"
 clean
+load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b <= 0) b = 0.01; printf "%.2f", a / b }'; }
-verdict() { awk -v r="$1" -v g="$2" 'BEGIN { if (g == "-") print ""; else print (r <= g) ? "met" : "MISSED" }'; }
-
-printf '\n%-48s %8s %8s %7s %6s %-7s %10s %10s\n' "run (${size_mib} MiB)" "varnoke" "base" "ratio" "goal" "" "peak KiB" "base KiB"
-row() {  # label, varnoke key, baseline key, goal
-  local r
-  r=$(ratio "${seconds[$2]}" "${seconds[$3]}")
-  printf '%-48s %7ss %7ss %7s %6s %-7s %10s %10s\n' "$1" "${seconds[$2]}" "${seconds[$3]}" "$r" "$4" \
-    "$(verdict "$r" "$4")" "${peak[$2]}" "${peak[$3]}"
+printf '\n%-46s %8s %8s %6s %13s %5s %-6s %9s %9s\n' "run (${size_mib} MiB)" "varnoke" "base" \
+  "ratio" "(min-max)" "goal" "" "peak KiB" "base KiB"
+row() {  # label, key, goal
+  local r=${ratio_med[$2]} verdict=""
+  [ "$3" != "-" ] && verdict=$(awk -v r="$r" -v g="$3" 'BEGIN { print (r <= g) ? "met" : "MISSED" }')
+  printf '%-46s %7ss %7ss %6s %13s %5s %-6s %9s %9s\n' "$1" "${vk_s[$2]}" "${base_s[$2]}" "$r" \
+    "(${ratio_min[$2]}-${ratio_max[$2]})" "$3" "$verdict" "${vk_kib[$2]}" "${base_kib[$2]}"
 }
-row "LoadFile + 16 Extracts vs cp" extract16 cp 1.5
-row "Copy vs cp" copy cp2 1.2
-row "Copy Swap16 vs cp" copy_swap16 cp3 2.0
-row "Copy Swap16 vs dd conv=swab" copy_swap16b dd_swab 1.0
-row "Copy Swap32 vs cp" copy_swap32 cp4 2.0
-row "(context) dd read+write, no swap, vs cp" dd_plain cp6 -
-row "LoadFile + 16 Extracts Swap16 vs cp" extract16_swap16 cp5 2.0
-row "LoadFile + RunInject of a 64 MiB include vs cp" inject64 cp7 1.5
+row "LoadFile + 16 Extracts vs cp" extract16 1.5
+row "Copy vs cp" copy 1.2
+row "Copy vs cp + sync of the copy" copy_sync -
+row "Copy Swap16 vs cp" copy_swap16 2.0
+row "Copy Swap16 vs dd conv=swab" copy_swab 1.0
+row "Copy Swap16 vs an aligned C swap loop" copy_swap16_loop 1.1
+row "Copy Swap32 vs cp" copy_swap32 2.0
+row "Copy Swap32 vs an aligned C swap loop" copy_swap32_loop 1.1
+row "(context) dd read+write, no swap, vs cp" dd_plain -
+row "LoadFile + 16 Extracts Swap16 vs cp" extract16_swap16 2.0
+row "LoadFile + RunInject of a 64 MiB include vs cp" inject64 1.05
+row "10,000 Extracts of 1 KiB vs a Python loop" extract10k 1.0
+echo "machine load (1, 5, 15 minutes): $load_before before, $load_after after"
 
 echo
-echo "== 100,000 BYTE/WORD statements (baseline: a bare token scan of the same script)"
-"$bench_bin/injector_bench" statements "$work"
+echo "== BYTE/WORD statements (processor time; baselines: a bare token scan, the same script"
+echo "   with a label every 10 statements, a one-pass C reader of the same text)"
+"$bench_bin/injector_bench" statements "$work" || echo "(some goal above was missed)"
+echo
+echo "== Floating segments with a pointer table to all of them"
+"$bench_bin/injector_bench" segments "$work" || echo "(the segments benchmark failed)"
 echo
 echo "== Placement: best-fit search against the enumeration it replaces"
 "$bench_bin/planner_bench"
-rm -f "$work/statements.bin" "$work/Report.txt"
+rm -f "$work/inject.bin" "$work/Report.txt" "$work/extract10k.txt" "$work/extract10k.py"

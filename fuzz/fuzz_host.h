@@ -5,34 +5,15 @@
 
 #include <cstdint>
 
-#include "engine/front_end.h"
 #include "support/memory_platform.h"
+#include "support/quiet_front_end.h"
 
 namespace varnoke::fuzzing {
 
-class FuzzFrontEnd : public FrontEnd {
+// Keeps none of what it reads: a fuzzed script may write without end.
+class FuzzFrontEnd : public testing::QuietFrontEnd {
  public:
-  void WriteOutput(std::string_view text) override { Read(text); }
-  void WriteDiagnostic(std::string_view text) override { Read(text); }
-  void WaitForKey() override {}
-  std::optional<std::string> BrowseForFolder(const std::string&, const std::string&) override {
-    return {};
-  }
-  std::optional<std::string> FileDialog(const std::string&, const std::vector<FileFilter>&,
-                                        const std::string&) override {
-    return {};
-  }
-  bool AskOkCancel(const std::string&, const std::string&) override { return false; }
-  void ReportProgress(uint64_t, uint64_t) override {}
-  bool StopRequested() override { return false; }
-
-  size_t output_chars = 0;
-
- private:
-  // The text itself is of no interest; reading it checks that it is valid memory.
-  void Read(std::string_view text) {
-    for (char c : text) output_chars += c != '\0';
-  }
+  FuzzFrontEnd() { keep_output = false; }
 };
 
 // The folder a fuzzed run starts in.

@@ -8,8 +8,8 @@ set -euo pipefail
 what=${1:-build}
 packages=(g++ cmake ninja-build make qt6-base-dev)
 if [ "$what" = test ]; then
-  packages+=(libgtest-dev libgmock-dev googletest g++-mingw-w64-x86-64 wine wine64 perl diffutils
-             util-linux xvfb xdotool imagemagick)
+  packages+=(libgtest-dev libgmock-dev googletest g++-mingw-w64-x86-64 wine wine64 xvfb python3
+             perl diffutils util-linux xdotool imagemagick)
 fi
 if [ "$what" = package ]; then
   packages+=(g++-mingw-w64-x86-64 zip)

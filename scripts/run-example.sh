@@ -7,6 +7,7 @@
 #                            its results must be byte for byte those of the Linux program too
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root=$PWD
 mode=${1:-linux}
 if [ "$mode" = --wine ]; then
   bash scripts/install-deps.sh test
@@ -14,7 +15,7 @@ if [ "$mode" = --wine ]; then
   cmake --build --preset mingw --target Varnoke
   wine_prefix=$PWD/build/mingw/wine
   bash scripts/wine-session.sh start "$wine_prefix"
-  trap 'bash scripts/wine-session.sh stop "$wine_prefix"' EXIT
+  trap 'bash "$root/scripts/wine-session.sh" stop "$wine_prefix"' EXIT
   export WINEPREFIX=$wine_prefix WINEDEBUG=-all
   varnoke=(wine "$PWD/build/mingw/Varnoke.exe")
   scratch=build/example-wine

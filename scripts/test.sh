@@ -7,14 +7,27 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh test || exit 1
 jobs=$(nproc 2>/dev/null || echo 2)
-# Wine for the Windows build: its prefix inside the build folder, its server kept running for
-# the whole run and ended at the end.
-wine_prefix=$PWD/build/mingw/wine
-trap 'bash scripts/wine-session.sh stop "$wine_prefix"' EXIT
 status=0
 summary=()
 passed=0
 failed=0
+
+# Wine for the Windows build: its prefix inside the build folder, its server kept running for
+# the whole run and ended at the end; a virtual display (Xvfb) for the test of its dialogs.
+wine_prefix=$PWD/build/mingw/wine
+xvfb_pid=
+trap 'bash scripts/wine-session.sh stop "$wine_prefix"; [ -z "$xvfb_pid" ] || kill "$xvfb_pid"' EXIT
+start_display() {
+  local n=97
+  while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 200); do
+    [ -e "/tmp/.X11-unix/X$n" ] && break
+    sleep 0.05
+  done
+  export DISPLAY=":$n"
+}
 
 # Builds a preset and runs its tests; adds its counts to the totals.
 run_preset() {
@@ -22,6 +35,9 @@ run_preset() {
   log=$(mktemp)
   echo "== Build and test: $preset"
   if [ "$preset" = mingw ]; then
+    start_display
+    # A server of an earlier run may know no display: this run starts its own.
+    bash scripts/wine-session.sh stop "$wine_prefix"
     bash scripts/wine-session.sh start "$wine_prefix" || status=1
   fi
   if cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset" -j "$jobs"; then

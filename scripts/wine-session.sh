@@ -18,9 +18,12 @@ case "$action" in
       wineboot --init >/dev/null 2>&1
       wineserver -w
     fi
-    # -p: the server stays when its last program ends, until it is told to go. A server of
-    # this prefix that runs already (exit status 2) is as good.
-    wineserver -p </dev/null >/dev/null 2>&1 || [ $? = 2 ]
+    # -p: the server stays when its last program ends, until it is told to go.
+    # A server that is already running (a run before this one) fails the call; it is the same.
+    wineserver -p </dev/null >/dev/null 2>&1 || true
+    # The first program of a server starts Wine's own services: done here, once, so that no
+    # test waits for it.
+    wine cmd /c exit </dev/null >/dev/null 2>&1 || true
     ;;
   stop)
     wineserver -k 2>/dev/null || true

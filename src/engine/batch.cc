@@ -6,18 +6,42 @@
 #include "engine/output.h"
 #include "engine/path_resolve.h"
 #include "engine/paths.h"
+#include "engine/platform.h"
 
 namespace varnoke {
 namespace {
 
 constexpr CommandEntry kCommands[] = {
-    {"GetPath", CmdGetPath},     {"GetFile", CmdGetFile},     {"GetParam", CmdGetParam},
-    {"SrcPath", CmdSrcPath},     {"DestPath", CmdDestPath},   {"WorkPath", CmdWorkPath},
-    {"MakePath", CmdMakePath},   {"LoadFile", CmdLoadFile},   {"Extract", CmdExtract},
-    {"Copy", CmdCopy},           {"Extern", CmdExtern},       {"Print", CmdPrint},
-    {"Pause", CmdPause},         {"RunBatch", CmdRunBatch},   {"LoadInject", CmdLoadInject},
-    {"AddInject", CmdAddInject}, {"RunInject", CmdRunInject},
+    {"GetPath", CmdGetPath, false},      {"GetFile", CmdGetFile, false},
+    {"GetParam", CmdGetParam, false},    {"SrcPath", CmdSrcPath, true},
+    {"DestPath", CmdDestPath, true},     {"WorkPath", CmdWorkPath, true},
+    {"MakePath", CmdMakePath, true},     {"LoadFile", CmdLoadFile, true},
+    {"Extract", CmdExtract, true},       {"Copy", CmdCopy, true},
+    {"Extern", CmdExtern, true},         {"Print", CmdPrint, false},
+    {"Pause", CmdPause, false},          {"RunBatch", CmdRunBatch, true},
+    {"LoadInject", CmdLoadInject, true}, {"AddInject", CmdAddInject, true},
+    {"RunInject", CmdRunInject, true},
 };
+
+// Warns of what the scanner noted in the command just run: a quoted text closed by the other
+// quote character, and in file operands an escape in quotes.
+void WarnOfNotes(Engine& engine, BatchState& batch, const CommandEntry& command) {
+  ScriptBuffer& script = batch.BatchScript;
+  for (const ScanNote& note : script.Notes) {
+    if (note.What == ScanNote::OtherQuote) {
+      char closing = static_cast<char>(script.Data[note.Position]);
+      engine.WarnBatch(batch, note.Position,
+                       Format(msg::kWarnOtherQuote, closing == '"' ? '\'' : '"', closing));
+    } else if (note.What == ScanNote::Escape && command.FileOperands) {
+      engine.WarnBatch(batch, note.Position, msg::kWarnEscape);
+    } else if (note.What == ScanNote::HexPrefix) {
+      std::string number = WordAt(script, note.Position);
+      engine.WarnBatch(batch, note.Position,
+                       Format(msg::kWarnHexPrefix, number.c_str(), number.c_str() + 2));
+    }
+  }
+  script.Notes.clear();
+}
 
 }  // namespace
 
@@ -36,11 +60,15 @@ Status RunCommands(Engine& engine, BatchState& batch) {
     if (found == nullptr) {
       batch.TargetPath = batch.CommandWord;
       OutputLine(engine.front(), Format(msg::kInvalidInstruction, batch.TargetPath.c_str()));
+      engine.DiagnoseBatch(batch, Format(msg::kDiagnosticNotACommand, batch.CommandWord.c_str()));
       return Status::Failed;
     }
-    if (Failed(found->Handler(engine, batch))) {
+    Status done = found->Handler(engine, batch);
+    WarnOfNotes(engine, batch, *found);
+    if (Failed(done) || engine.TakeStrictFailure()) {
       // A command that ended because the user asked for a stop (a prompt, a wait) says so.
       [[maybe_unused]] Status stop = engine.CheckStop();
+      if (!engine.Stopped()) engine.DiagnoseBatch(batch, Format(msg::kDiagnosticIn, found->Name));
       return Status::Failed;
     }
   }
@@ -58,8 +86,19 @@ Status ReadOperand(Engine& engine, BatchState& batch, std::string& operand, Toke
   return Status::Failed;
 }
 
+void WarnOfDriveLetter(Engine& engine, BatchState& batch, const std::string& operand) {
+  bool drive =
+      operand.size() >= 2 && operand[1] == ':' &&
+      ((operand[0] >= 'A' && operand[0] <= 'Z') || (operand[0] >= 'a' && operand[0] <= 'z'));
+  if (drive && engine.platform().Style() == PathStyle::Posix) {
+    engine.WarnBatch(batch, batch.BatchScript.TokenStart,
+                     Format(msg::kWarnDriveLetter, operand.c_str()));
+  }
+}
+
 Status ResolveOperand(Engine& engine, BatchState& batch, const std::string& operand,
                       std::string_view default_base, std::string& out) {
+  WarnOfDriveLetter(engine, batch, operand);
   PathBases bases{batch.GotBase, batch.SrcBase, batch.DestBase, batch.BatchBase};
   std::string name = engine.platform().ScriptFileName(operand);
   if (ResolvePath(name, default_base, bases, engine.platform().Style(), out)) {

@@ -33,6 +33,7 @@ using CommandHandler = Status (*)(Engine& engine, BatchState& batch);
 struct CommandEntry {
   const char* Name;
   CommandHandler Handler;
+  bool FileOperands;  // its operands name files or folders
 };
 
 // The batch commands, in the order the language defines them.
@@ -46,6 +47,9 @@ Status RunCommands(Engine& engine, BatchState& batch);
 // the missing-operand message and fails.
 Status ReadOperand(Engine& engine, BatchState& batch, std::string& operand,
                    TokenKind* kind = nullptr);
+
+// Warns when a file operand starts with a drive letter on a system that has none.
+void WarnOfDriveLetter(Engine& engine, BatchState& batch, const std::string& operand);
 
 // Resolves a file operand against its default base (empty: none) into out. A # form that
 // matches no prefix writes a message and fails.

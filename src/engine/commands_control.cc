@@ -29,10 +29,10 @@ Status CmdPause(Engine& engine, BatchState& batch) {
 Status CmdRunBatch(Engine& engine, BatchState& batch) {
   std::string path;
   if (Failed(ReadOperand(engine, batch, path))) return Status::Failed;
-  // The nested batch reports its own failure; the caller goes on either way (a stop is seen
-  // before its next command).
-  engine.RunBatchFile(engine.platform().ScriptFileName(path));
-  return Status::Ok;
+  // The nested batch reports its own failure; the caller goes on (a stop is seen before its
+  // next command), except in strict mode.
+  int result = engine.RunBatchFile(engine.platform().ScriptFileName(path));
+  return StatusOf(result == 0 || !engine.Strict);
 }
 
 }  // namespace varnoke

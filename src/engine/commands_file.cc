@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "engine/aligned_block.h"
 #include "engine/byte_order.h"
 #include "engine/commands.h"
 #include "engine/engine.h"
@@ -51,8 +52,8 @@ enum class MoveResult { Done, SourceChanged, WriteFailed, Stopped };
 // Writes length bytes of fill.
 MoveResult WriteFill(OutputFile& out, uint64_t length, uint8_t fill, WorkProgress& progress) {
   if (length == 0) return MoveResult::Done;
-  std::vector<uint8_t> block(static_cast<size_t>(std::min({length, kBlockSize, progress.Block()})),
-                             fill);
+  AlignedBlock block(static_cast<size_t>(std::min({length, kBlockSize, progress.Block()})));
+  std::memset(block.data(), fill, block.size());
   while (length > 0) {
     size_t chunk = static_cast<size_t>(std::min<uint64_t>(length, block.size()));
     if (Failed(out.Write(std::span<const uint8_t>(block.data(), chunk)))) {
@@ -68,7 +69,7 @@ MoveResult WriteFill(OutputFile& out, uint64_t length, uint8_t fill, WorkProgres
 template <typename Reader>
 MoveResult MoveSwapped(OutputFile& out, uint64_t length, unsigned group, WorkProgress& progress,
                        Reader read) {
-  std::vector<uint8_t> block(static_cast<size_t>(std::min({length, kBlockSize, progress.Block()})));
+  AlignedBlock block(static_cast<size_t>(std::min({length, kBlockSize, progress.Block()})));
   uint64_t done = 0;
   while (done < length) {
     size_t chunk = static_cast<size_t>(std::min<uint64_t>(length - done, block.size()));
@@ -106,6 +107,15 @@ MoveResult CopyStraight(OutputFile& out, InputFile& input, uint64_t size, WorkPr
     if (Failed(progress.Add(chunk))) return MoveResult::Stopped;
   }
   return MoveResult::Done;
+}
+
+// Warns when the bytes read reach past the end of their source: they are written as fill.
+void WarnPastTheEnd(Engine& engine, BatchState& batch, uint64_t end, uint64_t size,
+                    const std::string& source, uint8_t fill) {
+  if (end <= size) return;
+  engine.WarnBatch(batch, batch.BatchScript.TokenStart,
+                   Format(msg::kWarnPastTheEnd, static_cast<unsigned long long>(end - size),
+                          source.c_str(), static_cast<unsigned long long>(size), fill));
 }
 
 // Reads the output-file operand and the order word, then creates the output file. Null (the
@@ -186,6 +196,8 @@ Status CmdExtract(Engine& engine, BatchState& batch) {
 
   FileImage& image = batch.LoadedFile;
   uint64_t start = offset.Value;
+  uint64_t wanted = group == 1 ? size.Value : RoundedSize(size.Value, group);
+  WarnPastTheEnd(engine, batch, start + wanted, image.Size(), image.Path(), kExtractFill);
   MoveResult result;
   if (group == 1) {
     WorkProgress progress(engine, size.Value);
@@ -225,6 +237,7 @@ Status CmdCopy(Engine& engine, BatchState& batch) {
     return Finish(engine, batch, *out, result, progress, input_path);
   }
   uint64_t rounded = (size + group - 1) / group * group;
+  WarnPastTheEnd(engine, batch, rounded, size, input_path, kCopyFill);
   WorkProgress progress(engine, rounded);
   MoveResult result =
       MoveSwapped(*out, rounded, group, progress, [&](uint64_t done, std::span<uint8_t> bytes) {

@@ -32,8 +32,8 @@ std::string InjectScriptNames(const Engine& engine) {
 Status CmdLoadInject(Engine& engine, BatchState& batch) {
   if (Failed(ReadPathOperand(engine, batch))) return Status::Failed;
   engine.InjectScriptFiles.clear();
-  if (Failed(
-          LoadScript(engine.platform(), engine.Absolute(batch.TargetPath), engine.InjectScript))) {
+  if (Failed(LoadScript(engine.platform(), engine.Absolute(batch.TargetPath), batch.TargetPath,
+                        engine.InjectScript))) {
     OutputLine(engine.front(), Format(msg::kCantFindInjectorFile, batch.TargetPath.c_str()));
     return Status::Failed;
   }
@@ -43,8 +43,8 @@ Status CmdLoadInject(Engine& engine, BatchState& batch) {
 
 Status CmdAddInject(Engine& engine, BatchState& batch) {
   if (Failed(ReadPathOperand(engine, batch))) return Status::Failed;
-  if (Failed(
-          AppendFile(engine.platform(), engine.Absolute(batch.TargetPath), engine.InjectScript))) {
+  if (Failed(AppendFile(engine.platform(), engine.Absolute(batch.TargetPath), batch.TargetPath,
+                        engine.InjectScript))) {
     // The script assembled so far is gone with the failed append.
     engine.InjectScriptFiles.clear();
     OutputLine(engine.front(), Format(msg::kCantFindInjectorFile, batch.TargetPath.c_str()));

@@ -13,7 +13,11 @@ namespace {
 Status SetFolderBase(Engine& engine, BatchState& batch, std::string& base) {
   std::string folder;
   if (Failed(ReadOperand(engine, batch, folder))) return Status::Failed;
-  if (!folder.empty() && folder[0] == '#') folder = batch.GotBase;
+  if (!folder.empty() && folder[0] == '#') {
+    folder = batch.GotBase;
+  } else {
+    WarnOfDriveLetter(engine, batch, folder);
+  }
   folder = engine.platform().ScriptFileName(folder);
   // Taken against the working folder of this moment; the folder need not exist.
   base = FolderBase(folder, engine.WorkingFolder(), engine.platform().Style());

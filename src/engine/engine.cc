@@ -31,8 +31,51 @@ Status Engine::CheckStop() {
   return Status::Failed;
 }
 
+void Engine::DiagnoseScript(const ScriptBuffer& script, size_t position, const std::string& what) {
+  front_.WriteDiagnostic(FormatLocation(Locate(script, position)) + ": " + what + "\n");
+}
+
+void Engine::DiagnoseBatch(const BatchState& batch, const std::string& what) {
+  DiagnoseBatch(batch, batch.BatchScript.TokenStart, what);
+}
+
+void Engine::WarnBatch(const BatchState& batch, size_t position, const std::string& text) {
+  DiagnoseBatch(batch, position, Format(msg::kDiagnosticWarning, text.c_str()));
+  if (Strict) strict_failure_ = true;
+}
+
+void Engine::WarnScript(const ScriptBuffer& script, size_t position, const std::string& text) {
+  DiagnoseScript(script, position, Format(msg::kDiagnosticWarning, text.c_str()));
+  if (Strict) strict_failure_ = true;
+}
+
+bool Engine::TakeStrictFailure() {
+  bool failed = strict_failure_;
+  strict_failure_ = false;
+  return failed;
+}
+
+void Engine::DiagnoseBatch(const BatchState& batch, size_t position, const std::string& what) {
+  std::string text = FormatLocation(Locate(batch.BatchScript, position)) + ": " + what + "\n";
+  // The callers, innermost first: each stands on the operand of its RunBatch.
+  bool inside = false;
+  for (auto caller = batches_.rbegin(); caller != batches_.rend(); ++caller) {
+    if (*caller == &batch) {
+      inside = true;
+      continue;
+    }
+    if (!inside) continue;
+    const ScriptBuffer& script = (*caller)->BatchScript;
+    text += "  called from " + FormatLocation(Locate(script, script.TokenStart)) + "\n";
+  }
+  front_.WriteDiagnostic(text);
+}
+
 int Engine::RunBatchFile(const std::string& path) {
-  if (NestingDepth == 0) stopped_ = false;  // a new run from the front end
+  if (NestingDepth == 0) {  // a new run from the front end
+    stopped_ = false;
+    strict_failure_ = false;
+  }
   if (NestingDepth >= kMaxBatchNesting) {
     OutputLine(front_, Format(msg::kNestingTooDeep, path.c_str(), kMaxBatchNesting));
     return 1;
@@ -41,7 +84,7 @@ int Engine::RunBatchFile(const std::string& path) {
   batch.SavedDir = working_folder_;
   batch.BatchBase = FullPath(path, batch.SavedDir, platform_.Style());
   // The script is the file that path names against the folder current at the call.
-  Status loaded = LoadScript(platform_, Absolute(path), batch.BatchScript);
+  Status loaded = LoadScript(platform_, Absolute(path), path, batch.BatchScript);
   // A folder that is not there leaves the working folder where it is.
   [[maybe_unused]] Status entered = ChangeWorkingFolder(batch.BatchBase);
   if (Failed(loaded) || batch.BatchScript.Size() == 0) {
@@ -51,7 +94,9 @@ int Engine::RunBatchFile(const std::string& path) {
   StartReading(batch.BatchScript);
 
   ++NestingDepth;
+  batches_.push_back(&batch);
   Status ran = RunCommands(*this, batch);
+  batches_.pop_back();
   --NestingDepth;
   if (Failed(ran)) return 1;
 

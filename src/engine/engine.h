@@ -15,6 +15,7 @@ namespace varnoke {
 
 class FrontEnd;
 class Platform;
+struct BatchState;
 
 // Batch scripts may run each other this deep; the call beyond fails like a missing script.
 constexpr int kMaxBatchNesting = 64;
@@ -49,6 +50,27 @@ class Engine {
   // True once a stop has been seen in the running batch.
   bool Stopped() const { return stopped_; }
 
+  // Tells the user where a running batch script was when something went wrong or looked
+  // wrong: "<script>:<line>:<column>: <what>" on the diagnostics, at the token the script read
+  // last, then "called from <script>:<line>:<column>" for each batch that ran it.
+  void DiagnoseBatch(const BatchState& batch, const std::string& what);
+  // The same at another place of the batch script.
+  void DiagnoseBatch(const BatchState& batch, size_t position, const std::string& what);
+  // The same for a place in another script (an inject script): "<location>: <what>".
+  void DiagnoseScript(const ScriptBuffer& script, size_t position, const std::string& what);
+
+  // A warning of a likely mistake, at a place of the batch script or of another script: the
+  // location, then "warning: <text>". In strict mode a warning fails the command or the
+  // statement it came from: TakeStrictFailure says so.
+  void WarnBatch(const BatchState& batch, size_t position, const std::string& text);
+  void WarnScript(const ScriptBuffer& script, size_t position, const std::string& text);
+  // True once, after a warning in strict mode.
+  bool TakeStrictFailure();
+
+  // Strict mode: every warning is an error that stops the batch, a nested batch that stops
+  // early stops its caller, and an Extern program that fails stops the batch.
+  bool Strict = false;
+
   // The inject script: survives the batch that loaded it and is shared by nested batches.
   ScriptBuffer InjectScript;
   // The files the inject script was assembled from, in order (named when a run fails).
@@ -67,6 +89,8 @@ class Engine {
   Platform& platform_;
   std::string working_folder_;
   bool stopped_ = false;
+  bool strict_failure_ = false;
+  std::vector<const BatchState*> batches_;  // the running batches, the outermost first
 };
 
 }  // namespace varnoke

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/front_end.h"
 #include "engine/injector_tables.h"
 #include "engine/messages.h"
 #include "engine/output.h"
@@ -56,6 +57,19 @@ bool ParseNumber(std::string_view token, uint32_t& value) {
   return false;
 }
 
+bool HasHexPrefix(std::string_view token) {
+  return token.size() > 2 && token[0] == '0' && (token[1] == 'x' || token[1] == 'X');
+}
+
+namespace {
+
+// Says where the token read last stands in the script.
+void Diagnose(FrontEnd& front, const ScriptBuffer& script, const std::string& what) {
+  front.WriteDiagnostic(FormatLocation(Locate(script, script.TokenStart)) + ": " + what + "\n");
+}
+
+}  // namespace
+
 Evaluation EvaluateExpression(FrontEnd& front, const InjectorTables& tables, ScriptBuffer& script) {
   Evaluation result;
   char pending = 0;  // the operator waiting for its right operand; 0 before the first
@@ -72,9 +86,12 @@ Evaluation EvaluateExpression(FrontEnd& front, const InjectorTables& tables, Scr
       operand = tables.Labels[static_cast<size_t>(label)].Address;
     } else if (int define = FindDefine(tables, token); define >= 0) {
       operand = ParseDecimal(tables.Defines[static_cast<size_t>(define)].Value);
-    } else if (!ParseNumber(token, operand)) {
+    } else if (ParseNumber(token, operand)) {
+      if (HasHexPrefix(token)) script.Notes.push_back({ScanNote::HexPrefix, script.TokenStart});
+    } else {
       OutputLine(front, Format(msg::kUndefinedReference, token.c_str()));
-      return {0, true};
+      Diagnose(front, script, Format(msg::kDiagnosticUndefined, token.c_str()));
+      return {0, true, kind == TokenKind::OperatorFollows};
     }
     uint32_t& acc = result.Value;
     switch (pending) {
@@ -94,7 +111,10 @@ Evaluation EvaluateExpression(FrontEnd& front, const InjectorTables& tables, Scr
         if (operand == 0) {
           // Reported once; the rest of the expression is still read, so the script stays
           // in step, and the whole expression gives 0.
-          if (!divided_by_zero) OutputLine(front, Format(msg::kDivisionByZero, token.c_str()));
+          if (!divided_by_zero) {
+            OutputLine(front, Format(msg::kDivisionByZero, token.c_str()));
+            Diagnose(front, script, msg::kDiagnosticHere);
+          }
           divided_by_zero = true;
         } else {
           acc /= operand;
@@ -119,9 +139,8 @@ Evaluation EvaluateExpression(FrontEnd& front, const InjectorTables& tables, Scr
 }
 
 bool SkipExpression(ScriptBuffer& script) {
-  std::string token;
   for (;;) {
-    TokenKind kind = ScanToken(script, token);
+    TokenKind kind = SkipToken(script);
     if (kind == TokenKind::EndOfInput) return false;
     if (kind != TokenKind::OperatorFollows) return true;
     Advance(script);

@@ -16,6 +16,8 @@ uint32_t ParseHex(std::string_view text);
 // The value of decimal text: leading white space, an optional sign, digits up to the first
 // non-digit; wraps modulo 2^32.
 uint32_t ParseDecimal(std::string_view text);
+// True for a number written like "0x100": it reads as 0 (the text begins with '0').
+bool HasHexPrefix(std::string_view token);
 // True when the token is a number literal ('$' and hex digits, decimal text whose value is not
 // 0, or text that begins with '0'); value then holds it.
 bool ParseNumber(std::string_view token, uint32_t& value);
@@ -25,6 +27,9 @@ struct Evaluation {
   uint32_t Value = 0;
   // False when the script ended where an operand should have been (nothing stale was used).
   bool Complete = true;
+  // True when an undefined name ended the evaluation in front of an operator, which was left
+  // unread with the rest of the expression.
+  bool OperatorLeft = false;
 };
 
 // Reads operands joined by & * + - / ^ | and evaluates them strictly from left to right.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/aligned_block.h"
 #include "engine/progress.h"
 
 namespace varnoke {
@@ -112,7 +113,8 @@ Status FileImage::WriteTo(OutputFile& out, uint64_t offset, uint64_t length,
       if (Failed(advance(chunk))) return Status::Failed;
     }
     if (position < to) {
-      std::vector<uint8_t> zeros(static_cast<size_t>(std::min<uint64_t>(to - position, 1u << 20)));
+      AlignedBlock zeros(static_cast<size_t>(std::min<uint64_t>(to - position, 1u << 20)));
+      std::memset(zeros.data(), 0, zeros.size());
       while (position < to) {
         size_t chunk = static_cast<size_t>(std::min<uint64_t>(to - position, zeros.size()));
         if (Failed(out.Write(std::span<const uint8_t>(zeros.data(), chunk)))) {

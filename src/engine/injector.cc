@@ -50,12 +50,15 @@ Status Compile(Engine& engine, FileImage& image) {
   InjectorTables& tables = engine.Tables;
   ScriptBuffer& script = engine.InjectScript;
   TableCounts counts;
-  if (Failed(CountingPass(engine, script, counts))) return Status::Failed;
+  StatementCache cache;  // the statements as the counting pass read them, for the later passes
+  if (Failed(CountingPass(engine, script, counts, &cache))) return Status::Failed;
   AllocateTables(tables, counts);
-  if (Failed(engine.CheckStop()) || Failed(DeclarationPass(engine, script))) return Status::Failed;
+  if (Failed(engine.CheckStop()) || Failed(DeclarationPass(engine, script, &cache))) {
+    return Status::Failed;
+  }
   if (Failed(MergeDisposeRanges(front, tables))) return Status::Failed;
   IncludeLog includes;
-  if (Failed(engine.CheckStop()) || Failed(SizingPass(engine, script, includes))) {
+  if (Failed(engine.CheckStop()) || Failed(SizingPass(engine, script, includes, &cache))) {
     return Status::Failed;
   }
   tables.FileEnd = image.Size();
@@ -63,7 +66,8 @@ Status Compile(Engine& engine, FileImage& image) {
   if (Failed(PlaceAndReport(engine, tables))) return Status::Failed;
   ResolveLabels(tables);
   if (Failed(engine.CheckStop())) return Status::Failed;
-  if (Failed(EmissionPass(engine, script, includes))) return Status::Failed;  // tables reset
+  // On failure the tables have been reset.
+  if (Failed(EmissionPass(engine, script, includes, &cache))) return Status::Failed;
   if (Failed(CoverSegments(front, tables))) {
     ResetInjector(tables);
     return Status::Failed;

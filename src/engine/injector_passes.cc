@@ -1,9 +1,12 @@
 #include "engine/injector_passes.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -37,6 +40,12 @@ struct Statement {
   bool HasExpression = false;
   bool ExpressionCutOff = false;  // the script ended where an operand was due
   ScriptMark ExpressionStart{};
+  bool Evaluated = false;  // the expression was evaluated as it was read: its value is Value
+  uint32_t Value = 0;
+  size_t Start = 0;  // where its messages point: its first operand, else its keyword
+  // The operands after those it takes, which are passed over: [IgnoredStart, IgnoredEnd).
+  size_t IgnoredStart = 0;
+  size_t IgnoredEnd = 0;
 };
 
 // What one pass needs, and where it stands in the tables.
@@ -50,35 +59,64 @@ struct PassContext {
   IncludeLog* sizes_out = nullptr;       // sizing: the included files' lengths
   const IncludeLog* sizes_in = nullptr;  // emission: the lengths the sizing pass saw
   size_t next_include = 0;
-  uint32_t segment_cursor = 0;  // StartSeg and EndSeg statements met so far
-  uint32_t labels_filled = 0;   // label records passed so far
+  StatementCache* cache_out = nullptr;       // counting: what was read of each statement
+  const StatementCache* cache_in = nullptr;  // later passes: the statements to go through
+  uint32_t segment_cursor = 0;               // StartSeg and EndSeg statements met so far
+  uint32_t labels_filled = 0;                // label records passed so far
   uint32_t translations_filled = 0;
   uint32_t disposes_filled = 0;
-  uint32_t write_position = 0;  // next byte of the current segment's Data
+  uint32_t write_position = 0;            // next byte of the current segment's Data
+  std::unordered_set<std::string> names;  // declaration: the label and segment names so far
 
   PassContext(Engine& e, ScriptBuffer& s)
       : engine(e), script(s), front(e.front()), tables(e.Tables) {}
 };
 
-void ReadStatement(ScriptBuffer& script, const Shape& shape, Statement& st) {
+// Reads a statement of the given shape. With evaluate, its expression is evaluated as it is
+// read (the emission of a number); otherwise only walked over, and evaluated later if at all.
+void ReadStatement(PassContext& ctx, const Shape& shape, Statement& st, bool evaluate) {
+  ScriptBuffer& script = ctx.script;
   st.Tokens.clear();
   st.HasExpression = false;
   st.ExpressionCutOff = false;
+  st.Evaluated = false;
+  st.Start = script.TokenStart;  // the keyword, or what a ',' left
   std::string token;
   while (st.Tokens.size() < shape.Tokens && StatementHasMore(script) &&
          ScanToken(script, token) != TokenKind::EndOfInput) {
+    if (st.Tokens.empty()) st.Start = script.TokenStart;
     st.Tokens.push_back(token);
   }
   if (shape.Expression && st.Tokens.size() == shape.Tokens && StatementHasMore(script)) {
     st.HasExpression = true;
     st.ExpressionStart = script.Mark();
-    st.ExpressionCutOff = !SkipExpression(script);
+    if (st.Tokens.empty()) st.Start = script.Position - 1;
+    if (evaluate) {
+      Evaluation result = EvaluateExpression(ctx.front, ctx.tables, script);
+      st.Evaluated = true;
+      st.Value = result.Value;
+      st.ExpressionCutOff = !result.Complete;
+      // The walk reads on where an undefined name ended the evaluation, so that every pass
+      // agrees where the statement ends.
+      if (result.OperatorLeft) {
+        Advance(script);
+        st.ExpressionCutOff = !SkipExpression(script);
+      }
+    } else {
+      st.ExpressionCutOff = !SkipExpression(script);
+    }
   }
-  if (shape.SkipsRest) SkipStatementTokens(script);
+  st.IgnoredStart = st.IgnoredEnd = 0;
+  if (shape.SkipsRest && StatementHasMore(script)) {
+    st.IgnoredStart = script.Position - 1;  // the look-ahead byte's place
+    SkipStatementTokens(script);
+    st.IgnoredEnd = AtEnd(script) ? script.Data.size() : script.Position - 1;
+  }
 }
 
 // Evaluates the statement's expression and leaves the scan where the statement ended.
 uint32_t Evaluate(PassContext& ctx, const Statement& st) {
+  if (st.Evaluated) return st.Value;
   ScriptMark end = ctx.script.Mark();
   ctx.script.Rewind(st.ExpressionStart);
   Evaluation result = EvaluateExpression(ctx.front, ctx.tables, ctx.script);
@@ -120,9 +158,19 @@ Status CountDispose(PassContext& ctx, const Statement&) {
   ++ctx.counts->DisposeRanges;
   return Status::Ok;
 }
+// Warns of a number written "0x...": it reads as 0.
+void WarnOfHexPrefix(PassContext& ctx, const Statement& st, const std::string& number) {
+  if (!HasHexPrefix(number)) return;
+  ctx.engine.WarnScript(ctx.script, st.Start,
+                        Format(msg::kWarnHexPrefix, number.c_str(), number.c_str() + 2));
+}
+
 Status CountMaxSize(PassContext& ctx, const Statement& st) {
   uint32_t value;
-  if (!st.Tokens.empty() && ParseNumber(st.Tokens[0], value)) ctx.tables.FileSizeLimit = value;
+  if (!st.Tokens.empty() && ParseNumber(st.Tokens[0], value)) {
+    WarnOfHexPrefix(ctx, st, st.Tokens[0]);
+    ctx.tables.FileSizeLimit = value;
+  }
   return Status::Ok;
 }
 Status CountLabel(PassContext& ctx, const Statement&) {
@@ -170,6 +218,7 @@ Status ReadNumbers(PassContext& ctx, const Statement& st, std::span<uint32_t> va
     if (!ParseNumber(st.Tokens[i], values[i])) {
       return Fail(ctx, Format(msg::kOperandNotNumber, ctx.keyword.c_str(), st.Tokens[i].c_str()));
     }
+    WarnOfHexPrefix(ctx, st, st.Tokens[i]);
   }
   return Status::Ok;
 }
@@ -197,7 +246,7 @@ Status DeclareDispose(PassContext& ctx, const Statement& st) {
   return Status::Ok;
 }
 
-Status DeclareLabel(PassContext& ctx, const Statement&) {
+Status DeclareLabel(PassContext& ctx, const Statement& st) {
   InjectorTables& t = ctx.tables;
   if (Failed(HasRoom(ctx, t.Labels.size(), ctx.labels_filled))) return Status::Failed;
   LabelEntry& label = t.Labels[ctx.labels_filled++];
@@ -205,10 +254,17 @@ Status DeclareLabel(PassContext& ctx, const Statement&) {
   if (InsideSegment(ctx)) {
     label.Name = ctx.keyword.substr(0, ctx.keyword.size() - 1);
     label.Segment = CurrentSegment(ctx);
+    if (!label.Name.empty() && !ctx.names.insert(label.Name).second) {
+      ctx.engine.WarnScript(ctx.script, st.Start,
+                            Format(msg::kWarnDuplicateLabel, label.Name.c_str()));
+    }
   } else {
     label.Name.clear();
     label.Segment = kNoSegment;
     OutputLine(ctx.front, Format(msg::kIgnoringLabel, ctx.keyword.c_str()));
+    ctx.engine.DiagnoseScript(ctx.script, st.Start,
+                              Format(msg::kDiagnosticLabelOutside,
+                                     ctx.keyword.substr(0, ctx.keyword.size() - 1).c_str()));
   }
   return Status::Ok;
 }
@@ -222,14 +278,23 @@ Status DeclareStartSeg(PassContext& ctx, const Statement& st) {
   }
   Segment& seg = t.Segments[index];
   seg = Segment{};
+  int numbers = 0;
   for (const std::string& word : st.Tokens) {
     uint32_t value;
     if (ParseNumber(word, value)) {
+      WarnOfHexPrefix(ctx, st, word);
       // The first number is the destination, any later one the size limit.
       if (seg.Dest == kFloating) {
         seg.Dest = value;
       } else {
         seg.Limit = value;
+      }
+      ++numbers;
+      if (IsOperatorChar(static_cast<uint8_t>(word[0]))) {
+        ctx.engine.WarnScript(ctx.script, st.Start,
+                              Format(msg::kWarnStartSegOperator, word.c_str(), value));
+      } else if (numbers > 2) {
+        ctx.engine.WarnScript(ctx.script, st.Start, Format(msg::kWarnStartSegNumber, word.c_str()));
       }
     } else if (word == "Big_Endian") {
       seg.LittleEndian = 0;
@@ -237,7 +302,16 @@ Status DeclareStartSeg(PassContext& ctx, const Statement& st) {
       seg.LittleEndian = 1;
     } else if (seg.Name.empty()) {
       seg.Name = word;
+    } else if (FindDefine(t, word) >= 0) {
+      ctx.engine.WarnScript(ctx.script, st.Start, Format(msg::kWarnStartSegDefine, word.c_str()));
+    } else {
+      ctx.engine.WarnScript(ctx.script, st.Start,
+                            Format(msg::kWarnStartSegWord, word.c_str(), seg.Name.c_str()));
     }
+  }
+  if (!seg.Name.empty() && !ctx.names.insert(seg.Name).second) {
+    ctx.engine.WarnScript(ctx.script, st.Start,
+                          Format(msg::kWarnDuplicateSegment, seg.Name.c_str()));
   }
   LabelEntry& automatic = t.Labels[ctx.labels_filled++];
   automatic.Name = seg.Name;
@@ -456,9 +530,10 @@ Status Nothing(PassContext&, const Statement&) {
 }
 
 struct StatementEntry {
-  const char* Keyword;  // null: the label entry, which matches any token ending in ':'
+  std::string_view Keyword;  // empty: the label entry, which matches any token ending in ':'
   Shape Read;
   Handler Passes[kPassCount];  // counting, declaration, sizing, emission
+  bool EmitsValue = false;     // its emission writes the value of its expression
 };
 
 // In the order of the language. A label takes nothing and skips nothing: a statement may
@@ -468,15 +543,15 @@ constexpr StatementEntry kStatements[] = {
     {"Translate", {3, false, true}, {CountTranslate, DeclareTranslate, Nothing, Nothing}},
     {"Dispose", {2, false, true}, {CountDispose, DeclareDispose, Nothing, Nothing}},
     {"MaxSize", {1, false, true}, {CountMaxSize, Nothing, Nothing, Nothing}},
-    {nullptr, {0, false, false}, {CountLabel, DeclareLabel, SizeLabel, EmitLabel}},
+    {{}, {0, false, false}, {CountLabel, DeclareLabel, SizeLabel, EmitLabel}},
     {"StartSeg",
      {kAllTokens, false, true},
      {CountStartSeg, DeclareStartSeg, SizeStartSeg, EmitStartSeg}},
     {"EndSeg", {0, false, true}, {CountEndSeg, PassSegmentMarker, PassSegmentMarker, EmitEndSeg}},
     {"include", {2, false, true}, {Nothing, Nothing, SizeInclude, EmitInclude}},
-    {"BYTE", {0, true, true}, {Nothing, Nothing, SizeNumber<1>, EmitNumber<1>}},
-    {"WORD", {0, true, true}, {Nothing, Nothing, SizeNumber<2>, EmitNumber<2>}},
-    {"DWORD", {0, true, true}, {Nothing, Nothing, SizeNumber<4>, EmitNumber<4>}},
+    {"BYTE", {0, true, true}, {Nothing, Nothing, SizeNumber<1>, EmitNumber<1>}, true},
+    {"WORD", {0, true, true}, {Nothing, Nothing, SizeNumber<2>, EmitNumber<2>}, true},
+    {"DWORD", {0, true, true}, {Nothing, Nothing, SizeNumber<4>, EmitNumber<4>}, true},
     {"String", {1, false, true}, {Nothing, Nothing, SizeString, EmitString}},
     {"opcode", {0, false, true}, {Nothing, Nothing, Nothing, Nothing}},
 };
@@ -484,13 +559,15 @@ constexpr StatementEntry kStatements[] = {
 const StatementEntry* FindStatement(const std::string& keyword) {
   bool label = !keyword.empty() && keyword.back() == ':';
   for (const StatementEntry& entry : kStatements) {
-    if (entry.Keyword == nullptr ? label : keyword == entry.Keyword) return &entry;
+    if (entry.Keyword.empty() ? label : keyword == entry.Keyword) return &entry;
   }
   return nullptr;
 }
 
 Status ReportInvalidInstruction(PassContext& ctx) {
   OutputLine(ctx.front, Format(msg::kInvalidInstruction, ctx.keyword.c_str()));
+  ctx.engine.DiagnoseScript(ctx.script, ctx.script.TokenStart,
+                            Format(msg::kDiagnosticNotAStatement, ctx.keyword.c_str()));
   for (int i = 0; i < 3; ++i) {
     std::string item = ScanRawItem(ctx.script);
     if (!item.empty()) OutputLine(ctx.front, item);
@@ -498,9 +575,119 @@ Status ReportInvalidInstruction(PassContext& ctx) {
   return Status::Failed;
 }
 
+// Warns of what was noted while the statement was read and handled: in the counting pass
+// (which alone reads every statement from the script) a quoted text closed by the other quote,
+// an escape in an include's name and operands passed over; in any pass a number written "0x".
+void WarnOfStatement(PassContext& ctx, PassId pass, const StatementEntry& entry,
+                     const Statement& st) {
+  ScriptBuffer& script = ctx.script;
+  for (const ScanNote& note : script.Notes) {
+    if (note.What == ScanNote::HexPrefix) {
+      std::string number = WordAt(script, note.Position);
+      ctx.engine.WarnScript(script, note.Position,
+                            Format(msg::kWarnHexPrefix, number.c_str(), number.c_str() + 2));
+    } else if (pass == kCounting && note.What == ScanNote::OtherQuote) {
+      char closing = static_cast<char>(script.Data[note.Position]);
+      ctx.engine.WarnScript(script, note.Position,
+                            Format(msg::kWarnOtherQuote, closing == '"' ? '\'' : '"', closing));
+    } else if (pass == kCounting && note.What == ScanNote::Escape && entry.Keyword == "include") {
+      ctx.engine.WarnScript(script, note.Position, msg::kWarnEscape);
+    }
+  }
+  script.Notes.clear();
+  if (pass == kCounting && st.IgnoredEnd > st.IgnoredStart) {
+    std::string ignored(script.Data.begin() + static_cast<ptrdiff_t>(st.IgnoredStart),
+                        script.Data.begin() + static_cast<ptrdiff_t>(st.IgnoredEnd));
+    while (!ignored.empty() && (ignored.back() == ' ' || ignored.back() == '\t'))
+      ignored.pop_back();
+    ctx.engine.WarnScript(script, st.IgnoredStart,
+                          Format(msg::kWarnIgnoredOperands, ctx.keyword.c_str(), ignored.c_str()));
+  }
+}
+
+// After a statement failed: says where it stands in the inject script, and in which segment.
+Status Where(PassContext& ctx, PassId pass, const Statement& st) {
+  std::string what = Format(msg::kDiagnosticInStatement, ctx.keyword.c_str());
+  uint32_t index = CurrentSegment(ctx);
+  if (pass != kCounting && InsideSegment(ctx) && index < ctx.tables.Segments.size()) {
+    const std::string& name = ctx.tables.Segments[index].Name;
+    what = name.empty()
+               ? Format(msg::kDiagnosticInSegment, ctx.keyword.c_str(), index)
+               : Format(msg::kDiagnosticInNamedSegment, ctx.keyword.c_str(), index, name.c_str());
+  }
+  ctx.engine.DiagnoseScript(ctx.script, st.Start, what);
+  return Status::Failed;
+}
+
+// The flags of a cached statement.
+constexpr uint8_t kCachedLabel = 1;       // the label's name is the record's first token
+constexpr uint8_t kCachedExpression = 2;  // HasExpression
+constexpr uint8_t kCachedCutOff = 4;      // ExpressionCutOff
+constexpr uint8_t kCachedAtEnd = 8;       // the look-ahead at the expression's start is the end
+
+// Keeps what the counting pass read of a statement. False when the script is too large for
+// the record's positions (the later passes then read the script).
+bool CacheStatement(StatementCache& cache, const StatementEntry& entry, const std::string& keyword,
+                    const Statement& st) {
+  if (st.ExpressionStart.Position > UINT32_MAX || st.Start > UINT32_MAX ||
+      cache.Tokens.size() > UINT32_MAX - 256) {
+    return false;
+  }
+  StatementCache::Record record{};
+  record.Entry = static_cast<uint8_t>(&entry - kStatements);
+  record.TokenBegin = static_cast<uint32_t>(cache.Tokens.size());
+  if (entry.Keyword.empty()) {
+    record.Flags |= kCachedLabel;
+    cache.Tokens.push_back(keyword);
+  }
+  record.TokenCount = static_cast<uint16_t>(st.Tokens.size());
+  cache.Tokens.insert(cache.Tokens.end(), st.Tokens.begin(), st.Tokens.end());
+  if (st.HasExpression) record.Flags |= kCachedExpression;
+  if (st.ExpressionCutOff) record.Flags |= kCachedCutOff;
+  if (st.ExpressionStart.LookAheadIsEnd) record.Flags |= kCachedAtEnd;
+  record.ExpressionChar = st.ExpressionStart.CurrentChar;
+  record.ExpressionPosition = static_cast<uint32_t>(st.ExpressionStart.Position);
+  record.Start = static_cast<uint32_t>(st.Start);
+  cache.Records.push_back(record);
+  return true;
+}
+
+// A later pass over the statements the counting pass kept.
+Status RunCachedPass(PassContext& ctx, PassId pass) {
+  const StatementCache& cache = *ctx.cache_in;
+  Statement st;
+  const StatementEntry* keyword_of = nullptr;  // the entry whose keyword ctx.keyword holds
+  for (const StatementCache::Record& record : cache.Records) {
+    const StatementEntry& entry = kStatements[record.Entry];
+    size_t token = record.TokenBegin;
+    if ((record.Flags & kCachedLabel) != 0) {
+      ctx.keyword = cache.Tokens[token++];
+      keyword_of = nullptr;
+    } else if (keyword_of != &entry) {
+      ctx.keyword = entry.Keyword;
+      keyword_of = &entry;
+    }
+    auto first = cache.Tokens.begin() + static_cast<ptrdiff_t>(token);
+    st.Tokens.assign(first, first + record.TokenCount);
+    st.HasExpression = (record.Flags & kCachedExpression) != 0;
+    st.ExpressionCutOff = (record.Flags & kCachedCutOff) != 0;
+    st.ExpressionStart = {record.ExpressionPosition, record.ExpressionChar,
+                          (record.Flags & kCachedAtEnd) != 0};
+    st.Evaluated = false;
+    st.Start = record.Start;
+    st.IgnoredStart = st.IgnoredEnd = 0;
+    Status done = entry.Passes[pass](ctx, st);
+    WarnOfStatement(ctx, pass, entry, st);
+    if (Failed(done) || ctx.engine.TakeStrictFailure()) return Where(ctx, pass, st);
+  }
+  return Status::Ok;
+}
+
 // The statement loop every pass shares. The script's last token is handled like any other.
 Status RunPass(PassContext& ctx, PassId pass) {
+  if (ctx.cache_in != nullptr && ctx.cache_in->Complete) return RunCachedPass(ctx, pass);
   ScriptBuffer& script = ctx.script;
+  bool caching = ctx.cache_out != nullptr;
   StartReading(script);
   Statement st;
   while (!AtEnd(script)) {
@@ -512,32 +699,42 @@ Status RunPass(PassContext& ctx, PassId pass) {
     }
     // A ',' repeats the statement with the same keyword: BYTE 1, 2, 3.
     for (;;) {
-      ReadStatement(script, entry->Read, st);
-      if (Failed(entry->Passes[pass](ctx, st))) return Status::Failed;
+      ReadStatement(ctx, entry->Read, st, pass == kEmission && entry->EmitsValue);
+      if (caching) caching = CacheStatement(*ctx.cache_out, *entry, ctx.keyword, st);
+      Status done = entry->Passes[pass](ctx, st);
+      WarnOfStatement(ctx, pass, *entry, st);
+      if (Failed(done) || ctx.engine.TakeStrictFailure()) return Where(ctx, pass, st);
       if (AtEnd(script) || script.CurrentChar != ',') break;
       Advance(script);
     }
   }
+  if (caching) ctx.cache_out->Complete = true;
   return Status::Ok;
 }
 
 }  // namespace
 
-Status CountingPass(Engine& engine, ScriptBuffer& script, TableCounts& counts) {
+Status CountingPass(Engine& engine, ScriptBuffer& script, TableCounts& counts,
+                    StatementCache* cache) {
   PassContext ctx(engine, script);
   counts = TableCounts{};
   ctx.counts = &counts;
+  if (cache != nullptr) *cache = StatementCache{};
+  ctx.cache_out = cache;
   return RunPass(ctx, kCounting);
 }
 
-Status DeclarationPass(Engine& engine, ScriptBuffer& script) {
+Status DeclarationPass(Engine& engine, ScriptBuffer& script, const StatementCache* cache) {
   PassContext ctx(engine, script);
+  ctx.cache_in = cache;
   engine.Tables.Defines.clear();
   return RunPass(ctx, kDeclaration);
 }
 
-Status SizingPass(Engine& engine, ScriptBuffer& script, IncludeLog& includes) {
+Status SizingPass(Engine& engine, ScriptBuffer& script, IncludeLog& includes,
+                  const StatementCache* cache) {
   PassContext ctx(engine, script);
+  ctx.cache_in = cache;
   includes.Sizes.clear();
   ctx.sizes_out = &includes;
   return RunPass(ctx, kSizing);
@@ -569,8 +766,10 @@ void ResolveLabels(InjectorTables& tables) {
   }
 }
 
-Status EmissionPass(Engine& engine, ScriptBuffer& script, const IncludeLog& includes) {
+Status EmissionPass(Engine& engine, ScriptBuffer& script, const IncludeLog& includes,
+                    const StatementCache* cache) {
   PassContext ctx(engine, script);
+  ctx.cache_in = cache;
   ctx.sizes_in = &includes;
   bool failed = Failed(RunPass(ctx, kEmission)) || Failed(SegmentComplete(ctx));
   if (failed) ResetInjector(engine.Tables);

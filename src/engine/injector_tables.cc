@@ -7,6 +7,8 @@ void ResetInjector(InjectorTables& tables) {
 }
 
 void AllocateTables(InjectorTables& tables, const TableCounts& counts) {
+  tables.LabelIndex = {};
+  tables.DefineIndex = {};
   tables.Defines.clear();
   tables.Defines.reserve(counts.Defines);
   tables.DefinesDeclared = counts.Defines;
@@ -16,21 +18,43 @@ void AllocateTables(InjectorTables& tables, const TableCounts& counts) {
   tables.Segments.assign(counts.Segments, Segment{});
 }
 
+namespace {
+
+// Brings index up to date with table (records that counts() tells to take part) and returns
+// the first record of name, or -1.
+template <typename Record, typename Takes>
+int Find(NameIndex& index, const std::vector<Record>& table, std::string_view name, Takes takes) {
+  if (index.Table != table.data() || index.Indexed > table.size()) {
+    index.First.clear();
+    index.FirstBytes.reset();
+    index.Indexed = 0;
+    index.Table = table.data();
+  }
+  for (; index.Indexed < table.size(); ++index.Indexed) {
+    const Record& record = table[index.Indexed];
+    // The first record of a name wins: a later one never replaces it.
+    if (!takes(record)) continue;
+    index.First.emplace(record.Name, static_cast<uint32_t>(index.Indexed));
+    if (!record.Name.empty()) index.FirstBytes.set(static_cast<uint8_t>(record.Name[0]));
+  }
+  if (index.First.empty()) return -1;
+  // An empty name is looked up in full; any other only when a name starts like it.
+  if (!name.empty() && !index.FirstBytes.test(static_cast<uint8_t>(name[0]))) return -1;
+  auto found = index.First.find(name);
+  return found == index.First.end() ? -1 : static_cast<int>(found->second);
+}
+
+}  // namespace
+
 int FindLabel(const InjectorTables& tables, std::string_view name) {
   if (tables.Defines.size() != tables.DefinesDeclared) return -1;
-  for (size_t i = 0; i < tables.Labels.size(); ++i) {
-    const LabelEntry& label = tables.Labels[i];
-    // An ignored label (outside every segment) takes part in nothing.
-    if (label.Segment != kNoSegment && label.Name == name) return static_cast<int>(i);
-  }
-  return -1;
+  // An ignored label (outside every segment) takes part in nothing.
+  return Find(tables.LabelIndex, tables.Labels, name,
+              [](const LabelEntry& label) { return label.Segment != kNoSegment; });
 }
 
 int FindDefine(const InjectorTables& tables, std::string_view name) {
-  for (size_t i = 0; i < tables.Defines.size(); ++i) {
-    if (tables.Defines[i].Name == name) return static_cast<int>(i);
-  }
-  return -1;
+  return Find(tables.DefineIndex, tables.Defines, name, [](const DefineEntry&) { return true; });
 }
 
 }  // namespace varnoke

@@ -2,9 +2,11 @@
 // Only results live here; where each pass stands in them is the pass's own.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/injector_limits.h"
@@ -51,6 +53,22 @@ struct TableCounts {
   uint32_t Segments = 0;
 };
 
+// The first record of each name in a table, so that a name is found without a search. Kept up
+// to date from the table itself: built again whenever the table was reallocated or shrank,
+// and grown with the records added since it was last used.
+struct NameIndex {
+  // Looked up by a string_view without making a string of it.
+  struct Hash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+  };
+  std::unordered_map<std::string, uint32_t, Hash, std::equal_to<>> First;
+  // The first bytes of the names held: most tokens looked up (numbers) start with none of them.
+  std::bitset<256> FirstBytes;
+  const void* Table = nullptr;  // the table's records when the index was last brought up to date
+  size_t Indexed = 0;           // how many records of the table it holds
+};
+
 struct InjectorTables {
   std::vector<DefineEntry> Defines;  // the defines stored so far, in script order
   uint32_t DefinesDeclared = 0;      // Define statements in the script
@@ -61,6 +79,11 @@ struct InjectorTables {
 
   uint32_t FileSizeLimit = kNoLimit;  // largest allowed image size ("MaxSize")
   uint64_t FileEnd = 0;               // size of the target image during the run
+
+  // The lookups' indexes of the labels and the defines (see FindLabel, FindDefine). Label
+  // names only change while labels are hidden from lookups (the declaration pass).
+  mutable NameIndex LabelIndex;
+  mutable NameIndex DefineIndex;
 };
 
 // Empties every table and sets FileSizeLimit to no limit.

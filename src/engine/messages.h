@@ -96,4 +96,46 @@ inline constexpr const char kDisposeEndsBeforeStart[] =
 inline constexpr const char kDisposeRangesOverlap[] =
     "Dispose ranges $%X - $%X and $%X - $%X overlap: segments would be placed over each other\n";
 
+// Diagnostics: help for people on standard error, after the message they explain. Each is
+// preceded by the script's location ("split.txt:12:9: ").
+inline constexpr const char kDiagnosticIn[] = "in \"%s\"";
+inline constexpr const char kDiagnosticNotACommand[] = "\"%s\" is not a batch command";
+inline constexpr const char kDiagnosticInStatement[] = "in \"%s\"";
+inline constexpr const char kDiagnosticNotAStatement[] = "\"%s\" is not an inject statement";
+inline constexpr const char kDiagnosticInSegment[] = "in \"%s\" of segment %u";
+inline constexpr const char kDiagnosticInNamedSegment[] = "in \"%s\" of segment %u \"%s\"";
+inline constexpr const char kDiagnosticHere[] = "here";
+inline constexpr const char kDiagnosticWarning[] = "warning: %s";
+inline constexpr const char kDiagnosticStrict[] = "the warning stops the batch (strict mode)";
+inline constexpr const char kWarnOtherQuote[] =
+    "the quoted text opened with %c ends at this %c; what follows is no longer quoted";
+inline constexpr const char kWarnEscape[] =
+    "in quotes a '\\' makes the character after it plain text and is dropped itself; "
+    "write '\\\\' for a folder separator";
+inline constexpr const char kWarnHexPrefix[] =
+    "\"%s\" reads as 0; a hexadecimal number is written $%s";
+inline constexpr const char kWarnIgnoredOperands[] =
+    "\"%s\" takes no more operands; \"%s\" is ignored";
+inline constexpr const char kWarnStartSegWord[] =
+    "\"%s\" is ignored: the segment is named \"%s\" already";
+inline constexpr const char kWarnStartSegDefine[] =
+    "\"%s\" is a define, but StartSeg reads only number literals: it is taken as a name and "
+    "ignored";
+inline constexpr const char kWarnStartSegOperator[] =
+    "StartSeg reads no expressions: \"%s\" is taken as the size limit %u";
+inline constexpr const char kWarnStartSegNumber[] =
+    "\"%s\" replaces the size limit: StartSeg takes an address and one size limit";
+inline constexpr const char kWarnPastTheEnd[] =
+    "%llu bytes lie past the end of %s (%llu bytes); they are written as $%02X";
+inline constexpr const char kWarnDuplicateLabel[] =
+    "the label \"%s\" is defined before; the first one counts";
+inline constexpr const char kWarnDuplicateSegment[] =
+    "a segment is named \"%s\" before; its label is the first one";
+inline constexpr const char kWarnDriveLetter[] =
+    "\"%.2s\" is an ordinary name on this system, not a drive";
+inline constexpr const char kDiagnosticUndefined[] =
+    "\"%s\" is no label, define or number here; it counts as 0";
+inline constexpr const char kDiagnosticLabelOutside[] =
+    "the label \"%s\" stands outside every segment and is ignored";
+
 }  // namespace varnoke::msg

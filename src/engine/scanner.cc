@@ -1,5 +1,7 @@
 #include "engine/scanner.h"
 
+#include <string_view>
+
 namespace varnoke {
 namespace {
 
@@ -13,24 +15,64 @@ bool IsQuote(uint8_t c) {
   return c == '"' || c == '\'';
 }
 
-void Store(ScriptBuffer& script, std::string& token) {
-  token.push_back(static_cast<char>(script.CurrentChar));
+// What a byte is to the scanner: true for the bytes that go on a token's text unexamined (not a
+// blank, line end, ',', ';', operator, parenthesis or NUL).
+struct PlainBytes {
+  bool Plain[256] = {};
+  constexpr PlainBytes() {
+    for (int c = 1; c < 256; ++c) Plain[c] = true;
+    for (char c : std::string_view(" \t\r\n,;+-*/&|^()")) Plain[static_cast<uint8_t>(c)] = false;
+  }
+};
+constexpr PlainBytes kPlain;
+
+// The text of the token being read (none: the token is passed over), and whether a NUL byte
+// went into it.
+struct TokenText {
+  std::string* text;
+  bool nul = false;
+};
+
+void Store(ScriptBuffer& script, TokenText& token) {
+  if (token.text != nullptr) {
+    token.nul = token.nul || script.CurrentChar == 0;
+    token.text->push_back(static_cast<char>(script.CurrentChar));
+  }
+  Advance(script);
+}
+
+// Stores the look-ahead byte and every plain byte after it at once, leaving the look-ahead on
+// the first byte that is not plain (or at the end).
+void StoreRun(ScriptBuffer& script, TokenText& token) {
+  const std::vector<uint8_t>& data = script.Data;
+  size_t from = script.Position - 1;  // the look-ahead byte's place in the data
+  size_t to = script.Position;
+  while (to < data.size() && kPlain.Plain[data[to]]) ++to;
+  if (token.text != nullptr) {
+    token.text->append(reinterpret_cast<const char*>(data.data()) + from, to - from);
+  }
+  script.Position = to;
   Advance(script);
 }
 
 // Reads a quoted string, entered on its opening quote. Either quote character closes it.
 // A backslash after a stored character escapes the character behind it. False when the
 // input ends inside the string.
-bool ReadQuoted(ScriptBuffer& script, std::string& token) {
+bool ReadQuoted(ScriptBuffer& script, TokenText& token) {
+  uint8_t opening = script.CurrentChar;
   Advance(script);
   for (;;) {
     if (IsQuote(script.CurrentChar) && !AtEnd(script)) {
+      if (script.CurrentChar != opening) {
+        script.Notes.push_back({ScanNote::OtherQuote, script.Position - 1});
+      }
       Advance(script);
       return true;
     }
     if (AtEnd(script)) return false;
     Store(script, token);
     if (script.CurrentChar == '\\' && !AtEnd(script)) {
+      script.Notes.push_back({ScanNote::Escape, script.Position - 1});
       Advance(script);
       if (AtEnd(script)) return false;
       Store(script, token);
@@ -40,8 +82,8 @@ bool ReadQuoted(ScriptBuffer& script, std::string& token) {
 
 // Ends a token that was read: its text stops at a NUL byte, as every reader of a token
 // (command names, numbers, paths, messages) takes it.
-TokenKind Finish(std::string& token, TokenKind kind) {
-  if (size_t nul = token.find('\0'); nul != std::string::npos) token.resize(nul);
+TokenKind Finish(TokenText& token, TokenKind kind) {
+  if (token.nul) token.text->resize(token.text->find('\0'));
   return kind;
 }
 
@@ -62,8 +104,10 @@ bool IsOperatorChar(uint8_t c) {
   }
 }
 
-TokenKind ScanToken(ScriptBuffer& script, std::string& token) {
-  token.clear();
+namespace {
+
+// Reads the next token into token.text, or passes over it when there is none.
+TokenKind Scan(ScriptBuffer& script, TokenText& token) {
   // Skip blanks, line ends and comments. A ',' or a parenthesis begins a token.
   for (;;) {
     if (AtEnd(script)) return TokenKind::EndOfInput;
@@ -83,13 +127,16 @@ TokenKind ScanToken(ScriptBuffer& script, std::string& token) {
     break;
   }
 
+  script.TokenStart = script.Position - 1;  // the look-ahead byte's place in the data
   if (IsQuote(script.CurrentChar)) {
     if (!ReadQuoted(script, token)) {
-      token.clear();
+      if (token.text != nullptr) token.text->clear();
       return TokenKind::EndOfInput;
     }
+  } else if (kPlain.Plain[script.CurrentChar]) {
+    StoreRun(script, token);
   } else {
-    Store(script, token);
+    Store(script, token);  // a ',', a parenthesis, an operator or a NUL begins a token too
   }
 
   bool more_follows = false;
@@ -118,8 +165,25 @@ TokenKind ScanToken(ScriptBuffer& script, std::string& token) {
       return Finish(token, TokenKind::EndOfStatement);
     }
     if (more_follows) return Finish(token, TokenKind::MoreFollows);
-    Store(script, token);
+    if (kPlain.Plain[c] && !script.LookAheadIsEnd) {
+      StoreRun(script, token);
+    } else {
+      Store(script, token);
+    }
   }
+}
+
+}  // namespace
+
+TokenKind ScanToken(ScriptBuffer& script, std::string& token) {
+  token.clear();
+  TokenText text{&token};
+  return Scan(script, text);
+}
+
+TokenKind SkipToken(ScriptBuffer& script) {
+  TokenText none{nullptr};
+  return Scan(script, none);
 }
 
 bool SkipStatement(ScriptBuffer& script) {
@@ -139,9 +203,8 @@ bool StatementHasMore(ScriptBuffer& script) {
 }
 
 void SkipStatementTokens(ScriptBuffer& script) {
-  std::string token;
   while (StatementHasMore(script)) {
-    if (ScanToken(script, token) == TokenKind::EndOfInput) return;
+    if (SkipToken(script) == TokenKind::EndOfInput) return;
   }
 }
 

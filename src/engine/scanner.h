@@ -28,6 +28,8 @@ bool IsOperatorChar(uint8_t c);
 // Reads the next token into token (replacing its contents); see TokenKind. A NUL byte ends
 // the token's text (the rest of the token is dropped). On EndOfInput the token is empty.
 TokenKind ScanToken(ScriptBuffer& script, std::string& token);
+// Passes over the next token as ScanToken reads it, without keeping its text.
+TokenKind SkipToken(ScriptBuffer& script);
 
 // Moves the look-ahead to the next CR, LF, ',' or ';' without consuming it; false when the
 // input ran out first.

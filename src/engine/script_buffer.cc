@@ -1,43 +1,84 @@
 #include "engine/script_buffer.h"
 
+#include <algorithm>
+
 #include "engine/platform.h"
 
 namespace varnoke {
 
-Status LoadScript(Platform& platform, const std::string& path, ScriptBuffer& buffer) {
+Status LoadScript(Platform& platform, const std::string& path, const std::string& name,
+                  ScriptBuffer& buffer) {
   ReleaseScript(buffer);
-  if (!Failed(platform.ReadWholeFile(path, buffer.Data))) return Status::Ok;
-  buffer.Data.clear();
-  return Status::Failed;
+  if (Failed(platform.ReadWholeFile(path, buffer.Data))) {
+    buffer.Data.clear();
+    return Status::Failed;
+  }
+  buffer.Origins = {{0, name}};
+  return Status::Ok;
 }
 
-Status AppendFile(Platform& platform, const std::string& path, ScriptBuffer& buffer) {
+Status AppendFile(Platform& platform, const std::string& path, const std::string& name,
+                  ScriptBuffer& buffer) {
   std::vector<uint8_t> more;
   if (Failed(platform.ReadWholeFile(path, more))) {
     // The bytes held before are dropped too: a half-assembled script must not run.
     ReleaseScript(buffer);
     return Status::Failed;
   }
+  buffer.Origins.push_back({buffer.Data.size(), name});
   buffer.Data.insert(buffer.Data.end(), more.begin(), more.end());
   return Status::Ok;
+}
+
+SourceLocation Locate(const ScriptBuffer& buffer, size_t position) {
+  SourceLocation location;
+  size_t start = 0;  // where the file the byte came from starts in the data
+  for (const ScriptOrigin& origin : buffer.Origins) {
+    if (origin.Offset > position) break;
+    start = origin.Offset;
+    location.File = origin.Name;
+  }
+  size_t end = std::min(position, buffer.Data.size());
+  size_t line_start = start;
+  for (size_t i = start; i < end; ++i) {
+    uint8_t c = buffer.Data[i];
+    bool line_end =
+        c == '\n' || (c == '\r' && (i + 1 >= buffer.Data.size() || buffer.Data[i + 1] != '\n'));
+    if (line_end) {
+      ++location.Line;
+      line_start = i + 1;
+    }
+  }
+  location.Column = position - line_start + 1;
+  return location;
+}
+
+std::string WordAt(const ScriptBuffer& buffer, size_t position) {
+  std::string word;
+  for (size_t i = position; i < buffer.Data.size(); ++i) {
+    uint8_t c = buffer.Data[i];
+    bool letter_or_digit =
+        (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (!letter_or_digit) break;
+    word.push_back(static_cast<char>(c));
+  }
+  return word;
+}
+
+std::string FormatLocation(const SourceLocation& location) {
+  return location.File + ":" + std::to_string(location.Line) + ":" +
+         std::to_string(location.Column);
 }
 
 void ReleaseScript(ScriptBuffer& buffer) {
   buffer.Data.clear();
   buffer.Data.shrink_to_fit();
+  buffer.Origins.clear();
+  buffer.TokenStart = 0;
+  buffer.Notes.clear();
   buffer.Position = 0;
   buffer.CurrentChar = kEndMarker;
   buffer.LookAheadIsEnd = true;
-}
-
-uint8_t NextChar(ScriptBuffer& buffer) {
-  if (buffer.Position < buffer.Data.size()) return buffer.Data[buffer.Position++];
-  return kEndMarker;
-}
-
-void Advance(ScriptBuffer& buffer) {
-  buffer.LookAheadIsEnd = buffer.Position >= buffer.Data.size();
-  buffer.CurrentChar = NextChar(buffer);
 }
 
 void StartReading(ScriptBuffer& buffer) {

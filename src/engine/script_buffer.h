@@ -23,8 +23,30 @@ struct ScriptMark {
   bool LookAheadIsEnd;
 };
 
+// Where a stretch of a script's bytes came from: the file's name as the user gave it.
+struct ScriptOrigin {
+  size_t Offset;  // the first byte of Data that came from the file
+  std::string Name;
+};
+
+// Something the scanner read that is often a mistake, kept for the engine to warn about.
+struct ScanNote {
+  enum Kind : uint8_t {
+    OtherQuote,  // a quoted text closed by the other quote character than the one it opened with
+    Escape,      // a '\\' in quotes that made the character after it part of the text
+    HexPrefix,   // a number written "0x...", which reads as 0
+  };
+  Kind What;
+  size_t Position;  // the closing quote, the '\\', or the number
+};
+
 struct ScriptBuffer {
   std::vector<uint8_t> Data;
+  // The files the bytes came from, in order of Offset (an inject script is assembled from
+  // several); for the locations of messages.
+  std::vector<ScriptOrigin> Origins;
+  size_t TokenStart = 0;             // index of the first byte of the token read last
+  std::vector<ScanNote> Notes;       // what the scanner noted since the engine last looked
   size_t Position = 0;               // index of the byte the reader fetches next
   uint8_t CurrentChar = kEndMarker;  // the look-ahead byte of this script's scan
   bool LookAheadIsEnd = true;        // the look-ahead is the end marker, not a byte of Data
@@ -41,16 +63,37 @@ struct ScriptBuffer {
 };
 
 // Replaces the buffer's bytes with the file's (a full path); Failed (buffer emptied) when it
-// cannot be read.
-Status LoadScript(Platform& platform, const std::string& path, ScriptBuffer& buffer);
+// cannot be read. name: how the messages name the file.
+Status LoadScript(Platform& platform, const std::string& path, const std::string& name,
+                  ScriptBuffer& buffer);
 // Appends the file's bytes; Failed when it cannot be read, and the buffer is then emptied.
-Status AppendFile(Platform& platform, const std::string& path, ScriptBuffer& buffer);
+Status AppendFile(Platform& platform, const std::string& path, const std::string& name,
+                  ScriptBuffer& buffer);
+
+// Where a byte of a script stands: the file it came from, its line and its column (from 1).
+struct SourceLocation {
+  std::string File;
+  size_t Line = 1;
+  size_t Column = 1;
+};
+// The location of the byte at position (a line ends at a CR LF, a LF or a lone CR).
+SourceLocation Locate(const ScriptBuffer& buffer, size_t position);
+// The token of letters and digits that starts at position ("0x100" of "0x100+4").
+std::string WordAt(const ScriptBuffer& buffer, size_t position);
+// "file:line:column", as compilers write it.
+std::string FormatLocation(const SourceLocation& location);
 // Frees the bytes and resets the position and look-ahead.
 void ReleaseScript(ScriptBuffer& buffer);
 // Returns the next byte and moves on, or the end marker once the data is exhausted.
-uint8_t NextChar(ScriptBuffer& buffer);
+inline uint8_t NextChar(ScriptBuffer& buffer) {
+  if (buffer.Position < buffer.Data.size()) return buffer.Data[buffer.Position++];
+  return kEndMarker;
+}
 // Moves the look-ahead to the next byte (or to the end marker).
-void Advance(ScriptBuffer& buffer);
+inline void Advance(ScriptBuffer& buffer) {
+  buffer.LookAheadIsEnd = buffer.Position >= buffer.Data.size();
+  buffer.CurrentChar = NextChar(buffer);
+}
 // True when the look-ahead holds no byte of the script: everything has been examined.
 inline bool AtEnd(const ScriptBuffer& buffer) {
   return buffer.LookAheadIsEnd;

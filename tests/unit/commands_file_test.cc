@@ -563,6 +563,7 @@ INSTANTIATE_TEST_SUITE_P(Extern, FileCommandCaseTest, ::testing::ValuesIn(Extern
 // A front end that shows what programs write (a GUI) gets it through WriteOutput; the
 // program's standard input is empty.
 TEST_F(FileCommandsTest, CapturedProgramOutputReachesTheFrontEnd) {
+  if (platform.Style() == PathStyle::Windows) GTEST_SKIP() << "POSIX shell commands";
   host.captures_command_output = true;
   dir.Write("tool.sh", "echo out\necho err 1>&2\ncat\necho end\n");
   ASSERT_EQ(Run("Extern sh tool.sh\nPrint done\n"), 0);

@@ -199,5 +199,28 @@ TEST(InjectorTables, LookupsFindTheFirstEntryAndSkipIgnoredLabels) {
   EXPECT_EQ(FindLabel(tables, "twice"), -1);
 }
 
+// The lookups follow the tables as they grow, shrink and are replaced between lookups.
+TEST(InjectorTables, LookupsFollowTheTables) {
+  InjectorTables tables;
+  tables.Defines.push_back({"A", "1"});
+  EXPECT_EQ(FindDefine(tables, "A"), 0);
+  EXPECT_EQ(FindDefine(tables, "B"), -1);
+  tables.Defines.push_back({"B", "2"});
+  tables.Defines.push_back({"A", "3"});
+  EXPECT_EQ(FindDefine(tables, "B"), 1);
+  EXPECT_EQ(FindDefine(tables, "A"), 0) << "the first of two stays";
+  tables.Defines.erase(tables.Defines.begin());
+  EXPECT_EQ(FindDefine(tables, "A"), 1) << "after the first is gone";
+  tables.DefinesDeclared = 2;  // every define stored: the labels are visible
+  tables.Labels = {{"x", 0, 5}};
+  EXPECT_EQ(FindLabel(tables, "x"), 0);
+  tables.Labels = {{"y", 0, 5}, {"x", 0, 6}};
+  EXPECT_EQ(FindLabel(tables, "x"), 1) << "a new table";
+  EXPECT_EQ(FindLabel(tables, "1x"), -1) << "a name that starts like none";
+  ResetInjector(tables);
+  EXPECT_EQ(FindLabel(tables, "x"), -1);
+  EXPECT_EQ(FindDefine(tables, "B"), -1);
+}
+
 }  // namespace
 }  // namespace varnoke

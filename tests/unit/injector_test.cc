@@ -76,15 +76,20 @@ struct Compiled {
   std::string step;
 };
 
-std::string CompileSteps(Engine& engine, ScriptBuffer& script, uint32_t floating_at) {
+// With cached, the later passes take the statements from the counting pass's cache, as the
+// injector runs them; without, each pass reads the script again.
+std::string CompileSteps(Engine& engine, ScriptBuffer& script, uint32_t floating_at, bool cached) {
   InjectorTables& t = engine.Tables;
   ResetInjector(t);
   TableCounts counts;
-  if (Failed(CountingPass(engine, script, counts))) return "counting";
+  StatementCache storage;
+  StatementCache* cache = cached ? &storage : nullptr;
+  if (Failed(CountingPass(engine, script, counts, cache))) return "counting";
+  if (cached && !storage.Complete) return "the cache is incomplete";
   AllocateTables(t, counts);
-  if (Failed(DeclarationPass(engine, script))) return "declaration";
+  if (Failed(DeclarationPass(engine, script, cache))) return "declaration";
   IncludeLog includes;
-  if (Failed(SizingPass(engine, script, includes))) return "sizing";
+  if (Failed(SizingPass(engine, script, includes, cache))) return "sizing";
   if (Failed(CheckSegmentLimits(engine.front(), t))) return "limits";
   for (Segment& seg : t.Segments) {
     if (seg.Dest != kFloating) continue;
@@ -92,13 +97,14 @@ std::string CompileSteps(Engine& engine, ScriptBuffer& script, uint32_t floating
     floating_at += seg.Size;
   }
   ResolveLabels(t);
-  if (Failed(EmissionPass(engine, script, includes))) return "emission";
+  if (Failed(EmissionPass(engine, script, includes, cache))) return "emission";
   return "";
 }
 
-Compiled Compile(Engine& engine, ScriptBuffer& script, uint32_t floating_at = 0x1000) {
+Compiled Compile(Engine& engine, ScriptBuffer& script, uint32_t floating_at = 0x1000,
+                 bool cached = false) {
   Compiled c;
-  c.step = CompileSteps(engine, script, floating_at);
+  c.step = CompileSteps(engine, script, floating_at, cached);
   c.tables = engine.Tables;
   return c;
 }
@@ -121,21 +127,24 @@ class InjectorDataTest : public ::testing::TestWithParam<DataCase> {};
 
 TEST_P(InjectorDataTest, EmitsExactlyTheSegmentBytes) {
   const DataCase& c = GetParam();
-  Bench bench;
-  auto& [host, platform, dir, engine] = bench;
-  dir.Write("three.bin", "\x01\x02\x03");
-  dir.Write("four.bin", "\x01\x02\x03\x04");
-  dir.Write("eight.bin", std::string("\x01\x02\x03\x04\x05\x06\x07\x08", 8));
-  dir.Write("empty.bin", "");
-  ScriptBuffer script = Script(In(dir, c.Text));
-  Compiled compiled = Compile(engine, script);
-  ASSERT_EQ(compiled.step, "") << host.output;
-  EXPECT_EQ(host.output, c.Output);
-  const InjectorTables& t = compiled.tables;
-  ASSERT_EQ(t.Segments.size(), c.Bytes.size());
-  for (size_t i = 0; i < c.Bytes.size(); ++i) {
-    EXPECT_EQ(Hex(t.Segments[i].Data), c.Bytes[i]) << "segment " << i;
-    EXPECT_EQ(t.Segments[i].Size, t.Segments[i].Data.size()) << "segment " << i;
+  for (bool cached : {false, true}) {
+    Bench bench;
+    auto& [host, platform, dir, engine] = bench;
+    dir.Write("three.bin", "\x01\x02\x03");
+    dir.Write("four.bin", "\x01\x02\x03\x04");
+    dir.Write("eight.bin", std::string("\x01\x02\x03\x04\x05\x06\x07\x08", 8));
+    dir.Write("empty.bin", "");
+    ScriptBuffer script = Script(In(dir, c.Text));
+    Compiled compiled = Compile(engine, script, 0x1000, cached);
+    ASSERT_EQ(compiled.step, "") << host.output << (cached ? " (cached)" : "");
+    EXPECT_EQ(host.output, c.Output) << (cached ? "cached" : "read again");
+    const InjectorTables& t = compiled.tables;
+    ASSERT_EQ(t.Segments.size(), c.Bytes.size());
+    for (size_t i = 0; i < c.Bytes.size(); ++i) {
+      EXPECT_EQ(Hex(t.Segments[i].Data), c.Bytes[i])
+          << "segment " << i << (cached ? " (cached)" : "");
+      EXPECT_EQ(t.Segments[i].Size, t.Segments[i].Data.size()) << "segment " << i;
+    }
   }
 }
 
@@ -148,6 +157,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "StartSeg $0\nDWORD $01020304\nEndSeg\nStartSeg $10 Little_Endian\n"
                  "DWORD $01020304\nEndSeg\n",
                  {"01 02 03 04", "04 03 02 01"}},
+        DataCase{"UndefinedNameBeforeAnOperatorAndAQuotedComma",
+                 "StartSeg $0\nBYTE foo+\"a,b\", 2\nEndSeg\n",
+                 {"00 02"},
+                 "Undefined reference: \"foo\"\n"},
         DataCase{"ByteKeepsLowBits", "StartSeg $0\nBYTE $1FF\nBYTE -1\nEndSeg\n", {"FF FF"}},
         DataCase{"WordDropsHighBits", "StartSeg $0\nWORD $123456\nEndSeg\n", {"34 56"}},
         DataCase{"StringWithoutTerminator", "StartSeg $0\nString \"AB\"\nEndSeg\n", {"41 42"}},
@@ -337,14 +350,16 @@ class InjectorFailureTest : public ::testing::TestWithParam<FailCase> {};
 
 TEST_P(InjectorFailureTest, FailsWithItsMessage) {
   const FailCase& c = GetParam();
-  Bench bench;
-  auto& [host, platform, dir, engine] = bench;
-  dir.Write("three.bin", "\x01\x02\x03");
-  dir.Write("six.bin", "123456");
-  ScriptBuffer script = Script(In(dir, c.Text));
-  Compiled compiled = Compile(engine, script);
-  EXPECT_EQ(compiled.step, c.Step);
-  EXPECT_EQ(host.output, In(dir, c.Output));
+  for (bool cached : {false, true}) {
+    Bench bench;
+    auto& [host, platform, dir, engine] = bench;
+    dir.Write("three.bin", "\x01\x02\x03");
+    dir.Write("six.bin", "123456");
+    ScriptBuffer script = Script(In(dir, c.Text));
+    Compiled compiled = Compile(engine, script, 0x1000, cached);
+    EXPECT_EQ(compiled.step, c.Step) << (cached ? "cached" : "read again");
+    EXPECT_EQ(host.output, In(dir, c.Output)) << (cached ? "cached" : "read again");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -504,6 +519,15 @@ TEST(InjectorPassAgreementTest, OddStatementsKeepTablesInStep) {
     Bench bench;
     ScriptBuffer script = Script(text);
     Compiled compiled = Compile(bench.engine, script);
+    Bench cached_bench;
+    ScriptBuffer cached_script = Script(text);
+    Compiled cached = Compile(cached_bench.engine, cached_script, 0x1000, true);
+    EXPECT_EQ(cached.step, compiled.step) << text;
+    EXPECT_EQ(cached_bench.host.output, bench.host.output) << text;
+    ASSERT_EQ(cached.tables.Segments.size(), compiled.tables.Segments.size()) << text;
+    for (size_t i = 0; i < cached.tables.Segments.size(); ++i) {
+      EXPECT_EQ(cached.tables.Segments[i].Data, compiled.tables.Segments[i].Data) << text;
+    }
     // A pass that met more records than were counted fails with a message of its own.
     EXPECT_EQ(compiled.step, "") << text << bench.host.output;
     EXPECT_EQ(bench.host.output, "") << text;

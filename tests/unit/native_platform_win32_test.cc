@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+
 #include <string>
 #include <vector>
 
@@ -87,6 +90,59 @@ TEST(Win32PlatformTest, ReadsAndWritesFilesWithNonAsciiNames) {
   ASSERT_FALSE(Failed(platform.ReadWholeFile(dir / "lot\xc3\xa9.bin", back)));
   EXPECT_EQ(back, Bytes("data"));
   EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(dir.path()) / L"lot\u00e9.bin"));
+}
+
+// Sizes and offsets past 4 GiB (a long is 32 bits on Windows): a sparse file of 5 GiB.
+TEST(Win32PlatformTest, FilesPastFourGibibytesHaveTheirWholeSizeAndOffsets) {
+  TempDir dir;
+  NativePlatform platform;
+  const uint64_t size = uint64_t{5} << 30;
+  dir.Write("big.bin", "");
+  std::filesystem::resize_file(dir / "big.bin", size);
+  {
+    std::FILE* file = std::fopen((dir / "big.bin").c_str(), "r+b");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(_fseeki64(file, static_cast<long long>(size - 3), SEEK_SET), 0);
+    std::fputs("end", file);
+    std::fclose(file);
+  }
+  auto input = platform.OpenInput(dir / "big.bin");
+  ASSERT_TRUE(input);
+  EXPECT_EQ(input->Size(), size);
+  std::vector<uint8_t> tail(3);
+  ASSERT_FALSE(Failed(input->ReadAt(size - 3, tail)));
+  EXPECT_EQ(tail, Bytes("end"));
+  std::vector<uint8_t> past(4);
+  EXPECT_TRUE(Failed(input->ReadAt(size - 3, past)));  // a short read fails
+}
+
+// Paths past the classic 260-character limit: folders, files and the replacing rename.
+TEST(Win32PlatformTest, PathsLongerThanTheClassicLimitWork) {
+  TempDir dir;
+  NativePlatform platform;
+  std::string folder = dir.path();
+  std::vector<std::wstring> made;  // removed here: the test folder's own clean-up can't reach
+  struct RemoveMade {
+    std::vector<std::wstring>& folders;
+    ~RemoveMade() {
+      for (auto it = folders.rbegin(); it != folders.rend(); ++it) RemoveDirectoryW(it->c_str());
+    }
+  } remove_made{made};
+  while (folder.size() < 300) {
+    folder += "\\a-folder-name-of-forty-characters-long-x";
+    ASSERT_FALSE(Failed(platform.MakeDirectory(folder))) << folder.size();
+    made.push_back(L"\\\\?\\" + std::filesystem::path(folder).wstring());
+  }
+  std::string file = folder + "\\..\\" + "game.bin";
+  ASSERT_FALSE(Failed(WriteFile(platform, file, "first")));
+  ASSERT_FALSE(Failed(WriteFile(platform, file, "second")));
+  std::vector<uint8_t> back;
+  ASSERT_FALSE(Failed(platform.ReadWholeFile(file, back)));
+  EXPECT_EQ(back, Bytes("second"));
+  EXPECT_TRUE(platform.ExistingFolder(folder).has_value());
+  std::wstring file_wide =
+      L"\\\\?\\" + std::filesystem::path(folder).parent_path().wstring() + L"\\game.bin";
+  EXPECT_TRUE(DeleteFileW(file_wide.c_str()));
 }
 
 TEST(Win32PlatformTest, FolderNamesAreFullWithoutATrailingSeparatorExceptAtARoot) {

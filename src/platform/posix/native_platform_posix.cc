@@ -8,12 +8,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/aligned_block.h"
 #include "engine/paths.h"
 #include "platform/native_platform.h"
 
@@ -119,7 +121,7 @@ class PosixOutputFile : public OutputFile {
     return true;
   }
   bool BufferCopyFd(int in, uint64_t offset, uint64_t length) {
-    std::vector<uint8_t> block(std::min<uint64_t>(length, 1u << 20));
+    AlignedBlock block(std::min<uint64_t>(length, 1u << 20));
     while (length > 0) {
       size_t chunk = std::min<uint64_t>(length, block.size());
       if (!ReadFully(in, block.data(), chunk, offset)) return false;
@@ -130,7 +132,7 @@ class PosixOutputFile : public OutputFile {
     return true;
   }
   bool BufferCopy(InputFile& source, uint64_t offset, uint64_t length) {
-    std::vector<uint8_t> block(std::min<uint64_t>(length, 1u << 20));
+    AlignedBlock block(std::min<uint64_t>(length, 1u << 20));
     while (length > 0) {
       size_t chunk = std::min<uint64_t>(length, block.size());
       if (Failed(source.ReadAt(offset, std::span<uint8_t>(block.data(), chunk)))) return false;
@@ -148,10 +150,28 @@ class PosixOutputFile : public OutputFile {
   bool committed_ = false;
 };
 
-mode_t CurrentUmask() {
-  mode_t mask = umask(0);
-  umask(mask);
+// The process's umask, read once: reading it means setting it, twice.
+mode_t ProcessUmask() {
+  static const mode_t mask = [] {
+    mode_t value = umask(0);
+    umask(value);
+    return value;
+  }();
   return mask;
+}
+
+// A new name beside the target: ".varnoke-" and six letters or digits, different on every call.
+std::string TempSuffix() {
+  static std::atomic<uint64_t> counter{0};
+  static const uint64_t pid = static_cast<uint64_t>(getpid());
+  static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  uint64_t value = (pid << 24) ^ (counter++ * 0x9E3779B97F4A7C15ull);
+  std::string suffix = ".varnoke-";
+  for (int i = 0; i < 6; ++i) {
+    suffix.push_back(kDigits[value % 62]);
+    value /= 62;
+  }
+  return suffix;
 }
 
 }  // namespace
@@ -267,28 +287,37 @@ std::unique_ptr<InputFile> NativePlatform::OpenInput(const std::string& path) {
 
 std::unique_ptr<OutputFile> NativePlatform::CreateOutput(const std::string& path) {
   std::string target = Native(path);
+  struct stat existing;
+  bool exists = lstat(target.c_str(), &existing) == 0;
   // Writing through a symbolic link replaces the file it points to, not the link.
-  struct stat link_stat;
-  if (lstat(target.c_str(), &link_stat) == 0 && S_ISLNK(link_stat.st_mode)) {
+  if (exists && S_ISLNK(existing.st_mode)) {
     if (char* real = realpath(target.c_str(), nullptr)) {
       target = real;
       std::free(real);
     }
+    exists = stat(target.c_str(), &existing) == 0;
   }
-  struct stat existing;
-  bool exists = stat(target.c_str(), &existing) == 0;
   if (exists && S_ISDIR(existing.st_mode)) return nullptr;
   // The rename would replace a write-protected file too; it must stay as it is instead.
   if (exists && faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return nullptr;
-  std::string temp = target + ".varnoke-XXXXXX";
-  int fd = mkstemp(temp.data());
-  if (fd < 0) return nullptr;
-  mode_t mode = exists ? (existing.st_mode & 07777) : (0666 & ~CurrentUmask());
-  fchmod(fd, mode);
-  // Keep the owner and group of a file that existed where the system lets us (failures are
-  // harmless: the file then belongs to whoever wrote it).
-  if (exists && fchown(fd, existing.st_uid, existing.st_gid) != 0) {
+  mode_t mask = ProcessUmask();
+  mode_t mode = exists ? (existing.st_mode & 07777) : (0666 & ~mask);
+  std::string temp;
+  int fd = -1;
+  // The new file is made with its final mode at once; a name taken already is tried again.
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temp = target + TempSuffix();
+    fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd < 0 && errno != EEXIST) return nullptr;
   }
+  if (fd < 0) return nullptr;
+  // Keep the owner and group of a file that existed where the system lets us (failures are
+  // harmless: the file then belongs to whoever wrote it). The owner goes first: changing it
+  // clears the set-user and set-group bits that the mode then sets again.
+  bool owner_changed = exists && (existing.st_uid != geteuid() || existing.st_gid != getegid()) &&
+                       fchown(fd, existing.st_uid, existing.st_gid) == 0;
+  // open took the umask's bits off the mode: a mode that needs them is set in full.
+  if (owner_changed || (mode & ~mask) != mode) fchmod(fd, mode);
   return std::make_unique<PosixOutputFile>(fd, temp, target);
 }
 
