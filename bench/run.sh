@@ -5,7 +5,7 @@
 #
 #   bench/run.sh [WORK_DIR]
 #
-# WORK_DIR (default build/bench-work) needs about 4.5 GiB free. Baseline and Varnoke take turns
+# WORK_DIR (default build/bench-work) needs about 5 GiB free. Baseline and Varnoke take turns
 # RUNS times (default 5), so both see the same cache and the same load; each row gives the
 # median of the run-by-run ratios with the least and the greatest, and the machine's load.
 set -euo pipefail
@@ -36,7 +36,10 @@ fi
 if [ ! -f patch.bin ] || [ "$(stat -c %s patch.bin)" != $((64 << 20)) ]; then
   head -c $((64 << 20)) /dev/urandom >patch.bin
 fi
-cat big.bin patch.bin >/dev/null  # into the page cache, for every contender alike
+if [ ! -f patch512.bin ] || [ "$(stat -c %s patch512.bin)" != $((512 << 20)) ]; then
+  head -c $((512 << 20)) /dev/urandom >patch512.bin
+fi
+cat big.bin patch.bin patch512.bin >/dev/null  # into the page cache, for every contender alike
 
 piece=$(((size_mib << 20) / 16))
 {
@@ -53,6 +56,9 @@ echo "Copy big.bin out.bin Swap32" >copy_swap32.txt
 # The injector: a 64 MiB include patched into the loaded image at 16 MiB, the image written out.
 printf 'LoadFile big.bin\nLoadInject inject.txt\nRunInject out.bin\n' >inject64.txt
 printf 'StartSeg $1000000\ninclude patch.bin\nEndSeg\n' >inject.txt
+# A 512 MiB include at 256 MiB: its peak memory must not follow the include's size.
+printf 'LoadFile big.bin\nLoadInject inject512.txt\nRunInject out.bin\n' >inject512run.txt
+printf 'StartSeg $10000000\ninclude patch512.bin\nEndSeg\n' >inject512.txt
 
 clean() { rm -f out.bin part*.bin Report.txt; }
 
@@ -116,6 +122,7 @@ pair copy_swap32_loop "$bench_bin/swap_loop_bench big.bin out.bin 4|$program cop
 pair dd_plain "cp big.bin out.bin|dd if=big.bin of=out.bin bs=256K status=none"
 pair extract16_swap16 "cp big.bin out.bin|$program extract16_swap16.txt"
 pair inject64 "cp big.bin out.bin|$program inject64.txt"
+pair inject512 "cp big.bin out.bin|$program inject512run.txt"
 pair extract10k "python3 extract10k.py|$program extract10k.txt"
 clean
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
@@ -139,8 +146,12 @@ row "Copy Swap32 vs an aligned C swap loop" copy_swap32_loop 1.1
 row "(context) dd read+write, no swap, vs cp" dd_plain -
 row "LoadFile + 16 Extracts Swap16 vs cp" extract16_swap16 2.0
 row "LoadFile + RunInject of a 64 MiB include vs cp" inject64 1.05
+row "LoadFile + RunInject of a 512 MiB include vs cp" inject512 1.05
 row "10,000 Extracts of 1 KiB vs a Python loop" extract10k 1.0
 echo "machine load (1, 5, 15 minutes): $load_before before, $load_after after"
+# An include stays in its file until the image is written: memory must not follow its size.
+awk -v p="${vk_kib[inject512]}" 'BEGIN { printf "%-46s %9s KiB, goal under 16384 KiB: %s\n",
+  "Peak memory of RunInject of a 512 MiB include", p, (p < 16384) ? "met" : "MISSED" }'
 
 echo
 echo "== BYTE/WORD statements (processor time; baselines: a bare token scan, the same script"

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "engine/aligned_block.h"
@@ -151,6 +152,14 @@ Status Finish(Engine& engine, BatchState& batch, OutputFile& out, MoveResult res
   return Status::Ok;
 }
 
+// The file named when an Extract found its source changed: the loaded file, or an include
+// whose bytes a RunInject left in its file.
+std::string ChangedSourceName(FileImage& image, MoveResult result) {
+  std::string name = image.Path();
+  if (result == MoveResult::SourceChanged) image.FindChangedFile(&name);
+  return name;
+}
+
 // One Extern operand: a prefix form is resolved and quoted as one word (its text comes from
 // folders the user picked); anything else is passed as it stands.
 Status ExternWord(Engine& engine, BatchState& batch, const std::string& operand, std::string& out) {
@@ -202,7 +211,7 @@ Status CmdExtract(Engine& engine, BatchState& batch) {
   if (group == 1) {
     WorkProgress progress(engine, size.Value);
     result = ExtractStraight(engine, image, *out, start, size.Value, progress);
-    return Finish(engine, batch, *out, result, progress, image.Path());
+    return Finish(engine, batch, *out, result, progress, ChangedSourceName(image, result));
   }
   uint64_t rounded = RoundedSize(size.Value, group);
   WorkProgress progress(engine, rounded);
@@ -210,7 +219,7 @@ Status CmdExtract(Engine& engine, BatchState& batch) {
       MoveSwapped(*out, rounded, group, progress, [&](uint64_t done, std::span<uint8_t> bytes) {
         return image.Read(start + done, bytes, kExtractFill);
       });
-  return Finish(engine, batch, *out, result, progress, image.Path());
+  return Finish(engine, batch, *out, result, progress, ChangedSourceName(image, result));
 }
 
 Status CmdCopy(Engine& engine, BatchState& batch) {

@@ -19,6 +19,8 @@ struct BatchState;
 
 // Batch scripts may run each other this deep; the call beyond fails like a missing script.
 constexpr int kMaxBatchNesting = 64;
+// The size from which an include is written from its file rather than read into memory.
+constexpr uint64_t kIncludeStretchFrom = uint64_t{1} << 20;
 
 class Engine {
  public:
@@ -83,6 +85,9 @@ class Engine {
   std::chrono::steady_clock::duration ProgressInterval = std::chrono::milliseconds(200);
   // File work moves this many bytes between two looks at the stop request.
   uint64_t StopCheckBlock = kStopCheckBlock;
+  // An include of at least this many bytes stays in its file until the image is written, so
+  // that it never has to sit in memory; a smaller one is read at once.
+  uint64_t IncludeStretchFrom = kIncludeStretchFrom;
 
  private:
   FrontEnd& front_;

@@ -7,6 +7,12 @@
 #include "engine/progress.h"
 
 namespace varnoke {
+namespace {
+
+// The largest block a swapped include stretch is brought through memory in.
+constexpr uint64_t kSwapBlock = uint64_t{1} << 20;
+
+}  // namespace
 
 void FileImage::Load(std::string path, std::unique_ptr<InputFile> file) {
   path_ = std::move(path);
@@ -43,22 +49,38 @@ Status FileImage::Read(uint64_t offset, std::span<uint8_t> out, uint8_t fill) {
     std::memset(out.data() + (zero_from - offset), 0, static_cast<size_t>(inside_end - zero_from));
   }
   // The patches over the stretch.
+  std::vector<uint8_t> scratch;
   auto it = patches_.upper_bound(offset);
   if (it != patches_.begin()) --it;
   for (; it != patches_.end() && it->first < inside_end; ++it) {
     uint64_t patch_start = it->first;
-    uint64_t patch_end = patch_start + it->second.size();
+    uint64_t patch_end = patch_start + it->second.Size();
     uint64_t from = std::max(patch_start, offset);
     uint64_t to = std::min(patch_end, inside_end);
     if (from >= to) continue;
-    std::memcpy(out.data() + (from - offset), it->second.data() + (from - patch_start),
-                static_cast<size_t>(to - from));
+    std::span<const uint8_t> bytes;
+    if (Failed(ReadPiece(it->second, from - patch_start, to - from, scratch, bytes))) {
+      return Status::Failed;
+    }
+    std::memcpy(out.data() + (from - offset), bytes.data(), bytes.size());
   }
   return Status::Ok;
 }
 
-bool FileImage::SourceUnchanged() {
-  return !file_ || file_->Unchanged();
+FileImage::ChangedFile FileImage::FindChangedFile(std::string* name) {
+  if (file_ && !file_->Unchanged()) {
+    if (name != nullptr) *name = path_;
+    return ChangedFile::Loaded;
+  }
+  const IncludedFile* checked = nullptr;  // pieces of one include often follow each other
+  for (const auto& [offset, piece] : patches_) {
+    if (!piece.Source || piece.Source.get() == checked) continue;
+    checked = piece.Source.get();
+    if (checked->File->Unchanged()) continue;
+    if (name != nullptr) *name = checked->Name;
+    return ChangedFile::Include;
+  }
+  return ChangedFile::None;
 }
 
 void FileImage::Grow(uint64_t size) {
@@ -66,31 +88,39 @@ void FileImage::Grow(uint64_t size) {
 }
 
 void FileImage::Patch(uint64_t offset, std::vector<uint8_t> bytes) {
-  if (bytes.empty()) return;
-  uint64_t end = offset + bytes.size();
+  Piece piece;
+  piece.Bytes = std::move(bytes);
+  Patch(offset, std::move(piece));
+}
+
+void FileImage::Patch(uint64_t offset, Piece piece) {
+  uint64_t size = piece.Size();
+  if (size == 0) return;
+  uint64_t end = offset + size;
   // Cut the older patches that the new one covers, keeping what sticks out on either side.
   auto it = patches_.upper_bound(offset);
   if (it != patches_.begin()) --it;
   while (it != patches_.end() && it->first < end) {
     uint64_t old_start = it->first;
-    uint64_t old_end = old_start + it->second.size();
+    uint64_t old_end = old_start + it->second.Size();
     if (old_end <= offset) {
       ++it;
       continue;
     }
-    std::vector<uint8_t> old = std::move(it->second);
+    Piece old = std::move(it->second);
     it = patches_.erase(it);
-    if (old_start < offset) {
-      patches_.emplace(old_start,
-                       std::vector<uint8_t>(
-                           old.begin(), old.begin() + static_cast<ptrdiff_t>(offset - old_start)));
-    }
-    if (old_end > end) {
-      patches_.emplace(end, std::vector<uint8_t>(
-                                old.begin() + static_cast<ptrdiff_t>(end - old_start), old.end()));
-    }
+    if (old_start < offset) patches_.emplace(old_start, old.Slice(0, offset - old_start));
+    if (old_end > end) patches_.emplace(end, old.Slice(end - old_start, old_end - old_start));
   }
-  patches_.emplace(offset, std::move(bytes));
+  patches_.emplace(offset, std::move(piece));
+}
+
+void FileImage::PatchPieces(uint64_t offset, std::vector<Piece> pieces) {
+  for (Piece& piece : pieces) {
+    uint64_t size = piece.Size();
+    Patch(offset, std::move(piece));
+    offset += size;
+  }
 }
 
 Status FileImage::WriteTo(OutputFile& out, uint64_t offset, uint64_t length,
@@ -125,18 +155,54 @@ Status FileImage::WriteTo(OutputFile& out, uint64_t offset, uint64_t length,
     }
     return Status::Ok;
   };
+  // Writes [position, to) of a patch that starts at patch_start.
+  std::vector<uint8_t> scratch;
+  auto write_piece = [&](const Piece& piece, uint64_t patch_start, uint64_t to) {
+    if (!piece.Source) {
+      std::span<const uint8_t> bytes(piece.Bytes.data() + (position - patch_start),
+                                     static_cast<size_t>(to - position));
+      if (Failed(out.Write(bytes))) return Status::Failed;
+      return advance(bytes.size());
+    }
+    InputFile& file = *piece.Source->File;
+    uint64_t block = progress != nullptr ? progress->Block() : kStopCheckBlock;
+    if (piece.Group == 1) {
+      while (position < to) {
+        uint64_t chunk = std::min(to - position, block);
+        if (!file.Unchanged()) return Status::Failed;
+        if (Failed(out.CopyFrom(file, piece.Start + (position - patch_start), chunk))) {
+          return Status::Failed;
+        }
+        if (Failed(advance(chunk))) return Status::Failed;
+      }
+      return Status::Ok;
+    }
+    // Swapped bytes come through memory: blocks of whole groups, aligned on the file's groups
+    // after the first, so that only a cut piece's first and last blocks hold partial groups.
+    uint64_t group = piece.Group;
+    block = std::max(std::min(block, kSwapBlock) / group * group, group);
+    while (position < to) {
+      uint64_t in_file = piece.Start + (position - patch_start);
+      uint64_t chunk = std::min(to - position, block - in_file % group);
+      std::span<const uint8_t> bytes;
+      if (Failed(ReadPiece(piece, position - patch_start, chunk, scratch, bytes))) {
+        return Status::Failed;
+      }
+      if (Failed(out.Write(bytes))) return Status::Failed;
+      if (Failed(advance(chunk))) return Status::Failed;
+    }
+    return Status::Ok;
+  };
   auto it = patches_.upper_bound(offset);
   if (it != patches_.begin()) --it;
   for (; it != patches_.end() && it->first < end; ++it) {
     uint64_t patch_start = it->first;
-    uint64_t patch_end = patch_start + it->second.size();
+    uint64_t patch_end = patch_start + it->second.Size();
     if (patch_end <= position) continue;
     if (Failed(write_plain(std::max(patch_start, position)))) return Status::Failed;
-    uint64_t to = std::min(patch_end, end);
-    std::span<const uint8_t> bytes(it->second.data() + (position - patch_start),
-                                   static_cast<size_t>(to - position));
-    if (Failed(out.Write(bytes))) return Status::Failed;
-    if (Failed(advance(bytes.size()))) return Status::Failed;
+    if (Failed(write_piece(it->second, patch_start, std::min(patch_end, end)))) {
+      return Status::Failed;
+    }
   }
   return write_plain(end);
 }

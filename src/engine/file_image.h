@@ -1,6 +1,8 @@
 // The image of the file that LoadFile loaded: the file's bytes, read from the open file when
 // they are needed, with the injector's patches laid over them and the image grown with zero
-// bytes. Memory stays near the size of the patches, not of the image.
+// bytes. A patch is a piece (image_piece.h): bytes, or a stretch of an include file that is
+// read only when needed. Memory stays near the size of the patches' bytes, not of the image
+// nor of the includes.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/image_piece.h"
 #include "engine/platform.h"
 #include "engine/status.h"
 
@@ -28,31 +31,40 @@ class FileImage {
   const std::string& Path() const { return path_; }
 
   // Fills out with the image's bytes from offset; bytes beyond the end of the image read as
-  // fill. Failed when the loaded file could not be read or has changed on disk since it was
-  // loaded.
+  // fill. Failed when the loaded file or an include behind a patch could not be read or has
+  // changed on disk since it was opened.
   Status Read(uint64_t offset, std::span<uint8_t> out, uint8_t fill);
   // Grows the image to size bytes (never shrinks it); the new bytes are zero.
   void Grow(uint64_t size);
   // Lays bytes over the image from offset; the stretch must lie within Size(). Later patches
   // win over earlier ones where they overlap.
   void Patch(uint64_t offset, std::vector<uint8_t> bytes);
+  // Lays a piece over the image from offset, as Patch does with bytes.
+  void Patch(uint64_t offset, Piece piece);
+  // Lays pieces one after the other over the image from offset.
+  void PatchPieces(uint64_t offset, std::vector<Piece> pieces);
   // Appends the image's bytes [offset, offset + length) to out; length must lie within Size().
-  // Unpatched stretches of the loaded file go by the platform's copy. Failed when the loaded
-  // file could not be read or has changed, or when out failed (SourceUnchanged tells which),
-  // or when progress saw a stop between two blocks.
+  // Unpatched stretches of the loaded file and unswapped stretches of includes go by the
+  // platform's copy; swapped ones are read, turned around and written block by block. Failed
+  // when a file behind the image could not be read or has changed, or when out failed
+  // (SourceUnchanged tells which), or when progress saw a stop between two blocks.
   Status WriteTo(OutputFile& out, uint64_t offset, uint64_t length,
                  WorkProgress* progress = nullptr);
-  // True while the loaded file on disk still holds what it held when it was loaded (always
-  // true without a file).
-  bool SourceUnchanged();
+  // True while every file the image reads from (the loaded file, the includes behind its
+  // patches) still holds on disk what it held when it was opened.
+  bool SourceUnchanged() { return FindChangedFile() == ChangedFile::None; }
+  enum class ChangedFile { None, Loaded, Include };
+  // Which file behind the image, if any, has changed on disk since it was opened; name is set
+  // to the loaded file's path or to the include's name as the inject script gave it.
+  ChangedFile FindChangedFile(std::string* name = nullptr);
 
  private:
   std::string path_;
   std::unique_ptr<InputFile> file_;
   uint64_t file_size_ = 0;  // bytes that come from the loaded file
   uint64_t size_ = 0;       // size of the image
-  // Non-overlapping patches by their offset.
-  std::map<uint64_t, std::vector<uint8_t>> patches_;
+  // Non-overlapping patches by their offset, none empty.
+  std::map<uint64_t, Piece> patches_;
 };
 
 }  // namespace varnoke

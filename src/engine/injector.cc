@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "engine/engine.h"
@@ -83,15 +84,23 @@ Status RunInjector(Engine& engine, FileImage& image, const std::string& target_p
   if (Failed(Compile(engine, image))) return Status::Failed;
 
   image.Grow(tables.FileEnd);
-  for (Segment& seg : tables.Segments) image.Patch(seg.Dest, std::move(seg.Data));
+  for (Segment& seg : tables.Segments) image.PatchPieces(seg.Dest, std::move(seg.Data));
   ResetInjector(tables);
   if (Failed(engine.CheckStop())) return Status::Failed;
   if (!Failed(WriteImage(engine, image, target_path))) return Status::Ok;
   if (engine.Stopped()) return Status::Failed;  // the target stays as it was
-  // The image's unpatched bytes are read from the loaded file while it is written.
-  if (!image.SourceUnchanged()) {
-    OutputLine(engine.front(), Format(msg::kLoadedFileChanged, image.Path().c_str()));
-    return Status::Failed;
+  // The image's unpatched bytes are read from the loaded file while it is written, and the
+  // large includes from their files.
+  std::string changed;
+  switch (image.FindChangedFile(&changed)) {
+    case FileImage::ChangedFile::Loaded:
+      OutputLine(engine.front(), Format(msg::kLoadedFileChanged, changed.c_str()));
+      return Status::Failed;
+    case FileImage::ChangedFile::Include:
+      OutputLine(engine.front(), Format(msg::kIncludeChanged, changed.c_str()));
+      return Status::Failed;
+    case FileImage::ChangedFile::None:
+      break;
   }
   ReportCantWrite(engine.front(), target_path);
   return Status::Failed;

@@ -23,6 +23,9 @@
 namespace varnoke {
 namespace {
 
+// Include files one run keeps open for the image write; includes beyond them are read at once.
+constexpr uint32_t kIncludesKeptOpen = 256;
+
 enum PassId : uint8_t { kCounting, kDeclaration, kSizing, kEmission, kPassCount };
 
 // How a statement is read. Every pass reads a statement with the same shape, so that all of
@@ -66,6 +69,7 @@ struct PassContext {
   uint32_t translations_filled = 0;
   uint32_t disposes_filled = 0;
   uint32_t write_position = 0;            // next byte of the current segment's Data
+  uint32_t includes_kept = 0;             // include files kept open for the image write
   std::unordered_set<std::string> names;  // declaration: the label and segment names so far
 
   PassContext(Engine& e, ScriptBuffer& s)
@@ -410,15 +414,22 @@ Status SizeStartSeg(PassContext& ctx, const Statement&) {
 
 // --- Emission pass ---
 
-// Sets at to the next n bytes of the current segment; Failed (after a message) when they
-// would go beyond its Size. With n = 0 at may be null: a segment without bytes has no buffer.
-Status Reserve(PassContext& ctx, uint64_t n, uint8_t*& at) {
+// Takes the next n bytes of the current segment; Failed (after a message) when they would go
+// beyond its Size.
+Status Claim(PassContext& ctx, uint64_t n) {
   Segment& seg = ctx.tables.Segments[CurrentSegment(ctx)];
   if (uint64_t{ctx.write_position} + n > seg.Size) {
     return Fail(ctx, Format(msg::kPassesDisagree, CurrentSegment(ctx)));
   }
-  at = seg.Data.data() + ctx.write_position;
   ctx.write_position += static_cast<uint32_t>(n);
+  return Status::Ok;
+}
+
+// Sets at to the next n bytes of the current segment, held in memory and zero until written;
+// Failed (after a message) when they would go beyond its Size. With n = 0 at is null.
+Status Reserve(PassContext& ctx, uint64_t n, uint8_t*& at) {
+  if (Failed(Claim(ctx, n))) return Status::Failed;
+  at = AppendBytes(ctx.tables.Segments[CurrentSegment(ctx)].Data, n);
   return Status::Ok;
 }
 
@@ -431,8 +442,7 @@ Status SegmentComplete(PassContext& ctx) {
 }
 
 Status EmitStartSeg(PassContext& ctx, const Statement&) {
-  Segment& seg = ctx.tables.Segments[CurrentSegment(ctx)];
-  seg.Data.assign(seg.Size, 0);
+  ctx.tables.Segments[CurrentSegment(ctx)].Data.clear();
   ctx.write_position = 0;
   ++ctx.labels_filled;
   ++ctx.segment_cursor;
@@ -503,6 +513,16 @@ Status EmitInclude(PassContext& ctx, const Statement& st) {
   if (modifier == "Swap32" && size % 4 != 0) {
     OutputLine(ctx.front, Format(msg::kSwap32On, name.c_str()));
     return Fail(ctx, msg::kNotDivisibleBy4);
+  }
+  // A large include is written from its file when the image is written (the file stays open
+  // till then, and is checked again then); only so many files are kept open at once.
+  if (size >= ctx.engine.IncludeStretchFrom && ctx.includes_kept < kIncludesKeptOpen) {
+    if (Failed(Claim(ctx, size))) return Status::Failed;
+    if (size == 0) return Status::Ok;
+    ++ctx.includes_kept;
+    ctx.tables.Segments[CurrentSegment(ctx)].Data.push_back(
+        IncludedStretch(name, std::move(file), OrderWordGroup(modifier)));
+    return Status::Ok;
   }
   uint8_t* out;
   if (Failed(Reserve(ctx, size, out))) return Status::Failed;
@@ -581,6 +601,7 @@ Status ReportInvalidInstruction(PassContext& ctx) {
 void WarnOfStatement(PassContext& ctx, PassId pass, const StatementEntry& entry,
                      const Statement& st) {
   ScriptBuffer& script = ctx.script;
+  if (script.Notes.empty() && st.IgnoredEnd <= st.IgnoredStart) return;  // the usual case
   for (const ScanNote& note : script.Notes) {
     if (note.What == ScanNote::HexPrefix) {
       std::string number = WordAt(script, note.Position);

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/image_piece.h"
 #include "engine/injector_limits.h"
 
 namespace varnoke {
@@ -40,8 +41,9 @@ struct Segment {
   uint32_t Dest = kFloating;
   uint32_t Size = 0;
   uint32_t Limit = kNoLimit;
-  uint8_t LittleEndian = 0;   // byte order of WORD and DWORD data
-  std::vector<uint8_t> Data;  // exactly Size bytes once emitted
+  uint8_t LittleEndian = 0;  // byte order of WORD and DWORD data
+  // Exactly Size bytes once emitted: bytes in memory and stretches of include files.
+  std::vector<Piece> Data;
 };
 
 // How many records of each table the counting pass found in the script.

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdint>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,7 @@ class MemoryInput : public InputFile {
   uint64_t Size() const override { return data_.size(); }
   Status ReadAt(uint64_t offset, std::span<uint8_t> out) override {
     ++reads;
+    largest_read = std::max(largest_read, out.size());
     if (fail_reads || offset + out.size() > data_.size()) return Status::Failed;
     std::copy_n(data_.begin() + static_cast<ptrdiff_t>(offset), out.size(), out.begin());
     return Status::Ok;
@@ -40,6 +42,7 @@ class MemoryInput : public InputFile {
   bool changed = false;
   bool fail_reads = false;
   int reads = 0;
+  size_t largest_read = 0;
 
  private:
   Bytes data_;
@@ -76,6 +79,12 @@ struct Model {
   void Patch(uint64_t offset, const Bytes& patch) {
     std::copy(patch.begin(), patch.end(), bytes.begin() + static_cast<ptrdiff_t>(offset));
   }
+  // An include file of these bytes, each group of group bytes reversed.
+  void PatchIncluded(uint64_t offset, const Bytes& file, unsigned group) {
+    for (size_t p = 0; p < file.size(); ++p) {
+      bytes[static_cast<size_t>(offset + p)] = file[p / group * group + group - 1 - p % group];
+    }
+  }
   Bytes Read(uint64_t offset, size_t length, uint8_t fill) const {
     Bytes out(length, fill);
     for (size_t i = 0; i < length; ++i) {
@@ -90,7 +99,17 @@ struct Step {
   uint64_t Offset;  // where the patch goes
   size_t Length;    // patch length (0: no patch)
   uint8_t First;    // first byte of the patch (the rest count up from it)
+  // 0: the patch is bytes; 1, 2 or 4: it is an include file of those bytes, kept in its file,
+  // with its groups of that many bytes reversed (Length a multiple of it).
+  uint8_t Group = 0;
 };
+
+// An include of the bytes as a stretch of its file, kept open in memory.
+Piece Stretch(const Bytes& file, unsigned group, MemoryInput** input = nullptr) {
+  auto open = std::make_unique<MemoryInput>(file);
+  if (input != nullptr) *input = open.get();
+  return IncludedStretch("inc.bin", std::move(open), group);
+}
 
 struct ImageCase {
   const char* Name;
@@ -109,10 +128,14 @@ void Build(const ImageCase& c, FileImage& image, Model& model, MemoryInput** inp
       image.Grow(step.GrowTo);
       model.Grow(step.GrowTo);
     }
-    if (step.Length != 0) {
-      Bytes patch = Counting(step.Length, step.First);
+    if (step.Length == 0) continue;
+    Bytes patch = Counting(step.Length, step.First);
+    if (step.Group == 0) {
       image.Patch(step.Offset, patch);
       model.Patch(step.Offset, patch);
+    } else {
+      image.Patch(step.Offset, Stretch(patch, step.Group));
+      model.PatchIncluded(step.Offset, patch, step.Group);
     }
   }
 }
@@ -142,6 +165,29 @@ const std::vector<ImageCase>& ImageCases() {
        64,
        {{0, 1, 1, 1}, {0, 3, 1, 3}, {0, 5, 1, 5}, {0, 7, 1, 7}, {0, 0, 9, 0xE0}, {0, 8, 2, 0xF0}}},
       {"grow, patch, grow again", 30, {{40, 35, 5, 0xA0}, {70, 60, 10, 0xB0}}},
+      // Stretches of include files, as the patches of large includes are.
+      {"include stretch", 100, {{0, 10, 30, 0x80, 1}}},
+      {"Swap16 stretch", 100, {{0, 11, 30, 0x80, 2}}},
+      {"Swap32 stretch", 100, {{0, 9, 32, 0x80, 4}}},
+      {"Swap32 stretch cut by bytes inside every group position",
+       100,
+       {{0, 8, 32, 0x80, 4},
+        {0, 9, 1, 0xA0},
+        {0, 14, 1, 0xA1},
+        {0, 19, 1, 0xA2},
+        {0, 24, 4, 0xA3}}},
+      {"Swap16 stretch cut on both sides mid-group",
+       100,
+       {{0, 10, 40, 0x80, 2}, {0, 0, 13, 0xA0}, {0, 47, 10, 0xB0}}},
+      {"Swap32 stretch split by a stretch mid-group",
+       100,
+       {{0, 10, 40, 0x80, 4}, {0, 21, 10, 0xC0, 2}}},
+      {"stretch over bytes", 100, {{0, 10, 5, 0xA0}, {0, 12, 8, 0x80, 4}}},
+      {"stretch across the file end into grown bytes", 40, {{80, 30, 24, 0x80, 4}}},
+      {"stretch wholly covered", 100, {{0, 20, 8, 0x80, 2}, {0, 18, 12, 0xA0}}},
+      {"the same offset twice, a shorter stretch second",
+       100,
+       {{0, 40, 16, 0x80, 4}, {0, 40, 6, 0xC0, 2}}},
   };
   return cases;
 }
@@ -194,6 +240,101 @@ INSTANTIATE_TEST_SUITE_P(Images, FileImageCaseTest, ::testing::ValuesIn(ImageCas
                            }
                            return name;
                          });
+
+// Random images: grown, patched with bytes and with stretches of every group, each cutting the
+// earlier ones wherever it lands; every read and write agrees with the model.
+TEST(FileImageRandomTest, ReadAndWriteToMatchTheModel) {
+  for (uint32_t seed = 1; seed <= 300; ++seed) {
+    std::mt19937 random(seed);
+    auto below = [&](uint64_t n) { return n == 0 ? 0 : random() % n; };
+    ImageCase c{"random", static_cast<size_t>(below(48)), {}};
+    uint64_t size = c.FileSize;
+    for (int steps = 1 + static_cast<int>(below(8)); steps > 0; --steps) {
+      Step step{0, 0, 0, static_cast<uint8_t>(random()), 0};
+      if (below(4) == 0) size = step.GrowTo = size + 1 + below(24);
+      static constexpr uint8_t kGroups[] = {0, 1, 2, 4};
+      step.Group = kGroups[below(4)];
+      unsigned unit = std::max<unsigned>(step.Group, 1);
+      step.Length = static_cast<size_t>(below(size / unit + 1) * unit);
+      step.Offset = below(size - step.Length + 1);
+      c.Steps.push_back(step);
+    }
+    FileImage image;
+    Model model;
+    Build(c, image, model);
+    ASSERT_EQ(image.Size(), model.bytes.size());
+    for (uint64_t offset = 0; offset <= size; ++offset) {
+      for (size_t length : {size_t{1}, size_t{3}, static_cast<size_t>(size + 2)}) {
+        Bytes got(length, 0x55);
+        ASSERT_FALSE(Failed(image.Read(offset, got, 0x0D)));
+        ASSERT_EQ(got, model.Read(offset, length, 0x0D))
+            << "seed " << seed << " at " << offset << " length " << length;
+      }
+      uint64_t length = below(size - offset + 1);
+      MemoryOutput out;
+      ASSERT_FALSE(Failed(image.WriteTo(out, offset, length)));
+      ASSERT_EQ(out.written, model.Read(offset, static_cast<size_t>(length), 0))
+          << "seed " << seed << " write at " << offset << " length " << length;
+    }
+  }
+}
+
+// A large include never sits in memory whole: an unswapped stretch goes by the output's copy,
+// a swapped one through blocks of at most 1 MiB, cut pieces included.
+TEST(FileImageTest, LargeStretchesAreWrittenInBlocks) {
+  const uint64_t kSize = (uint64_t{3} << 20) + 12;
+  for (unsigned group : {1u, 2u, 4u}) {
+    FileImage image;
+    image.Load("game.bin", std::make_unique<MemoryInput>(Counting(kSize + 100, 0x40)));
+    Model model{Counting(kSize + 100, 0x40)};
+    Bytes file = Counting(static_cast<size_t>(kSize), 0x11);
+    MemoryInput* include;
+    image.Patch(50, Stretch(file, group, &include));
+    model.PatchIncluded(50, file, group);
+    image.Patch(50 + (uint64_t{1} << 20) + 1, Bytes{0xEE, 0xEE, 0xEE});  // cuts a group
+    model.Patch(50 + (uint64_t{1} << 20) + 1, Bytes{0xEE, 0xEE, 0xEE});
+    MemoryOutput out;
+    ASSERT_FALSE(Failed(image.WriteTo(out, 0, image.Size())));
+    EXPECT_TRUE(out.written == model.bytes) << "group " << group;
+    if (group == 1) {
+      EXPECT_EQ(out.copies, 2 + 2) << "the two stretches of the file and of the include";
+    } else {
+      EXPECT_EQ(out.copies, 2) << "only the loaded file's stretches are copied";
+      EXPECT_LE(include->largest_read, size_t{1} << 20) << "group " << group;
+    }
+  }
+}
+
+// An include that changes on disk fails the reads and writes that need it and is named; once
+// later patches cover it wholly the image no longer depends on it.
+TEST(FileImageTest, AChangedIncludeIsNamedAndFailsWhatNeedsIt) {
+  FileImage image;
+  auto loaded = std::make_unique<MemoryInput>(Counting(100));
+  MemoryInput* loaded_input = loaded.get();
+  image.Load("game.bin", std::move(loaded));
+  MemoryInput* include;
+  image.Patch(20, Stretch(Counting(16), 2, &include));
+  include->changed = true;
+  Bytes got(4, 0);
+  EXPECT_FALSE(Failed(image.Read(0, got, 0x0D))) << "before the include";
+  EXPECT_TRUE(Failed(image.Read(18, got, 0x0D)));
+  MemoryOutput out;
+  EXPECT_TRUE(Failed(image.WriteTo(out, 0, 100)));
+  EXPECT_FALSE(image.SourceUnchanged());
+  std::string name;
+  EXPECT_EQ(image.FindChangedFile(&name), FileImage::ChangedFile::Include);
+  EXPECT_EQ(name, "inc.bin");
+
+  loaded_input->changed = true;
+  EXPECT_EQ(image.FindChangedFile(&name), FileImage::ChangedFile::Loaded);
+  EXPECT_EQ(name, "game.bin");
+  loaded_input->changed = false;
+
+  image.Patch(19, Counting(18, 0xA0));
+  EXPECT_EQ(image.FindChangedFile(), FileImage::ChangedFile::None);
+  MemoryOutput after;
+  EXPECT_FALSE(Failed(image.WriteTo(after, 0, 100)));
+}
 
 TEST(FileImageTest, AnEmptyImageReadsAsFill) {
   FileImage image;
@@ -339,6 +480,44 @@ TEST(FileImageTest, RealFilesThroughThePlatform) {
   Bytes got(8, 0);
   EXPECT_TRUE(Failed(image.Read(0, got, 0x0D)));
   EXPECT_FALSE(image.SourceUnchanged());
+}
+
+// Through the real platform: stretches of an include file, unswapped (by the kernel's copy) and
+// swapped, cut by later patches, land as the model says; an edit of the include is noticed.
+TEST(FileImageTest, IncludeStretchesThroughThePlatform) {
+  testing::TempDir dir;
+  NativePlatform host;
+  Bytes data = Counting(3000, 7);
+  Bytes include = Counting(1200, 0x90);
+  dir.Write("game.bin", std::string(data.begin(), data.end()));
+  dir.Write("inc.bin", std::string(include.begin(), include.end()));
+  for (unsigned group : {1u, 2u, 4u}) {
+    FileImage image;
+    image.Load(dir / "game.bin", host.OpenInput(dir / "game.bin"));
+    Model model{data};
+    image.Patch(101, IncludedStretch("inc.bin", host.OpenInput(dir / "inc.bin"), group));
+    model.PatchIncluded(101, include, group);
+    image.Patch(1001, IncludedStretch("inc.bin", host.OpenInput(dir / "inc.bin"), group));
+    model.PatchIncluded(1001, include, group);
+    image.Patch(500, Counting(3, 0xC0));
+    model.Patch(500, Counting(3, 0xC0));
+    auto out = host.CreateOutput(dir / "out.bin");
+    ASSERT_NE(out, nullptr);
+    ASSERT_FALSE(Failed(image.WriteTo(*out, 0, image.Size())));
+    ASSERT_FALSE(Failed(out->Commit()));
+    EXPECT_EQ(dir.Read("out.bin"), std::string(model.bytes.begin(), model.bytes.end()))
+        << "group " << group;
+    Bytes got(600, 0);
+    ASSERT_FALSE(Failed(image.Read(451, got, 0x0D)));
+    EXPECT_EQ(got, model.Read(451, 600, 0x0D)) << "group " << group;
+  }
+  FileImage image;
+  image.Load(dir / "game.bin", host.OpenInput(dir / "game.bin"));
+  image.Patch(10, IncludedStretch("inc.bin", host.OpenInput(dir / "inc.bin"), 1));
+  dir.Write("inc.bin", "other bytes");
+  Bytes got(8, 0);
+  EXPECT_TRUE(Failed(image.Read(10, got, 0x0D)));
+  EXPECT_EQ(image.FindChangedFile(), FileImage::ChangedFile::Include);
 }
 
 // Replacing the loaded file by a new one (as every output of the system does) leaves the

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,9 +53,12 @@ class FillingPlatform : public NativePlatform {
         path.size() > report_name.size() &&
         path.compare(path.size() - report_name.size(), report_name.size(), report_name) == 0 &&
         IsSeparator(path[path.size() - report_name.size() - 1]);
+    if (!report && before_target) before_target();
     return std::make_unique<FillingOutput>(std::move(real), report ? UINT64_MAX : room);
   }
   uint64_t room = UINT64_MAX;
+  // Runs when the target is created: after the emission, before the image is written.
+  std::function<void()> before_target;
 };
 
 // Runs with a fresh folder as the engine's working folder, where the report goes.
@@ -190,6 +194,107 @@ TEST_F(InjectorRunTest, FailureBeforeWritingLeavesImageAndTarget) {
   }
 }
 
+// --- Includes written from their files ---
+
+struct IncludeRunCase {
+  const char* Name;
+  std::string Script;   // "inc.bin" holds "ABCDEFGH"; the image is 16 dots
+  std::string Written;  // the target's bytes
+};
+
+class IncludeFromFileTest : public InjectorRunTest,
+                            public ::testing::WithParamInterface<IncludeRunCase> {};
+
+// Every include kept as a stretch of its file: the target holds what reading it would give.
+TEST_P(IncludeFromFileTest, WritesTheIncludesBytes) {
+  const IncludeRunCase& c = GetParam();
+  engine_.IncludeStretchFrom = 0;
+  dir_.Write("inc.bin", "ABCDEFGH");
+  LoadImage("game.bin", std::string(16, '.'));
+  ASSERT_FALSE(Run(c.Script)) << host_.output;
+  EXPECT_EQ(dir_.Read("out.bin"), c.Written);
+  // Later reads of the image (Extract) see the same bytes.
+  std::vector<uint8_t> image(c.Written.size());
+  ASSERT_FALSE(Failed(image_.Read(0, image, 0x0D)));
+  EXPECT_EQ(std::string(image.begin(), image.end()), c.Written);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IncludeFromFileTest,
+    ::testing::Values(
+        IncludeRunCase{"Whole", "StartSeg $2\ninclude inc.bin\nEndSeg\n", "..ABCDEFGH......"},
+        IncludeRunCase{"Swap16", "StartSeg $2\ninclude inc.bin Swap16\nEndSeg\n",
+                       "..BADCFEHG......"},
+        IncludeRunCase{"Swap32", "StartSeg $2\ninclude inc.bin Swap32\nEndSeg\n",
+                       "..DCBAHGFE......"},
+        IncludeRunCase{"BetweenBytes", "StartSeg $1\nBYTE $31\ninclude inc.bin\nBYTE $32\nEndSeg\n",
+                       ".1ABCDEFGH2....."},
+        IncludeRunCase{"CutMidGroupByALaterSegment",
+                       "StartSeg $2\ninclude inc.bin Swap32\nEndSeg\nStartSeg $5\nString 'xy'\n"
+                       "EndSeg\n",
+                       "..DCBxyGFE......"},
+        IncludeRunCase{"TwiceOverlapping",
+                       "StartSeg $0\ninclude inc.bin Swap16\nEndSeg\nStartSeg $5\ninclude "
+                       "inc.bin\nEndSeg\n",
+                       "BADCFABCDEFGH..."},
+        IncludeRunCase{"PastTheEndOfTheImage", "StartSeg $C\ninclude inc.bin Swap16\nEndSeg\n",
+                       "............BADCFEHG"}),
+    [](const ::testing::TestParamInfo<IncludeRunCase>& param_info) {
+      return param_info.param.Name;
+    });
+
+// An include of the default size for a stretch (1 MiB and more), swapped, on the real disk.
+TEST_F(InjectorRunTest, ALargeIncludeIsWrittenFromItsFile) {
+  std::string include((uint64_t{1} << 20) + 6, '\0');
+  for (size_t i = 0; i < include.size(); ++i) include[i] = static_cast<char>(i * 7 + i / 509);
+  dir_.Write("big.bin", include);
+  LoadImage("game.bin", std::string(100, '.'));
+  ASSERT_FALSE(Run("StartSeg $10\ninclude big.bin Swap16\nEndSeg\n")) << host_.output;
+  std::string expected = std::string(16, '.') + include;
+  for (size_t i = 16; i + 1 < expected.size(); i += 2) std::swap(expected[i], expected[i + 1]);
+  EXPECT_TRUE(dir_.Read("out.bin") == expected);
+}
+
+// The target may be the include itself: it is replaced only once written, so the include's
+// bytes are still the ones it held.
+TEST_F(InjectorRunTest, TheTargetMayBeTheIncludeItself) {
+  engine_.IncludeStretchFrom = 0;
+  dir_.Write("inc.bin", "ABCDEFGH");
+  LoadImage("game.bin", std::string(12, '.'));
+  ASSERT_FALSE(Run("StartSeg $2\ninclude inc.bin Swap16\nEndSeg\n", "inc.bin")) << host_.output;
+  EXPECT_EQ(dir_.Read("inc.bin"), "..BADCFEHG..");
+}
+
+// An include edited on disk after the emission fails the run when the image is written, with the
+// include named, and leaves the target as it was; a small include was read at once and is not
+// affected.
+TEST_F(InjectorRunTest, AnIncludeChangedBeforeTheWriteFailsTheRun) {
+  struct Case {
+    uint64_t StretchFrom;
+    std::string NewBytes;
+    bool Fails;
+  };
+  const Case cases[] = {
+      {0, "abcdefgh", true}, {0, "longer now", true}, {1u << 20, "abcdefgh", false}};
+  for (const Case& c : cases) {
+    engine_.IncludeStretchFrom = c.StretchFrom;
+    dir_.Write("inc.bin", "ABCDEFGH");
+    dir_.Write("out.bin", "previous contents");
+    LoadImage("game.bin", std::string(12, '.'));
+    host_.output.clear();
+    platform_.before_target = [&] { dir_.Write("inc.bin", c.NewBytes); };
+    EXPECT_EQ(Run("StartSeg $2\ninclude inc.bin Swap16\nEndSeg\n"), c.Fails) << c.NewBytes;
+    if (c.Fails) {
+      EXPECT_EQ(host_.output, "Include file \"inc.bin\" changed while the injector ran\n");
+      EXPECT_EQ(dir_.Read("out.bin"), "previous contents");
+    } else {
+      EXPECT_EQ(dir_.Read("out.bin"), "..BADCFEHG..");
+    }
+    EXPECT_EQ(engine_.Tables.Segments.size(), 0u);
+  }
+  platform_.before_target = nullptr;
+}
+
 // --- The inject commands, run from batch scripts ---
 
 class InjectCommandTest : public ::testing::Test {
@@ -265,6 +370,27 @@ TEST_F(InjectCommandTest, NestedBatchLoadsScriptForCaller) {
   dir_.Write("sub/code.txt", "StartSeg $0\nString \"nested\"\nEndSeg\n");
   ASSERT_EQ(RunBatch("RunBatch sub\\inner.txt\nRunInject out.bin\n"), 0) << host_.output;
   EXPECT_EQ(dir_.Read("out.bin"), "nested");
+}
+
+// An Extract after the run reads an include kept in its file; when the include has changed on
+// disk since, the Extract fails and names it, as it names a changed loaded file.
+TEST_F(InjectCommandTest, ExtractNamesAnIncludeThatChangedAfterTheRun) {
+  engine_.IncludeStretchFrom = 0;
+  dir_.Write("game.bin", "........");
+  dir_.Write("inc.bin", "ABCD");
+  dir_.Write("code.txt", "StartSeg $2\ninclude inc.bin Swap16\nEndSeg\n");
+  const std::string run = "LoadFile game.bin\nLoadInject code.txt\nRunInject out.bin\n";
+  ASSERT_EQ(RunBatch(run + "Extract 1 4 a.bin\nExtract 1 4 b.bin Swap16\n"), 0) << host_.output;
+  EXPECT_EQ(dir_.Read("a.bin"), ".BAD");
+  EXPECT_EQ(dir_.Read("b.bin"), "B.DA");
+  for (const char* extract : {"Extract 1 4 c.bin\n", "Extract 1 4 c.bin Swap16\n"}) {
+    dir_.Write("inc.bin", "ABCD");
+    host_.output.clear();
+    EXPECT_EQ(RunBatch(run + "Extern printf abcde > inc.bin\n" + extract + "Print no\n"), 1);
+    EXPECT_EQ(host_.output,
+              "Can't read file inc.bin: it has changed on disk since it was loaded\n");
+    EXPECT_FALSE(dir_.Exists("c.bin"));
+  }
 }
 
 TEST_F(InjectCommandTest, IncludeNamesAreRelativeToTheBatchFolder) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -109,6 +110,24 @@ Compiled Compile(Engine& engine, ScriptBuffer& script, uint32_t floating_at = 0x
   return c;
 }
 
+// A segment's emitted bytes, read through its pieces.
+std::vector<uint8_t> Bytes(const std::vector<Piece>& pieces) {
+  std::vector<uint8_t> bytes;
+  std::vector<uint8_t> scratch;
+  for (const Piece& piece : pieces) {
+    std::span<const uint8_t> part;
+    EXPECT_FALSE(Failed(ReadPiece(piece, 0, piece.Size(), scratch, part)));
+    bytes.insert(bytes.end(), part.begin(), part.end());
+  }
+  return bytes;
+}
+
+// How many of the pieces are stretches of an include file rather than bytes in memory.
+size_t Stretches(const std::vector<Piece>& pieces) {
+  return static_cast<size_t>(
+      std::count_if(pieces.begin(), pieces.end(), [](const Piece& p) { return p.Source; }));
+}
+
 template <typename T>
 std::string CaseName(const ::testing::TestParamInfo<T>& param_info) {
   return param_info.param.Name;
@@ -125,26 +144,45 @@ struct DataCase {
 
 class InjectorDataTest : public ::testing::TestWithParam<DataCase> {};
 
+// Includes of files with bytes in the script ("empty.bin" has none).
+size_t IncludesWithBytes(const std::string& text) {
+  size_t count = 0;
+  for (size_t at = text.find("include \""); at != std::string::npos;
+       at = text.find("include \"", at + 1)) {
+    if (text.compare(at + 9, 11, "@/empty.bin") != 0) ++count;
+  }
+  return count;
+}
+
+// The same bytes whether the includes are read into memory (small files, as here) or kept as
+// stretches of their files (as large ones are).
 TEST_P(InjectorDataTest, EmitsExactlyTheSegmentBytes) {
   const DataCase& c = GetParam();
-  for (bool cached : {false, true}) {
+  for (int way = 0; way < 4; ++way) {
+    bool cached = (way & 1) != 0;
+    bool from_files = (way & 2) != 0;
     Bench bench;
     auto& [host, platform, dir, engine] = bench;
+    if (from_files) engine.IncludeStretchFrom = 0;
     dir.Write("three.bin", "\x01\x02\x03");
     dir.Write("four.bin", "\x01\x02\x03\x04");
     dir.Write("eight.bin", std::string("\x01\x02\x03\x04\x05\x06\x07\x08", 8));
     dir.Write("empty.bin", "");
     ScriptBuffer script = Script(In(dir, c.Text));
     Compiled compiled = Compile(engine, script, 0x1000, cached);
-    ASSERT_EQ(compiled.step, "") << host.output << (cached ? " (cached)" : "");
-    EXPECT_EQ(host.output, c.Output) << (cached ? "cached" : "read again");
+    std::string how = std::string(cached ? " (cached" : " (read again") +
+                      (from_files ? ", includes kept in their files)" : ")");
+    ASSERT_EQ(compiled.step, "") << host.output << how;
+    EXPECT_EQ(host.output, c.Output) << how;
     const InjectorTables& t = compiled.tables;
     ASSERT_EQ(t.Segments.size(), c.Bytes.size());
+    size_t stretches = 0;
     for (size_t i = 0; i < c.Bytes.size(); ++i) {
-      EXPECT_EQ(Hex(t.Segments[i].Data), c.Bytes[i])
-          << "segment " << i << (cached ? " (cached)" : "");
-      EXPECT_EQ(t.Segments[i].Size, t.Segments[i].Data.size()) << "segment " << i;
+      EXPECT_EQ(Hex(Bytes(t.Segments[i].Data)), c.Bytes[i]) << "segment " << i << how;
+      EXPECT_EQ(t.Segments[i].Size, PiecesSize(t.Segments[i].Data)) << "segment " << i;
+      stretches += Stretches(t.Segments[i].Data);
     }
+    EXPECT_EQ(stretches, from_files ? IncludesWithBytes(c.Text) : 0u) << how;
   }
 }
 
@@ -257,6 +295,41 @@ INSTANTIATE_TEST_SUITE_P(
                  {"01 02", "10 00 10 02"}},
         DataCase{"NoStatements", "", {}}, DataCase{"OnlyComments", "; nothing\n;\n", {}}),
     CaseName<DataCase>);
+
+// An include stays in its file from 1 MiB up, and no more than 256 files are kept open by one
+// run: the includes beyond them are read at once. The bytes are the same either way.
+TEST(InjectorIncludeTest, LargeIncludesStayInTheirFilesUpToAFileLimit) {
+  struct Case {
+    uint64_t StretchFrom;
+    size_t FileSize;
+    int Includes;
+    size_t Stretches;
+  };
+  const Case cases[] = {{kIncludeStretchFrom, (1u << 20) - 2, 1, 0},
+                        {kIncludeStretchFrom, 1u << 20, 2, 2},
+                        {0, 4, 300, 256}};
+  for (const Case& c : cases) {
+    Bench bench;
+    auto& [host, platform, dir, engine] = bench;
+    engine.IncludeStretchFrom = c.StretchFrom;
+    std::string file(c.FileSize, '\0');
+    for (size_t i = 0; i < file.size(); ++i) file[i] = static_cast<char>(i % 251);
+    dir.Write("inc.bin", file);
+    std::string text = "StartSeg $0\n";
+    for (int i = 0; i < c.Includes; ++i) text += "include \"@/inc.bin\" Swap16\nBYTE 7\n";
+    ScriptBuffer script = Script(In(dir, text + "EndSeg\n"));
+    Compiled compiled = Compile(engine, script);
+    ASSERT_EQ(compiled.step, "") << host.output;
+    const std::vector<Piece>& data = compiled.tables.Segments[0].Data;
+    EXPECT_EQ(Stretches(data), c.Stretches) << c.FileSize << " x " << c.Includes;
+    std::string swapped = file;
+    for (size_t i = 0; i + 1 < swapped.size(); i += 2) std::swap(swapped[i], swapped[i + 1]);
+    std::string expected;
+    for (int i = 0; i < c.Includes; ++i) expected += swapped + "\x07";
+    std::vector<uint8_t> bytes = Bytes(data);
+    EXPECT_TRUE(std::string(bytes.begin(), bytes.end()) == expected) << c.FileSize;
+  }
+}
 
 // --- Declarations ---
 
@@ -526,13 +599,14 @@ TEST(InjectorPassAgreementTest, OddStatementsKeepTablesInStep) {
     EXPECT_EQ(cached_bench.host.output, bench.host.output) << text;
     ASSERT_EQ(cached.tables.Segments.size(), compiled.tables.Segments.size()) << text;
     for (size_t i = 0; i < cached.tables.Segments.size(); ++i) {
-      EXPECT_EQ(cached.tables.Segments[i].Data, compiled.tables.Segments[i].Data) << text;
+      EXPECT_EQ(Bytes(cached.tables.Segments[i].Data), Bytes(compiled.tables.Segments[i].Data))
+          << text;
     }
     // A pass that met more records than were counted fails with a message of its own.
     EXPECT_EQ(compiled.step, "") << text << bench.host.output;
     EXPECT_EQ(bench.host.output, "") << text;
     EXPECT_EQ(compiled.tables.Defines.size(), compiled.tables.DefinesDeclared) << text;
-    for (const Segment& seg : compiled.tables.Segments) EXPECT_EQ(seg.Data.size(), seg.Size);
+    for (const Segment& seg : compiled.tables.Segments) EXPECT_EQ(PiecesSize(seg.Data), seg.Size);
   }
 }
 

@@ -77,8 +77,9 @@ TEST_F(StopTest, TheNextRunStartsAfresh) {
 
 struct StoppedWorkCase {
   const char* Name;
-  std::string Script;  // the last command is the long one; out.bin holds "old" before
-  size_t StopAt;       // the progress report on which the user asks to stop
+  std::string Script;              // the last command is the long one; out.bin holds "old" before
+  size_t StopAt;                   // the progress report on which the user asks to stop
+  bool IncludesFromFiles = false;  // every include stays in its file until the image write
 };
 
 class StoppedWorkTest : public StopTest, public ::testing::WithParamInterface<StoppedWorkCase> {};
@@ -89,7 +90,9 @@ TEST_P(StoppedWorkTest, LeavesTheTargetAsItWas) {
   dir_.Write("patch.bin", Counting(120));
   dir_.Write("bytes.txt", "StartSeg $10\nBYTE 1, 2, 3\nEndSeg\n");
   dir_.Write("include.txt", "StartSeg $10\ninclude patch.bin\nEndSeg\n");
+  dir_.Write("swapped.txt", "StartSeg $10\ninclude patch.bin Swap32\nEndSeg\n");
   dir_.Write("out.bin", "old");
+  if (c.IncludesFromFiles) engine_.IncludeStretchFrom = 0;
   front_.stop_at_progress = c.StopAt;
   EXPECT_EQ(Run(c.Script), 1) << c.Name;
   EXPECT_EQ(front_.output, kStopped) << c.Name << ": the stop alone is reported";
@@ -107,6 +110,10 @@ const StoppedWorkCase kStoppedWork[] = {
     {"Extract Swap32", "LoadFile game.bin\nExtract 0 200 out.bin Swap32\n", 4},
     {"RunInject image write", "LoadFile game.bin\nLoadInject bytes.txt\nRunInject out.bin\n", 2},
     {"RunInject include read", "LoadFile game.bin\nLoadInject include.txt\nRunInject out.bin\n", 1},
+    {"RunInject include from its file",
+     "LoadFile game.bin\nLoadInject include.txt\nRunInject out.bin\n", 3, true},
+    {"RunInject Swap32 include from its file",
+     "LoadFile game.bin\nLoadInject swapped.txt\nRunInject out.bin\n", 4, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Commands, StoppedWorkTest, ::testing::ValuesIn(kStoppedWork),
