@@ -13,8 +13,8 @@ class ScratchFolder {
   ScratchFolder() {
     std::random_device random;
     for (;;) {
-      std::filesystem::path candidate = std::filesystem::temp_directory_path() /
-                                        ("varnoke-gui-" + std::to_string(random()));
+      std::filesystem::path candidate =
+          std::filesystem::temp_directory_path() / ("varnoke-gui-" + std::to_string(random()));
       if (std::filesystem::create_directory(candidate)) {
         path_ = candidate.generic_string();
         return;
