@@ -316,6 +316,17 @@ class QtWindowTest : public QObject {
     QVERIFY(warning_colour != plain_colour);
   }
 
+  void paneKeepsTheLastHundredThousandLines() {
+    window_->pane().clear();
+    std::string text;
+    for (int i = 0; i < 100010; ++i) text += "line " + std::to_string(i) + "\n";
+    window_->pane().Append({TextKind::Output, text});
+    QTextDocument* document = window_->pane().document();
+    QCOMPARE(document->blockCount(), 100000);
+    QCOMPARE(document->firstBlock().text(), QString("line 11"));
+    QCOMPARE(document->lastBlock().previous().text(), QString("line 100009"));
+  }
+
   void helpAboutAndMissingDocumentation() {
     Answerer answerer;
     QString about;
