@@ -11,6 +11,7 @@ status=0
 summary=()
 passed=0
 failed=0
+skipped=0
 
 # Wine for the Windows build: its prefix inside the build folder, its server kept running for
 # the whole run and ended at the end; a virtual display (Xvfb) for the test of its dialogs.
@@ -43,13 +44,16 @@ run_preset() {
   if cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset" -j "$jobs"; then
     ctest --preset "$preset" -j "$jobs" 2>&1 | tee "$log"
     [ "${PIPESTATUS[0]}" = 0 ] || status=1
-    local line total bad
+    local line total bad skip
     line=$(sed -nE 's/^[0-9]+% tests passed, ([0-9]+) tests failed out of ([0-9]+).*/\1 \2/p' "$log" | tail -n 1)
+    # ctest counts a skipped test as passed; it lists them as "(Skipped)".
+    skip=$(grep -cE '^[[:space:]]*[0-9]+ - .*\(Skipped\)$' "$log")
     if [ -n "$line" ]; then
       read -r bad total <<<"$line"
-      summary+=("$preset: $((total - bad)) of $total tests passed")
-      passed=$((passed + total - bad))
+      summary+=("$preset: $((total - bad - skip)) of $total tests passed, $skip skipped (they do not apply to this system)")
+      passed=$((passed + total - bad - skip))
       failed=$((failed + bad))
+      skipped=$((skipped + skip))
     else
       summary+=("$preset: ctest gave no result")
       status=1
@@ -72,5 +76,5 @@ for line in "${summary[@]}"; do echo "$line"; done
 names=$(printf " + %s" "${presets[@]}")
 echo "Total: the test runs of the ${names:3} builds added up (a test counts once in each build it runs in):"
 [ "$status" = 0 ] || [ "$failed" -gt 0 ] || failed=1
-echo "$passed passed, $failed failed"
+echo "$passed passed, $failed failed, $skipped skipped"
 exit "$status"

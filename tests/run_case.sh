@@ -15,6 +15,8 @@
 #   expected_status   exit status (default: 0)
 #   expected/         files that must exist afterwards in the work folder, byte for byte
 #   absent            names (one per line) that must not exist afterwards
+#   expected_stderr   lines that standard error must hold, each somewhere in it (@WORK@ as
+#                     in expected_output; on Windows its paths are written with '\')
 #   input.windows/    copied over input/ for a Windows program (batch scripts whose Extern
 #                     commands are cmd's)
 #   posix_only        the case tests what only POSIX systems do (the file says why)
@@ -142,7 +144,23 @@ if [ -f "$case_dir/absent" ]; then
     fi
   done <"$case_dir/absent"
 fi
-if [ -s "$work_root/$name.stderr" ]; then
+if [ -f "$case_dir/expected_stderr" ]; then
+  errors=$(cat "$work_root/$name.stderr"; echo .)
+  errors=${errors%.}
+  errors=${errors//$'\r\n'/$'\n'}
+  errors=${errors//"$(cd "$work" && pwd -P)"/@WORK@}
+  errors=${errors//"$work"/@WORK@}
+  [ "$windows" = 1 ] && errors=${errors//"$windows_work"/@WORK@}
+  while IFS= read -r want || [ -n "$want" ]; do
+    [ -z "$want" ] && continue
+    [ "$windows" = 1 ] && want=$(printf '%s' "$want" | perl -pe 's{\@WORK\@(\S*)}{my $p = $1; $p =~ tr|/|\\|; "\@WORK\@$p"}ge')
+    if [[ "$errors" != *"$want"* ]]; then
+      echo "FAIL $name: standard error lacks: $want"
+      failed=1
+    fi
+  done <"$case_dir/expected_stderr"
+  [ "$failed" = 0 ] || { echo "standard error was:"; head -n 20 "$work_root/$name.stderr"; }
+elif [ -s "$work_root/$name.stderr" ]; then
   echo "note: the program wrote to standard error:"
   head -n 20 "$work_root/$name.stderr"
 fi

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Varnoke without an argument starts VarnokeG: the one beside the program first, else the one on
-# the search path; it writes nothing and exits 0 whether or not that worked.
+# the search path, writing nothing and exiting 0; when there is none, it says so with the usage
+# on standard error and exits 1.
 #   start_gui_test.sh PROGRAM
 set -u
 program=$1
@@ -35,11 +36,13 @@ out=$(cd "$root" && PATH="$root/path:$PATH" "$root/app/Varnoke" </dev/null); sta
 [ -z "$out" ] || fail "wrote output: $out"
 wait_for "$root/path.mark" || fail "the VarnokeG on the search path was not started"
 
-# 3. Nowhere: still silent, still 0.
+# 3. Nowhere: the reason and the usage on standard error, nothing on standard output, 1.
 rm -rf "$root/path"
-out=$(cd "$root" && PATH="/nonexistent" "$root/app/Varnoke" 2>&1 </dev/null); status=$?
-[ "$status" = 0 ] || fail "exit status $status without any VarnokeG"
-[ -z "$out" ] || fail "wrote output without any VarnokeG: $out"
+out=$(cd "$root" && PATH="/nonexistent" "$root/app/Varnoke" 2>"$root/err.txt" </dev/null); status=$?
+[ "$status" = 1 ] || fail "exit status $status without any VarnokeG"
+[ -z "$out" ] || fail "wrote to standard output without any VarnokeG: $out"
+grep -q "VarnokeG could not be started" "$root/err.txt" || fail "no reason on standard error"
+grep -q "^Usage: Varnoke" "$root/err.txt" || fail "no usage on standard error"
 
 [ "$failed" = 0 ] && echo "PASS start_gui"
 exit "$failed"

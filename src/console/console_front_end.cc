@@ -39,12 +39,20 @@ bool IsCancel(const std::string& word) {
 }  // namespace
 
 void ConsoleFrontEnd::WriteOutput(std::string_view text) {
+  if (progress_) progress_->Clear();
   WriteText(out_, text);
 }
 
 void ConsoleFrontEnd::WriteDiagnostic(std::string_view text) {
+  if (progress_) progress_->Clear();
   std::fflush(out_);  // so that the two streams read in order on one terminal
   WriteText(err_, text);
+}
+
+void ConsoleFrontEnd::ReportProgress(uint64_t done, uint64_t total) {
+  // Only a terminal shows it: a file or a pipe of standard error gets nothing.
+  if (!progress_ && IsTerminal(err_)) progress_.emplace(err_);
+  if (progress_) progress_->Report(done, total);
 }
 
 bool ConsoleFrontEnd::StopRequested() {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "console/progress_line.h"
 #include "engine/front_end.h"
 #include "engine/platform.h"
 
@@ -29,7 +30,8 @@ class ConsoleFrontEnd : public FrontEnd {
                                         const std::vector<FileFilter>& filter,
                                         const std::string& folder) override;
   bool AskOkCancel(const std::string& text, const std::string& caption) override;
-  void ReportProgress(uint64_t, uint64_t) override {}
+  // On a terminal's standard error, a line that is rewritten as the work goes on.
+  void ReportProgress(uint64_t done, uint64_t total) override;
   bool StopRequested() override;
 
  private:
@@ -44,6 +46,7 @@ class ConsoleFrontEnd : public FrontEnd {
   std::FILE* out_;
   std::FILE* err_;
   Platform& platform_;
+  std::optional<ProgressLine> progress_;  // made the first time, when standard error is a terminal
 };
 
 }  // namespace varnoke

@@ -1,26 +1,65 @@
 // Varnoke: runs the batch script named on the command line; without one, starts VarnokeG.
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "console/command_line.h"
 #include "console/console_front_end.h"
 #include "engine/engine.h"
 #include "engine/messages.h"
 #include "engine/output.h"
+#include "engine/paths.h"
 #include "platform/native_platform.h"
 #include "platform/program_arguments.h"
 #include "platform/terminal.h"
 
+namespace {
+
+constexpr char kProblem[] = "Varnoke: %s\n\n";
+constexpr char kNoGui[] =
+    "Varnoke: VarnokeG could not be started: it is neither beside this program nor on the "
+    "search path\n\n";
+
+// VARNOKE_STRICT=1 asks for strict mode, for scripts started by other programs.
+bool StrictFromEnvironment() {
+  const char* value = std::getenv("VARNOKE_STRICT");
+  return value != nullptr && std::strcmp(value, "1") == 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   std::vector<std::string> arguments = varnoke::ProgramArguments(argc, argv);
-  if (arguments.size() < 2) {
-    varnoke::StartProgramDetached("VarnokeG");
-    return 0;
-  }
-  varnoke::InstallStopHandler();
   varnoke::NativePlatform platform;
   varnoke::ConsoleFrontEnd front(stdin, stdout, stderr, platform);
+  std::string start = platform.CurrentDirectory();
+  varnoke::CommandLine line = varnoke::ParseCommandLine(
+      std::vector<std::string>(arguments.begin() + (arguments.empty() ? 0 : 1), arguments.end()),
+      [&](const std::string& name) {
+        return platform.OpenInput(varnoke::AbsolutePath(name, start, platform.Style())) != nullptr;
+      });
+  switch (line.What) {
+    case varnoke::CommandLine::StartGui:
+      if (varnoke::StartProgramDetached("VarnokeG")) return 0;
+      front.WriteDiagnostic(std::string(kNoGui) + varnoke::UsageText());
+      return 1;
+    case varnoke::CommandLine::Help:
+      front.WriteOutput(varnoke::UsageText());
+      return 0;
+    case varnoke::CommandLine::Version:
+      varnoke::OutputLine(front, varnoke::msg::kVersionLine);
+      return 0;
+    case varnoke::CommandLine::Error:
+      front.WriteDiagnostic(varnoke::Format(kProblem, line.Problem.c_str()) + varnoke::UsageText());
+      return 2;
+    case varnoke::CommandLine::Run:
+      break;
+  }
+  varnoke::InstallStopHandler();
   varnoke::Engine engine(front, platform);
+  engine.Strict = line.Strict || StrictFromEnvironment();
   varnoke::OutputLine(front, varnoke::msg::kVersionLine);
-  return engine.RunBatchFile(arguments[1]);
+  return engine.RunBatchFile(line.BatchFile);
 }

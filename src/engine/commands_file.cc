@@ -184,6 +184,7 @@ Status CmdLoadFile(Engine& engine, BatchState& batch) {
   std::unique_ptr<InputFile> file = engine.platform().OpenInput(engine.Absolute(batch.TargetPath));
   if (!file) {
     OutputLine(engine.front(), Format(msg::kCantFindFileLoad, batch.TargetPath.c_str()));
+    engine.SetFailureDetail(engine.Unreadable(batch.TargetPath));
     return Status::Failed;
   }
   batch.LoadedFile.Load(batch.TargetPath, std::move(file));
@@ -231,6 +232,7 @@ Status CmdCopy(Engine& engine, BatchState& batch) {
   std::unique_ptr<InputFile> input = engine.platform().OpenInput(engine.Absolute(batch.TargetPath));
   if (!input) {
     OutputLine(engine.front(), Format(msg::kCantFindFileCopy, batch.TargetPath.c_str()));
+    engine.SetFailureDetail(engine.Unreadable(batch.TargetPath));
     return Status::Failed;
   }
   std::string input_path = batch.TargetPath;
@@ -269,15 +271,20 @@ Status CmdExtern(Engine& engine, BatchState& batch) {
     batch.TargetPath += ' ';
     batch.TargetPath += batch.ArgPath;
   }
-  // The program runs in the working folder; its exit status means nothing to the batch.
+  // The program runs in the working folder; its exit status means nothing to the batch,
+  // except in strict mode.
   FrontEnd& front = engine.front();
+  int status;
   if (front.CapturesCommandOutput()) {
     CommandOutputSink sink = [&front](std::string_view text) { front.WriteOutput(text); };
-    engine.platform().RunCommand(batch.TargetPath, engine.WorkingFolder(), &sink);
+    status = engine.platform().RunCommand(batch.TargetPath, engine.WorkingFolder(), &sink);
   } else {
-    engine.platform().RunCommand(batch.TargetPath, engine.WorkingFolder(), nullptr);
+    status = engine.platform().RunCommand(batch.TargetPath, engine.WorkingFolder(), nullptr);
   }
-  return Status::Ok;
+  if (status == 0 || !engine.Strict) return Status::Ok;
+  engine.SetFailureDetail(status < 0 ? std::string(msg::kDiagnosticNotStarted)
+                                     : Format(msg::kDiagnosticExitStatus, status));
+  return Status::Failed;
 }
 
 }  // namespace varnoke

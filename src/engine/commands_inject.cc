@@ -35,6 +35,7 @@ Status CmdLoadInject(Engine& engine, BatchState& batch) {
   if (Failed(LoadScript(engine.platform(), engine.Absolute(batch.TargetPath), batch.TargetPath,
                         engine.InjectScript))) {
     OutputLine(engine.front(), Format(msg::kCantFindInjectorFile, batch.TargetPath.c_str()));
+    engine.SetFailureDetail(engine.Unreadable(batch.TargetPath));
     return Status::Failed;
   }
   engine.InjectScriptFiles.push_back(batch.TargetPath);
@@ -48,6 +49,7 @@ Status CmdAddInject(Engine& engine, BatchState& batch) {
     // The script assembled so far is gone with the failed append.
     engine.InjectScriptFiles.clear();
     OutputLine(engine.front(), Format(msg::kCantFindInjectorFile, batch.TargetPath.c_str()));
+    engine.SetFailureDetail(engine.Unreadable(batch.TargetPath));
     return Status::Failed;
   }
   engine.InjectScriptFiles.push_back(batch.TargetPath);

@@ -2,6 +2,8 @@
 // bases or use them directly.
 #include "engine/commands.h"
 #include "engine/engine.h"
+#include "engine/messages.h"
+#include "engine/output.h"
 #include "engine/path_resolve.h"
 #include "engine/platform.h"
 #include "engine/prompts.h"
@@ -62,8 +64,14 @@ Status CmdMakePath(Engine& engine, BatchState& batch) {
   if (Failed(ResolveOperand(engine, batch, folder, batch.DestBase, batch.TargetPath))) {
     return Status::Failed;
   }
-  // An existing folder is no error.
-  [[maybe_unused]] Status made = engine.platform().MakeDirectory(engine.Absolute(batch.TargetPath));
+  // A folder that can't be made is no error of the batch's (one that is there already is no
+  // error at all), but the user hears why.
+  std::string full = engine.Absolute(batch.TargetPath);
+  if (Failed(engine.platform().MakeDirectory(full))) {
+    engine.WarnBatch(
+        batch, batch.BatchScript.TokenStart,
+        Format(msg::kWarnMakePath, full.c_str(), engine.platform().LastError().c_str()));
+  }
   return Status::Ok;
 }
 

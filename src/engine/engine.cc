@@ -1,5 +1,7 @@
 #include "engine/engine.h"
 
+#include <utility>
+
 #include "engine/batch.h"
 #include "engine/front_end.h"
 #include "engine/messages.h"
@@ -31,21 +33,33 @@ Status Engine::CheckStop() {
   return Status::Failed;
 }
 
+std::string Engine::Unreadable(const std::string& path) {
+  std::string full = Absolute(path);
+  return full + ": " + platform_.Explain(full);
+}
+
 void Engine::DiagnoseScript(const ScriptBuffer& script, size_t position, const std::string& what) {
-  front_.WriteDiagnostic(FormatLocation(Locate(script, position)) + ": " + what + "\n");
+  std::string detail = std::exchange(detail_, {});
+  front_.WriteDiagnostic(FormatLocation(Locate(script, position)) + ": " + what +
+                         (detail.empty() ? "" : ": " + detail) + "\n");
 }
 
 void Engine::DiagnoseBatch(const BatchState& batch, const std::string& what) {
   DiagnoseBatch(batch, batch.BatchScript.TokenStart, what);
 }
 
+// A warning leaves the detail of a failure being reported to the failure's own line.
 void Engine::WarnBatch(const BatchState& batch, size_t position, const std::string& text) {
+  std::string detail = std::exchange(detail_, {});
   DiagnoseBatch(batch, position, Format(msg::kDiagnosticWarning, text.c_str()));
+  detail_ = std::move(detail);
   if (Strict) strict_failure_ = true;
 }
 
 void Engine::WarnScript(const ScriptBuffer& script, size_t position, const std::string& text) {
+  std::string detail = std::exchange(detail_, {});
   DiagnoseScript(script, position, Format(msg::kDiagnosticWarning, text.c_str()));
+  detail_ = std::move(detail);
   if (Strict) strict_failure_ = true;
 }
 
@@ -56,7 +70,9 @@ bool Engine::TakeStrictFailure() {
 }
 
 void Engine::DiagnoseBatch(const BatchState& batch, size_t position, const std::string& what) {
-  std::string text = FormatLocation(Locate(batch.BatchScript, position)) + ": " + what + "\n";
+  std::string detail = std::exchange(detail_, {});
+  std::string text = FormatLocation(Locate(batch.BatchScript, position)) + ": " + what +
+                     (detail.empty() ? "" : ": " + detail) + "\n";
   // The callers, innermost first: each stands on the operand of its RunBatch.
   bool inside = false;
   for (auto caller = batches_.rbegin(); caller != batches_.rend(); ++caller) {
@@ -89,6 +105,13 @@ int Engine::RunBatchFile(const std::string& path) {
   [[maybe_unused]] Status entered = ChangeWorkingFolder(batch.BatchBase);
   if (Failed(loaded) || batch.BatchScript.Size() == 0) {
     OutputLine(front_, Format(msg::kCantFindBatchFile, path.c_str()));
+    // Where it was looked for and why it can't run: at the RunBatch that named it, if any.
+    std::string why = Absolute(path) + ": " + platform_.Explain(Absolute(path));
+    if (batches_.empty()) {
+      front_.WriteDiagnostic(why + "\n");
+    } else {
+      DiagnoseBatch(*batches_.back(), Format(msg::kDiagnosticIn, "RunBatch") + (": " + why));
+    }
     return 1;
   }
   StartReading(batch.BatchScript);

@@ -68,6 +68,11 @@ class Engine {
   void WarnScript(const ScriptBuffer& script, size_t position, const std::string& text);
   // True once, after a warning in strict mode.
   bool TakeStrictFailure();
+  // What the system says about a failure that is being reported (the file tried and why it
+  // can't be used): added to the location line that follows, and then forgotten.
+  void SetFailureDetail(std::string detail) { detail_ = std::move(detail); }
+  // The detail for a file that can't be read: its full path and the platform's reason.
+  std::string Unreadable(const std::string& path);
 
   // Strict mode: every warning is an error that stops the batch, a nested batch that stops
   // early stops its caller, and an Extern program that fails stops the batch.
@@ -95,6 +100,7 @@ class Engine {
   std::string working_folder_;
   bool stopped_ = false;
   bool strict_failure_ = false;
+  std::string detail_;
   std::vector<const BatchState*> batches_;  // the running batches, the outermost first
 };
 

@@ -371,7 +371,10 @@ Status SizeInclude(PassContext& ctx, const Statement& st) {
   const std::string& name = st.Tokens[0];
   // The file is looked for first: a missing file is the fault whatever word follows it.
   std::unique_ptr<InputFile> file = OpenInclude(ctx, name);
-  if (!file) return Fail(ctx, Format(msg::kCantFindIncludeFile, name.c_str()));
+  if (!file) {
+    ctx.engine.SetFailureDetail(ctx.engine.Unreadable(name));
+    return Fail(ctx, Format(msg::kCantFindIncludeFile, name.c_str()));
+  }
   if (st.Tokens.size() > 1 && OrderWordGroup(st.Tokens[1]) == 0) {
     return Fail(ctx, Format(msg::kUnknownIncludeWord, st.Tokens[1].c_str(), name.c_str()));
   }

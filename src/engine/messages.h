@@ -106,6 +106,9 @@ inline constexpr const char kDiagnosticInSegment[] = "in \"%s\" of segment %u";
 inline constexpr const char kDiagnosticInNamedSegment[] = "in \"%s\" of segment %u \"%s\"";
 inline constexpr const char kDiagnosticHere[] = "here";
 inline constexpr const char kDiagnosticWarning[] = "warning: %s";
+inline constexpr const char kDiagnosticNotStarted[] = "the program could not be started";
+inline constexpr const char kDiagnosticExitStatus[] = "the program ended with exit status %d";
+inline constexpr const char kWarnMakePath[] = "the folder %s was not made: %s";
 inline constexpr const char kDiagnosticStrict[] = "the warning stops the batch (strict mode)";
 inline constexpr const char kWarnOtherQuote[] =
     "the quoted text opened with %c ends at this %c; what follows is no longer quoted";

@@ -56,8 +56,8 @@ std::string WindowsFullPath(std::string_view path, std::string_view current_dir)
   if (directory.size() >= 2 && directory[1] == ':') return std::string(directory);
   // Two separators and a server name first: a full network path (\\server\share\dir), which
   // stands as written. Put on the current drive it would read as a folder of that drive's root.
-  if (!prefixed && directory.size() > 2 && IsSeparator(directory[0]) &&
-      IsSeparator(directory[1]) && !IsSeparator(directory[2])) {
+  if (!prefixed && directory.size() > 2 && IsSeparator(directory[0]) && IsSeparator(directory[1]) &&
+      !IsSeparator(directory[2])) {
     return std::string(directory);
   }
   size_t root_length = WindowsRootLength(current_dir);

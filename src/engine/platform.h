@@ -57,13 +57,15 @@ class Platform {
   // The full path of an existing folder as the system spells it (links resolved, as a change
   // into it would give), or nothing when there is no such folder.
   virtual std::optional<std::string> ExistingFolder(const std::string& path) = 0;
-  // Creates one folder (its parent must exist); Failed when it can't be created.
+  // Creates one folder (its parent must exist). Ok when the folder is there afterwards (made
+  // now, or there before); Failed when it can't be made (LastError says why).
   virtual Status MakeDirectory(const std::string& path) = 0;
-  // Runs a command line through the system command interpreter in folder and waits for it.
-  // With capture, the command's standard output and error go to it and its standard input is
-  // empty; without, it shares the program's standard streams.
-  virtual void RunCommand(const std::string& command_line, const std::string& folder,
-                          const CommandOutputSink* capture) = 0;
+  // Runs a command line through the system command interpreter in folder and waits for it:
+  // its exit status, or -1 when it could not be started. With capture, the command's standard
+  // output and error go to it and its standard input is empty; without, it shares the
+  // program's standard streams.
+  virtual int RunCommand(const std::string& command_line, const std::string& folder,
+                         const CommandOutputSink* capture) = 0;
   // The argument as the command interpreter reads it back as one word: quoted where it holds
   // blanks or characters the interpreter would take specially, else unchanged.
   virtual std::string QuoteArgument(const std::string& argument) const = 0;
@@ -73,6 +75,11 @@ class Platform {
   virtual std::unique_ptr<InputFile> OpenInput(const std::string& path) = 0;
   // Starts writing a file (see OutputFile); null when the new file cannot be created.
   virtual std::unique_ptr<OutputFile> CreateOutput(const std::string& path) = 0;
+  // Why the file at path can't be read as a file, for the user ("there is no such file",
+  // "it is a folder", "it is empty", or the system's reason).
+  virtual std::string Explain(const std::string& path) = 0;
+  // The system's reason for the last operation of this platform that failed.
+  virtual std::string LastError() const = 0;
   // A file name as a script wrote it (bytes) in the engine's UTF-8: how this system reads a
   // name that is not UTF-8. Unchanged unless the system says otherwise.
   virtual std::string ScriptFileName(std::string_view bytes) const { return std::string(bytes); }

@@ -17,20 +17,25 @@ class NativePlatform : public Platform {
   std::string CurrentDirectory() override;
   std::optional<std::string> ExistingFolder(const std::string& path) override;
   Status MakeDirectory(const std::string& path) override;
-  void RunCommand(const std::string& command_line, const std::string& folder,
-                  const CommandOutputSink* capture) override;
+  int RunCommand(const std::string& command_line, const std::string& folder,
+                 const CommandOutputSink* capture) override;
   std::string QuoteArgument(const std::string& argument) const override;
   Status ReadWholeFile(const std::string& path, std::vector<uint8_t>& out) override;
   std::unique_ptr<InputFile> OpenInput(const std::string& path) override;
   std::unique_ptr<OutputFile> CreateOutput(const std::string& path) override;
+  std::string Explain(const std::string& path) override;
+  std::string LastError() const override;
   std::string ScriptFileName(std::string_view bytes) const override;
+
+ private:
+  int last_error_ = 0;  // the system's error number of the last failure
 };
 
 // True when the path names an existing folder.
 bool IsDirectory(const std::string& path);
 
 // Starts a program by name without waiting for it: first the one beside the running program,
-// then the one on the search path. Failures are silent.
-void StartProgramDetached(const std::string& name);
+// then the one on the search path. False when neither could be started.
+bool StartProgramDetached(const std::string& name);
 
 }  // namespace varnoke

@@ -134,16 +134,33 @@ std::optional<std::string> MemoryPlatform::ExistingFolder(const std::string& pat
 
 Status MemoryPlatform::MakeDirectory(const std::string& path) {
   std::string normal = Full(path);
-  if (folders.count(normal) != 0 || files.count(normal) != 0) return Status::Failed;
-  if (folders.count(Parent(normal)) == 0) return Status::Failed;
+  if (folders.count(normal) != 0) return Status::Ok;
+  if (files.count(normal) != 0) {
+    last_error_ = "File exists";
+    return Status::Failed;
+  }
+  if (folders.count(Parent(normal)) == 0) {
+    last_error_ = "No such file or directory";
+    return Status::Failed;
+  }
   folders.insert(normal);
   return Status::Ok;
 }
 
-void MemoryPlatform::RunCommand(const std::string& command_line, const std::string& folder,
-                                const CommandOutputSink* capture) {
+int MemoryPlatform::RunCommand(const std::string& command_line, const std::string& folder,
+                               const CommandOutputSink* capture) {
   commands.push_back({command_line, folder});
   if (capture != nullptr && !command_output.empty()) (*capture)(command_output);
+  return command_status;
+}
+
+std::string MemoryPlatform::Explain(const std::string& path) {
+  std::string normal = Full(path);
+  if (folders.count(normal) != 0) return "it is a folder";
+  auto found = files.find(normal);
+  if (found == files.end()) return "there is no such file";
+  if (found->second.empty()) return "it is empty";
+  return "it is a file of " + std::to_string(found->second.size()) + " bytes";
 }
 
 std::string MemoryPlatform::QuoteArgument(const std::string& argument) const {

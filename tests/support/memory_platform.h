@@ -24,12 +24,14 @@ class MemoryPlatform : public Platform {
   std::string CurrentDirectory() override { return start_; }
   std::optional<std::string> ExistingFolder(const std::string& path) override;
   Status MakeDirectory(const std::string& path) override;
-  void RunCommand(const std::string& command_line, const std::string& folder,
-                  const CommandOutputSink* capture) override;
+  int RunCommand(const std::string& command_line, const std::string& folder,
+                 const CommandOutputSink* capture) override;
   std::string QuoteArgument(const std::string& argument) const override;
   Status ReadWholeFile(const std::string& path, std::vector<uint8_t>& out) override;
   std::unique_ptr<InputFile> OpenInput(const std::string& path) override;
   std::unique_ptr<OutputFile> CreateOutput(const std::string& path) override;
+  std::string Explain(const std::string& path) override;
+  std::string LastError() const override { return last_error_; }
 
   // The one spelling of a full path: separators of the style, no "." or empty steps, ".."
   // climbed (never above the root).
@@ -51,6 +53,7 @@ class MemoryPlatform : public Platform {
   std::set<std::string> read_only;           // files whose outputs are refused
   std::vector<Command> commands;             // every command run, in order
   std::string command_output;                // what each captured command writes
+  int command_status = 0;                    // the exit status every command gives
   // Every output together may hold this many bytes; writes beyond fail like a full disk.
   uint64_t output_budget = std::numeric_limits<uint64_t>::max();
   uint64_t output_used = 0;
@@ -62,6 +65,7 @@ class MemoryPlatform : public Platform {
 
   std::string start_;
   PathStyle style_;
+  std::string last_error_;
 };
 
 }  // namespace varnoke::testing

@@ -31,7 +31,7 @@ class WindowsPlatform : public testing::MemoryPlatform {
   }
   Status MakeDirectory(const std::string& path) override {
     made.push_back(path);
-    return MemoryPlatform::MakeDirectory(path);  // a second make of one folder fails
+    return MemoryPlatform::MakeDirectory(path);
   }
 
   std::vector<std::string> changes;  // every folder the engine moved to, or tried to

@@ -45,13 +45,15 @@ const WhereCase kWhereCases[] = {
     {"an invalid instruction", "Print one\r\n  Oops now\r\n", "", "",
      "one\nInvalid instruction \"Oops\"\n", "batch.txt:2:3: \"Oops\" is not a batch command\n"},
     {"a failing command points at its operand", "Print one\nLoadFile   missing.bin\n", "", "",
-     "one\nCan't find file missing.bin\n", "batch.txt:2:12: in \"LoadFile\"\n"},
+     "one\nCan't find file missing.bin\n",
+     "batch.txt:2:12: in \"LoadFile\": /mod/missing.bin: there is no such file\n"},
     {"an operand missing at the end points at the command", "Print one\nCopy", "", "",
      "one\nMissing operand for \"Copy\": the script ends before it\n",
      "batch.txt:2:1: in \"Copy\"\n"},
     {"a nested batch names its callers", "Print one\nRunBatch other.txt\nPrint two\n",
      "\n\nLoadFile x.bin\n", "", "one\nCan't find file x.bin\ntwo\n",
-     "other.txt:3:10: in \"LoadFile\"\n  called from batch.txt:2:10\n"},
+     "other.txt:3:10: in \"LoadFile\": /mod/x.bin: there is no such file\n"
+     "  called from batch.txt:2:10\n"},
     {"lone CR line ends count as lines", "Print one\rPrint two\rBogus\r", "", "",
      "one\ntwo\nInvalid instruction \"Bogus\"\n",
      "batch.txt:3:1: \"Bogus\" is not a batch command\n"},
@@ -125,6 +127,8 @@ const WarnCase kWarnCases[] = {
      "batch.txt:1:22: warning: 1 bytes lie past the end of odd.bin (3 bytes); they are written as "
      "$FF\n",
      0},
+    {"a folder that can't be made", "MakePath a\\b\nPrint on\n", "",
+     "batch.txt:1:10: warning: the folder /mod/a/b was not made: No such file or directory\n", 0},
     {"a drive letter on this system", "MakePath C:\\games\n", "",
      "batch.txt:1:10: warning: \"C:\" is an ordinary name on this system, not a drive\n", 0},
     {"operands a statement passes over", kRun, "StartSeg $0\nBYTE 1 2 3\nEndSeg\n",
@@ -215,6 +219,65 @@ TEST(StrictModeTest, ANestedBatchThatStopsEarlyStopsItsCaller) {
     EXPECT_EQ(engine.RunBatchFile("batch.txt"), strict ? 1 : 0);
     EXPECT_EQ(front.output, strict ? "inner\nInvalid instruction \"Bogus\"\n"
                                    : "inner\nInvalid instruction \"Bogus\"\nafter\n");
+  }
+}
+
+}  // namespace
+}  // namespace varnoke
+
+namespace varnoke {
+namespace {
+
+// What stands where a file was looked for, said after the message that it can't be found.
+TEST(WhyTest, AFileThatCantBeUsedSaysWhatIsThere) {
+  struct Case {
+    const char* Script;
+    const char* Diagnostics;
+  };
+  const Case cases[] = {
+      {"RunBatch sub\n", "batch.txt:1:10: in \"RunBatch\": /mod/sub: it is a folder\n"},
+      {"RunBatch empty.txt\n", "batch.txt:1:10: in \"RunBatch\": /mod/empty.txt: it is empty\n"},
+      {"RunBatch none.txt\n",
+       "batch.txt:1:10: in \"RunBatch\": /mod/none.txt: there is no such file\n"},
+      {"Copy sub out.bin\n", "batch.txt:1:6: in \"Copy\": /mod/sub: it is a folder\n"},
+      {"LoadInject none.txt\n",
+       "batch.txt:1:12: in \"LoadInject\": /mod/./none.txt: there is no such file\n"},
+      {"LoadInject inc.txt\nRunInject out.bin\n",
+       "/mod/./inc.txt:2:9: in \"include\" of segment 0: /mod/none.bin: there is no such file\n"
+       "batch.txt:2:11: in \"RunInject\"\n"},
+  };
+  for (const Case& c : cases) {
+    testing::MemoryPlatform platform("/mod");
+    platform.AddFolder("/mod/sub");
+    platform.AddFile("/mod/empty.txt", "");
+    platform.AddFile("/mod/inc.txt", "StartSeg $0\ninclude none.bin\nEndSeg\n");
+    platform.AddFile("/mod/batch.txt", c.Script);
+    testing::TestFrontEnd front;
+    Engine engine(front, platform);
+    engine.RunBatchFile("batch.txt");
+    EXPECT_EQ(front.diagnostics, c.Diagnostics) << c.Script;
+  }
+}
+
+TEST(StrictModeTest, AProgramThatFailsStopsTheBatch) {
+  for (int status : {0, 3, -1}) {
+    for (bool strict : {false, true}) {
+      testing::MemoryPlatform platform("/mod");
+      platform.command_status = status;
+      platform.AddFile("/mod/batch.txt", "Extern tool x\nPrint after\n");
+      testing::TestFrontEnd front;
+      Engine engine(front, platform);
+      engine.Strict = strict;
+      bool stops = strict && status != 0;
+      EXPECT_EQ(engine.RunBatchFile("batch.txt"), stops ? 1 : 0) << status;
+      EXPECT_EQ(front.output, stops ? "" : "after\n") << status;
+      if (stops) {
+        EXPECT_EQ(front.diagnostics,
+                  status < 0
+                      ? "batch.txt:1:13: in \"Extern\": the program could not be started\n"
+                      : "batch.txt:1:13: in \"Extern\": the program ended with exit status 3\n");
+      }
+    }
   }
 }
 

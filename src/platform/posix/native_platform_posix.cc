@@ -199,11 +199,33 @@ std::optional<std::string> NativePlatform::ExistingFolder(const std::string& pat
 }
 
 Status NativePlatform::MakeDirectory(const std::string& path) {
-  return StatusOf(mkdir(Native(path).c_str(), 0777) == 0);
+  std::string native = Native(path);
+  if (mkdir(native.c_str(), 0777) == 0) return Status::Ok;
+  last_error_ = errno;
+  if (last_error_ == EEXIST && IsDirectory(native)) return Status::Ok;
+  return Status::Failed;
 }
 
-void NativePlatform::RunCommand(const std::string& command_line, const std::string& folder,
-                                const CommandOutputSink* capture) {
+std::string NativePlatform::Explain(const std::string& path) {
+  std::string native = Native(path);
+  struct stat st;
+  if (stat(native.c_str(), &st) != 0) {
+    return errno == ENOENT || errno == ENOTDIR ? "there is no such file" : std::strerror(errno);
+  }
+  if (S_ISDIR(st.st_mode)) return "it is a folder";
+  if (!S_ISREG(st.st_mode)) return "it is not a regular file";
+  if (access(native.c_str(), R_OK) != 0)
+    return std::string("it can't be read: ") + std::strerror(errno);
+  if (st.st_size == 0) return "it is empty";
+  return "it is a file of " + std::to_string(st.st_size) + " bytes";
+}
+
+std::string NativePlatform::LastError() const {
+  return std::strerror(last_error_);
+}
+
+int NativePlatform::RunCommand(const std::string& command_line, const std::string& folder,
+                               const CommandOutputSink* capture) {
   std::fflush(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -213,7 +235,7 @@ void NativePlatform::RunCommand(const std::string& command_line, const std::stri
   if (capture != nullptr) {
     if (pipe2(pipe_fds, O_CLOEXEC) != 0) {
       posix_spawn_file_actions_destroy(&actions);
-      return;
+      return -1;
     }
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
@@ -236,10 +258,17 @@ void NativePlatform::RunCommand(const std::string& command_line, const std::stri
     }
     close(pipe_fds[0]);
   }
-  if (spawned != 0) return;
-  int status;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  if (spawned != 0) return -1;
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
   }
+  if (WIFEXITED(status)) {
+    // The shell says 127 when it found no such program, 126 when it could not run it.
+    int code = WEXITSTATUS(status);
+    return code == 127 || code == 126 ? -1 : code;
+  }
+  return 128 + WTERMSIG(status);  // ended by a signal, as shells count it
 }
 
 std::string NativePlatform::QuoteArgument(const std::string& argument) const {
@@ -330,7 +359,7 @@ bool IsDirectory(const std::string& path) {
   return stat(Native(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-void StartProgramDetached(const std::string& name) {
+bool StartProgramDetached(const std::string& name) {
   std::string beside;
   std::vector<char> self(PATH_MAX + 1, '\0');
   ssize_t length = readlink("/proc/self/exe", self.data(), PATH_MAX);
@@ -354,9 +383,12 @@ void StartProgramDetached(const std::string& name) {
   pid_t pid;
   bool started = !beside.empty() && access(beside.c_str(), X_OK) == 0 &&
                  posix_spawn(&pid, beside.c_str(), &actions, &attributes, argv, environ) == 0;
-  if (!started) posix_spawnp(&pid, name.c_str(), &actions, &attributes, argv, environ);
+  if (!started) {
+    started = posix_spawnp(&pid, name.c_str(), &actions, &attributes, argv, environ) == 0;
+  }
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
+  return started;
 }
 
 }  // namespace varnoke

@@ -177,6 +177,22 @@ HANDLE Inheritable(HANDLE handle) {
   return handle;
 }
 
+// The system's text for an error number, without its line end.
+std::string SystemMessage(DWORD error) {
+  wchar_t* text = nullptr;
+  DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  if (length == 0 || text == nullptr) return "error " + std::to_string(error);
+  std::wstring message(text, length);
+  LocalFree(text);
+  while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' ||
+                              message.back() == L' ' || message.back() == L'.')) {
+    message.pop_back();
+  }
+  return Narrow(message);
+}
+
 }  // namespace
 
 PathStyle NativePlatform::Style() const {
@@ -220,11 +236,41 @@ std::optional<std::string> NativePlatform::ExistingFolder(const std::string& pat
 }
 
 Status NativePlatform::MakeDirectory(const std::string& path) {
-  return StatusOf(CreateDirectoryW(FilePathW(path).c_str(), nullptr) != 0);
+  if (CreateDirectoryW(FilePathW(path).c_str(), nullptr) != 0) return Status::Ok;
+  last_error_ = static_cast<int>(GetLastError());
+  if (last_error_ == ERROR_ALREADY_EXISTS && IsDirectory(path)) return Status::Ok;
+  return Status::Failed;
 }
 
-void NativePlatform::RunCommand(const std::string& command_line, const std::string& folder,
-                                const CommandOutputSink* capture) {
+std::string NativePlatform::Explain(const std::string& path) {
+  std::wstring wide = FilePathW(path);
+  DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+      return "there is no such file";
+    return SystemMessage(error);
+  }
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return "it is a folder";
+  HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return "it can't be read: " + SystemMessage(GetLastError());
+  LARGE_INTEGER size{};
+  bool sized = GetFileSizeEx(file, &size) != 0;
+  bool disk = GetFileType(file) == FILE_TYPE_DISK;
+  CloseHandle(file);
+  if (!disk) return "it is not a regular file";
+  if (sized && size.QuadPart == 0) return "it is empty";
+  return "it is a file of " + std::to_string(size.QuadPart) + " bytes";
+}
+
+std::string NativePlatform::LastError() const {
+  return SystemMessage(static_cast<DWORD>(last_error_));
+}
+
+int NativePlatform::RunCommand(const std::string& command_line, const std::string& folder,
+                               const CommandOutputSink* capture) {
   std::fflush(nullptr);
   // Without /s and the outer quotes, cmd would strip the quotes of a quoted program that has
   // a quoted argument.
@@ -239,7 +285,7 @@ void NativePlatform::RunCommand(const std::string& command_line, const std::stri
   HANDLE empty_input = INVALID_HANDLE_VALUE;
   if (capture != nullptr) {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    if (!CreatePipe(&read_end, &write_end, &inherit, 0)) return;
+    if (!CreatePipe(&read_end, &write_end, &inherit, 0)) return -1;
     SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
     empty_input = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
                               OPEN_EXISTING, 0, nullptr);
@@ -261,7 +307,7 @@ void NativePlatform::RunCommand(const std::string& command_line, const std::stri
                      capture != nullptr ? CREATE_NO_WINDOW : 0, nullptr,
                      directory.empty() ? nullptr : directory.c_str(), &startup, &process);
   if (write_end != nullptr) CloseHandle(write_end);  // the child holds its own copy
-  if (!started) return;
+  if (!started) return -1;
   HandleCloser close_thread(process.hThread);
   HandleCloser close_process(process.hProcess);
   if (capture != nullptr) {
@@ -273,6 +319,10 @@ void NativePlatform::RunCommand(const std::string& command_line, const std::stri
     }
   }
   WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD code = 0;
+  if (!GetExitCodeProcess(process.hProcess, &code)) return -1;
+  // cmd says 9009 when it found no such program.
+  return code == 9009 ? -1 : static_cast<int>(code);
 }
 
 std::string NativePlatform::QuoteArgument(const std::string& argument) const {
@@ -342,17 +392,19 @@ bool IsDirectory(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-void StartProgramDetached(const std::string& name) {
+bool StartProgramDetached(const std::string& name) {
   // The system looks for the program in the running program's folder first and adds .exe.
   std::wstring line = Widen(name);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
-  if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                     &process)) {
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                      &process)) {
+    return false;
   }
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return true;
 }
 
 }  // namespace varnoke
