@@ -72,7 +72,7 @@ class FakeWindow : public Window {
   void ShowOutput(const std::vector<TextRun>& runs) override {
     for (const TextRun& run : runs) {
       text += run.Text;
-      if (run.Kind == TextKind::Diagnostic) diagnostics += run.Text;
+      (run.Kind == TextKind::Diagnostic ? diagnostics : output) += run.Text;
     }
   }
   std::optional<std::string> ChooseFile(const std::string& title,
@@ -109,6 +109,7 @@ class FakeWindow : public Window {
   void Quit() override { quit = true; }
 
   std::string text;         // everything the pane shows
+  std::string output;       // the part of it that is the system's own output
   std::string diagnostics;  // the part of it in the diagnostics' colour
   std::vector<std::string> asked;
   std::vector<FileFilter> last_filter;

@@ -74,7 +74,10 @@ TEST_F(SessionTest, AFailedBatchStillEndsWithEndBatch) {
   std::string missing = folder.path() + "/missing.txt";
   ASSERT_TRUE(session.StartBatch(missing));
   RunToIdle();
-  EXPECT_EQ(window.text, "Start Batch!\nCan't find Batch file \"" + missing + "\"\n\nEnd Batch!\n");
+  EXPECT_EQ(window.output,
+            "Start Batch!\nCan't find Batch file \"" + missing + "\"\n\nEnd Batch!\n");
+  // The engine's help for people (why the file could not be read) is marked as a diagnostic.
+  EXPECT_NE(window.diagnostics.find(missing), std::string::npos) << window.diagnostics;
 }
 
 TEST_F(SessionTest, MenuThroughARunAndOnlyOneBatchAtATime) {
