@@ -109,8 +109,32 @@ int Run(const std::wstring& command_line, const fs::path& folder) {
   return static_cast<int>(code);
 }
 
+// The process whose dialogs are looked for: other programs under the same Wine (tests that run
+// beside this one) share the desktop and may show dialogs of the same title.
+DWORD dialog_owner = 0;
+
 HWND FindDialog(const std::wstring& title) {
-  return FindWindowW(L"#32770", title.c_str());
+  struct Search {
+    const std::wstring* title;
+    HWND found;
+  } search{&title, nullptr};
+  EnumWindows(
+      [](HWND window, LPARAM context) -> BOOL {
+        auto* wanted = reinterpret_cast<Search*>(context);
+        DWORD process = 0;
+        GetWindowThreadProcessId(window, &process);
+        if (process != dialog_owner) return TRUE;
+        wchar_t name[64] = {};
+        GetClassNameW(window, name, 64);
+        if (std::wstring(name) != L"#32770") return TRUE;
+        std::vector<wchar_t> text(256, L'\0');
+        GetWindowTextW(window, text.data(), static_cast<int>(text.size()));
+        if (std::wstring(text.data()) != *wanted->title) return TRUE;
+        wanted->found = window;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
 }
 
 // Waits for a dialog of that title that is not `previous` (a dialog shown again is new).
@@ -145,19 +169,23 @@ void ChooseName(HWND dialog, const std::wstring& name) {
   Press(dialog, IDOK);
 }
 
+std::string window_found_text(HWND window) {
+  return window == nullptr ? "no window of class NEW WINDOW CLASS"
+                           : "the window of class NEW WINDOW CLASS has no pane";
+}
+
 class Gui {
  public:
   HWND window = nullptr;
   HWND pane = nullptr;
 
+  // Waits for the main window and its pane (the pane is made just after the window).
   bool Find() {
-    if (!WaitFor([&] { return (window = FindWindowW(L"NEW WINDOW CLASS", nullptr)) != nullptr; })) {
-      return false;
-    }
-    WaitFor([&] {
-      return (pane = FindWindowExW(window, nullptr, L"RichEdit20W", nullptr)) != nullptr;
+    return WaitFor([&] {
+      window = FindWindowW(L"NEW WINDOW CLASS", nullptr);
+      pane = window == nullptr ? nullptr : FindWindowExW(window, nullptr, L"RichEdit20W", nullptr);
+      return pane != nullptr;
     });
-    return pane != nullptr;
   }
   std::string Pane() const { return TextOf(pane); }
   bool PaneHas(const std::string& text) const { return Pane().find(text) != std::string::npos; }
@@ -205,11 +233,12 @@ int wmain(int argc, wchar_t** argv) {
   if (Run(varnoke, gui_folder) != 0) Fail("Varnoke.exe without an argument failed");
   Gui gui;
   if (!gui.Find()) {
-    Fail("no window of class NEW WINDOW CLASS with a pane");
+    Fail(window_found_text(gui.window));
     return 1;
   }
   DWORD gui_process_id = 0;
   GetWindowThreadProcessId(gui.window, &gui_process_id);
+  dialog_owner = gui_process_id;
   HANDLE gui_process = OpenProcess(SYNCHRONIZE, FALSE, gui_process_id);
 
   std::vector<wchar_t> title(64, L'\0');
