@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# Installs what Varnoke needs from Debian's packages: `build` for building the programs,
-# `test` for building and running every test (the unit-test framework, its sources for the
-# MinGW-w64 cross compiler that builds Varnoke.exe, and Wine that runs the Windows build's
-# tests), `package` for the Windows release zip. Installs only what is missing.
+# Installs what Varnoke needs from Debian's packages: `build` for building the programs (Qt 6
+# Widgets for VarnokeG), `test` for building and running every test (the unit-test framework,
+# its sources for the MinGW-w64 cross compiler that builds the Windows programs, Wine that runs
+# the Windows build's tests, and a virtual display with its tools for the GUIs' tests and
+# screenshots), `package` for the Windows release zip. Installs only what is missing.
 set -euo pipefail
 what=${1:-build}
-packages=(g++ cmake ninja-build make libedit-dev)
+packages=(g++ cmake ninja-build make libedit-dev qt6-base-dev)
 if [ "$what" = test ]; then
   packages+=(libgtest-dev libgmock-dev googletest g++-mingw-w64-x86-64 wine wine64 xvfb python3
-             perl diffutils util-linux)
+             perl diffutils util-linux xdotool imagemagick)
 fi
 if [ "$what" = package ]; then
   packages+=(g++-mingw-w64-x86-64 zip)

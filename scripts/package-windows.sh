@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
-# Makes the Windows release zip, build/package/Varnoke-<version>-win64.zip: Varnoke.exe (and
-# VarnokeG.exe once it is built), the user manual, the examples and a README for Windows users,
-# with Windows line ends in the texts people read.
+# Makes the Windows release zip, build/package/Varnoke-<version>-win64.zip: Varnoke.exe and
+# VarnokeG.exe (with its icon), the user manual and its pictures, the examples and a README for
+# Windows users, with Windows line ends in the texts people read.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh package
 cmake --preset mingw >/dev/null
 targets=(Varnoke)
-if grep -q 'add_executable(VarnokeG' CMakeLists.txt src/gui/*/CMakeLists.txt 2>/dev/null; then
+if grep -q 'add_executable(VarnokeG' CMakeLists.txt src/gui/CMakeLists.txt src/gui/*/CMakeLists.txt 2>/dev/null; then
   targets+=(VarnokeG)
 fi
 cmake --build --preset mingw --target "${targets[@]}"
@@ -26,6 +26,7 @@ for program in "${targets[@]}"; do
   fi
 done
 cp docs/Varnoke.html "$stage/"
+[ -d docs/images ] && cp -a docs/images "$stage/images"
 cp -a examples "$stage/examples"
 sed 's/$/\r/' packaging/windows/README.txt >"$stage/README.txt"
 sed 's/$/\r/' examples/README.md >"$stage/examples/README.md"

@@ -302,7 +302,9 @@ int NativePlatform::RunCommand(const std::string& command_line, const std::strin
 
   PROCESS_INFORMATION process{};
   BOOL started =
-      CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+      CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE,
+                     // Captured (the GUI): no console window of its own pops up for it.
+                     capture != nullptr ? CREATE_NO_WINDOW : 0, nullptr,
                      directory.empty() ? nullptr : directory.c_str(), &startup, &process);
   if (write_end != nullptr) CloseHandle(write_end);  // the child holds its own copy
   if (!started) return -1;

@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# Takes the screenshots of VarnokeG's windows for the manual: on a virtual display, each window
+# after a run of the example's split script. The Linux window goes to
+# docs/images/varnoke-g-linux.png; the Windows one (VarnokeG.exe under Wine, when the mingw
+# build has it) to docs/images/varnoke-g-windows.png.
+#   scripts/gui-screenshots.sh [BUILD_DIR]   (default: the release build, built first)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+bash scripts/install-deps.sh build
+for tool in Xvfb xdotool import compare; do
+  command -v "$tool" >/dev/null || { echo "$tool is missing: bash scripts/install-deps.sh test" >&2; exit 1; }
+done
+if [ $# -ge 1 ]; then
+  build=$(cd "$1" && pwd)
+else
+  cmake --preset release >/dev/null
+  cmake --build --preset release --target VarnokeG
+  build=$root/build/release
+fi
+mkdir -p docs/images
+
+exec {display_fd}<> <(:)
+Xvfb -displayfd "$display_fd" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+gui_pid=
+cleanup() {
+  [ -n "$gui_pid" ] && kill "$gui_pid" 2>/dev/null
+  kill "$xvfb_pid" 2>/dev/null
+  wait "$xvfb_pid" 2>/dev/null || true
+}
+trap cleanup EXIT
+read -r -t 30 number <&"$display_fd"
+export DISPLAY=:$number
+unset QT_QPA_PLATFORM
+
+wait_for() {
+  for _ in $(seq 300); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
+  return 1
+}
+
+# shoot OUTPUT COMMAND...: runs the GUI command on the split script in a scratch copy of the
+# examples, waits for its window and the batch's last file, and writes the window's picture.
+shoot() {
+  local output=$1 work=$build/screenshot window shot previous
+  shift
+  rm -rf "$work"
+  cp -a examples "$work"
+  (cd "$work" && exec "$@" split.txt) >/dev/null 2>&1 &
+  gui_pid=$!
+  wait_for xdotool search --name '^Varnoke v11\.02\.24'
+  window=$(xdotool search --name '^Varnoke v11\.02\.24' | head -n1)
+  wait_for test -f "$work/work/tiles.bin"
+  # The pane shows "End Batch!" a moment after the last file: take pictures until two in a
+  # row are the same.
+  shot=$work/shot.png
+  previous=$work/previous.png
+  import -window "$window" "$previous"
+  for _ in $(seq 100); do
+    sleep 0.1
+    import -window "$window" "$shot"
+    if compare -metric AE "$shot" "$previous" /dev/null 2>/dev/null; then break; fi
+    mv "$shot" "$previous"
+  done
+  cp "$shot" "$output"
+  # The window's own process (under Wine, not the one started here).
+  local pid
+  pid=$(xdotool getwindowpid "$window" 2>/dev/null || true)
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null
+  kill "$gui_pid" 2>/dev/null || true
+  wait "$gui_pid" 2>/dev/null || true
+  gui_pid=
+  wait_for sh -c "! xdotool search --name '^Varnoke v11\\.02\\.24'"
+  echo "Wrote $output"
+}
+
+shoot docs/images/varnoke-g-linux.png "$build/VarnokeG"
+windows_gui=$root/build/mingw/VarnokeG.exe
+if [ -f "$windows_gui" ] && command -v wine >/dev/null; then
+  export WINEPREFIX=$root/build/mingw/wine WINEDEBUG=-all
+  bash scripts/wine-session.sh start "$WINEPREFIX"
+  shoot docs/images/varnoke-g-windows.png wine "$windows_gui"
+fi

@@ -1,0 +1,25 @@
+#include "gui/recent_files.h"
+
+#include <algorithm>
+
+#include "engine/output.h"
+#include "gui/gui_texts.h"
+
+namespace varnoke::gui {
+
+void RecentFiles::Add(const std::string& path) {
+  paths_.erase(std::remove(paths_.begin(), paths_.end(), path), paths_.end());
+  paths_.insert(paths_.begin(), path);
+  if (paths_.size() > kRecentFilesShown) paths_.resize(kRecentFilesShown);
+}
+
+std::string RecentItemText(size_t index, const std::string& path) {
+  std::string shown;
+  for (char c : path) {
+    if (c == '&') shown.push_back('&');
+    shown.push_back(c);
+  }
+  return Format(kMenuRecentFormat, static_cast<int>(index + 1), shown.c_str());
+}
+
+}  // namespace varnoke::gui

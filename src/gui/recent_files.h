@@ -1,0 +1,27 @@
+// The batch files run lately, newest first, for the File menu.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace varnoke::gui {
+
+// How many recent batch files the File menu lists.
+constexpr size_t kRecentFilesShown = 4;
+
+class RecentFiles {
+ public:
+  // The file was run: it moves to the top (a file is listed once), the oldest beyond the
+  // limit drops off.
+  void Add(const std::string& path);
+  const std::vector<std::string>& Paths() const { return paths_; }
+
+ private:
+  std::vector<std::string> paths_;
+};
+
+// The menu item's text for the index-th (from 0) recent file: its number as the mnemonic, and
+// every '&' in the path doubled so that it shows as itself.
+std::string RecentItemText(size_t index, const std::string& path);
+
+}  // namespace varnoke::gui

@@ -1,0 +1,32 @@
+// Where the window is with a batch, and which menu commands that allows.
+#pragma once
+
+namespace varnoke::gui {
+
+enum class RunState {
+  Idle,              // no batch: a batch may be started
+  Running,           // a batch runs on its own thread
+  WaitingForAnswer,  // the batch waits for the user (a dialog, a question, a key)
+  Stopping,          // the user asked the batch to stop; it has not ended yet
+};
+
+// Which menu commands can be chosen.
+struct MenuEnablement {
+  bool RunBatch;  // Run Batch and the recent batch files
+  bool Stop;
+  bool Exit;
+  bool Documentation;
+  bool About;
+  bool operator==(const MenuEnablement&) const = default;
+};
+
+// One batch at a time: Run Batch only when idle, Stop only while a batch runs and has not been
+// asked to stop yet. Exit, Documentation and About are always there (Exit stops a batch first).
+MenuEnablement EnabledCommands(RunState state);
+
+// True while a batch thread exists.
+constexpr bool BatchActive(RunState state) {
+  return state != RunState::Idle;
+}
+
+}  // namespace varnoke::gui

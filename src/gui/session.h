@@ -1,0 +1,86 @@
+// The window's side of the GUI, toolkit-neutral: the usage text, the Run Batch command and its
+// question, one batch at a time on a thread of its own, the run state and the menu it allows,
+// stop and close, the recent batch files. Lives on the window thread; every public call comes
+// from there.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "engine/engine.h"
+#include "engine/platform.h"
+#include "gui/bridge.h"
+#include "gui/gui_front_end.h"
+#include "gui/output_buffer.h"
+#include "gui/recent_files.h"
+#include "gui/run_state.h"
+#include "gui/window.h"
+
+namespace varnoke::gui {
+
+class Session {
+ public:
+  // post: runs a task on the window thread later (the toolkit's queued call).
+  Session(Window& window, Platform& platform, Poster post);
+  // Stops a running batch and waits for its thread.
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  // Writes the usage text (console, gui: the programs' file names on this system).
+  void ShowUsage(const std::string& console, const std::string& gui);
+  // File > Run Batch: asks for the batch file (again after OK to the abort question) and
+  // starts it; nothing happens after Cancel, or while a batch runs.
+  void RunBatchCommand();
+  // Starts the batch file at path ("Start Batch!", the batch, "\nEnd Batch!"). False, and
+  // nothing happens, while a batch runs.
+  bool StartBatch(const std::string& path);
+  // File > Stop: asks the running batch to stop (it stops between commands or blocks of
+  // file work, leaving every target as it was; a wait for a key ends).
+  void StopCommand();
+  // The window is asked to close (File > Exit, its close button). True when it may close now;
+  // with a batch running, false: the batch is stopped and the window then quits.
+  bool CloseRequested();
+  // A key was pressed in the pane. True when it answered a wait for a key.
+  bool KeyPressed();
+  // Moves pending output to the pane (also done before every dialog).
+  void DrainOutput();
+
+  RunState State() const { return state_; }
+  const RecentFiles& Recent() const { return recent_; }
+  // The engine, shared by the batch runs (its inject script outlives a batch).
+  Engine& engine() { return engine_; }
+
+ private:
+  friend class GuiFrontEnd;
+
+  void SetState(RunState state);
+  // On the window thread, for the batch thread: shows a dialog and sends its answer.
+  template <class T>
+  void Answer(const Reply<T>& reply, const std::function<T()>& ask);
+  // On the window thread, for the batch thread: waits for the next key press.
+  void AwaitKey(const Reply<bool>& reply);
+  // The window learns of new progress.
+  void DrainProgress();
+  // The batch thread has ended.
+  void Finished();
+  // Where the Run Batch dialog opens.
+  std::string DialogFolder() const;
+
+  Window& window_;
+  Platform& platform_;
+  Bridge bridge_;
+  OutputBuffer buffer_;
+  GuiFrontEnd front_;
+  Engine engine_;
+  RunState state_ = RunState::Idle;
+  RecentFiles recent_;
+  bool close_pending_ = false;
+  std::optional<Reply<bool>> key_reply_;
+  std::thread batch_;
+};
+
+}  // namespace varnoke::gui

@@ -1,0 +1,339 @@
+// Drives VarnokeG.exe from another process, as a user would: starts it through Varnoke.exe
+// (no argument), finds its window by class, reads the pane's text with WM_GETTEXT, chooses
+// menu commands, answers the dialogs (types the file name, presses OK or Cancel) and checks
+// the files the batches write against the console program's.
+//   gui_driver VarnokeG.exe-folder examples-folder work-folder
+#include <windows.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+int failures = 0;
+const auto kStart = std::chrono::steady_clock::now();
+
+// Says which step begins, and when (the log shows where the time goes).
+void Step(const char* what) {
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                  kStart);
+  std::printf("[%6lld ms] %s\n", static_cast<long long>(ms.count()), what);
+  std::fflush(stdout);
+}
+
+void Fail(const std::string& what) {
+  std::printf("FAIL: %s\n", what.c_str());
+  std::fflush(stdout);
+  ++failures;
+}
+
+// Looks again every 10 ms until done() holds or 30 s have passed.
+bool WaitFor(const std::function<bool()>& done) {
+  auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > give_up) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+std::wstring FullPath(const std::wstring& path) {
+  std::vector<wchar_t> full(32768);
+  DWORD length =
+      GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  return std::wstring(full.data(), length);
+}
+
+std::string Narrow(const std::wstring& text) {
+  int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr,
+                                   0, nullptr, nullptr);
+  std::string narrow(static_cast<size_t>(length), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), narrow.data(), length,
+                      nullptr, nullptr);
+  return narrow;
+}
+
+// A window's text read by WM_GETTEXT, line ends as line feeds.
+std::string TextOf(HWND window) {
+  DWORD_PTR length = 0;
+  if (!SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &length)) {
+    return "<no answer>";
+  }
+  std::vector<wchar_t> text(length + 1, L'\0');
+  DWORD_PTR got = 0;
+  SendMessageTimeoutW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
+                      SMTO_ABORTIFHUNG, 5000, &got);
+  std::string narrow = Narrow(std::wstring(text.data(), got));
+  std::string out;
+  for (size_t i = 0; i < narrow.size(); ++i) {
+    if (narrow[i] == '\r') {
+      if (i + 1 < narrow.size() && narrow[i + 1] == '\n') continue;
+      out.push_back('\n');  // a paragraph end of the rich-edit control
+      continue;
+    }
+    out.push_back(narrow[i]);
+  }
+  return out;
+}
+
+std::string FileBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return "<missing>";
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Runs a program and waits for it; its exit code, or -1.
+int Run(const std::wstring& command_line, const fs::path& folder) {
+  std::wstring line = command_line;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                      folder.wstring().c_str(), &startup, &process)) {
+    return -1;
+  }
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD code = 0;
+  GetExitCodeProcess(process.hProcess, &code);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return static_cast<int>(code);
+}
+
+// The process whose dialogs are looked for: other programs under the same Wine (tests that run
+// beside this one) share the desktop and may show dialogs of the same title.
+DWORD dialog_owner = 0;
+
+HWND FindDialog(const std::wstring& title) {
+  struct Search {
+    const std::wstring* title;
+    HWND found;
+  } search{&title, nullptr};
+  EnumWindows(
+      [](HWND window, LPARAM context) -> BOOL {
+        auto* wanted = reinterpret_cast<Search*>(context);
+        DWORD process = 0;
+        GetWindowThreadProcessId(window, &process);
+        if (process != dialog_owner) return TRUE;
+        wchar_t name[64] = {};
+        GetClassNameW(window, name, 64);
+        if (std::wstring(name) != L"#32770") return TRUE;
+        std::vector<wchar_t> text(256, L'\0');
+        GetWindowTextW(window, text.data(), static_cast<int>(text.size()));
+        if (std::wstring(text.data()) != *wanted->title) return TRUE;
+        wanted->found = window;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+// Waits for a dialog of that title that is not `previous` (a dialog shown again is new).
+HWND AwaitDialog(const std::wstring& title, HWND previous = nullptr) {
+  HWND found = nullptr;
+  WaitFor([&] {
+    found = FindDialog(title);
+    return found != nullptr && found != previous && IsWindowVisible(found);
+  });
+  if (found == nullptr) Fail("no dialog \"" + Narrow(title) + "\"");
+  return found;
+}
+
+void Press(HWND dialog, int button) {
+  PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(dialog, button)));
+  if (!WaitFor([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); })) {
+    Fail("the dialog did not close");
+  }
+}
+
+// Types the name into the open dialog's file name field and presses its OK button.
+void ChooseName(HWND dialog, const std::wstring& name) {
+  // The file name field: a combo box in the Explorer-style dialog, an edit in the older one.
+  HWND field = GetDlgItem(dialog, 1148);
+  if (field == nullptr) field = GetDlgItem(dialog, 1152);
+  if (field == nullptr) {
+    Fail("the open dialog has no file name field");
+    return;
+  }
+  SendMessageW(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(name.c_str()));
+  Press(dialog, IDOK);
+}
+
+std::string window_found_text(HWND window) {
+  return window == nullptr ? "no window of class NEW WINDOW CLASS"
+                           : "the window of class NEW WINDOW CLASS has no pane";
+}
+
+class Gui {
+ public:
+  HWND window = nullptr;
+  HWND pane = nullptr;
+
+  // Waits for the main window and its pane (the pane is made just after the window).
+  bool Find() {
+    return WaitFor([&] {
+      window = FindWindowW(L"NEW WINDOW CLASS", nullptr);
+      pane = window == nullptr ? nullptr : FindWindowExW(window, nullptr, L"RichEdit20W", nullptr);
+      return pane != nullptr;
+    });
+  }
+  std::string Pane() const { return TextOf(pane); }
+  bool PaneHas(const std::string& text) const { return Pane().find(text) != std::string::npos; }
+  void Menu(unsigned id) const { PostMessageW(window, WM_COMMAND, id, 0); }
+  // File > Run Batch, the batch file's path typed into the dialog.
+  void RunBatch(const fs::path& batch) const {
+    Menu(1001);
+    HWND dialog = AwaitDialog(L"Please select the batch file.");
+    if (dialog != nullptr) ChooseName(dialog, batch.wstring());
+  }
+  // Waits until the pane shows that many ended runs.
+  bool AwaitEnd(size_t runs) const {
+    return WaitFor([&] {
+      std::string text = Pane();
+      size_t count = 0;
+      for (size_t at = 0; (at = text.find("\nEnd Batch!\n", at)) != std::string::npos; ++at)
+        ++count;
+      return count >= runs;
+    });
+  }
+};
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc < 4) {
+    std::printf("usage: gui_driver PROGRAM-FOLDER EXAMPLES WORK\n");
+    return 2;
+  }
+  fs::path programs = FullPath(argv[1]);
+  fs::path examples = FullPath(argv[2]);
+  fs::path work = FullPath(argv[3]);
+  std::error_code ignored;
+  fs::remove_all(work, ignored);
+  fs::create_directories(work);
+  fs::copy(examples, work / "console", fs::copy_options::recursive);
+  fs::copy(examples, work / "gui", fs::copy_options::recursive);
+  fs::path gui_folder = work / "gui";
+
+  std::wstring varnoke = L"\"" + (programs / "Varnoke.exe").wstring() + L"\"";
+  if (Run(varnoke + L" split.txt", work / "console") != 0) Fail("Varnoke.exe split.txt failed");
+
+  Step("1. start");
+  // 1. Varnoke.exe without an argument opens the window.
+  if (Run(varnoke, gui_folder) != 0) Fail("Varnoke.exe without an argument failed");
+  Gui gui;
+  if (!gui.Find()) {
+    Fail(window_found_text(gui.window));
+    return 1;
+  }
+  DWORD gui_process_id = 0;
+  GetWindowThreadProcessId(gui.window, &gui_process_id);
+  dialog_owner = gui_process_id;
+  HANDLE gui_process = OpenProcess(SYNCHRONIZE, FALSE, gui_process_id);
+
+  std::vector<wchar_t> title(64, L'\0');
+  GetWindowTextW(gui.window, title.data(), static_cast<int>(title.size()));
+  if (std::wstring(title.data()) != L"Varnoke v11.02.24\n") Fail("title: " + Narrow(title.data()));
+  RECT frame;
+  GetWindowRect(gui.window, &frame);
+  if (frame.right - frame.left != 668) Fail("width " + std::to_string(frame.right - frame.left));
+  if (frame.bottom - frame.top != GetSystemMetrics(SM_CYMENU) + 331) {
+    Fail("height " + std::to_string(frame.bottom - frame.top));
+  }
+  if (!WaitFor([&] { return gui.PaneHas("VarnokeG.exe, which is this \"gui\"\n"); })) {
+    Fail("no usage text in the pane: " + gui.Pane());
+  }
+  if (gui.Pane().rfind("General usage:\n\nOne-time:\n", 0) != 0) Fail("usage text: " + gui.Pane());
+
+  Step("2. run batch");
+  // 2. Run Batch: Cancel, then OK to the question: the dialog again; the example's split.
+  gui.Menu(1001);
+  HWND dialog = AwaitDialog(L"Please select the batch file.");
+  if (dialog != nullptr) Press(dialog, IDCANCEL);
+  HWND question = AwaitDialog(L"User Cancellation");
+  if (question != nullptr) {
+    std::vector<wchar_t> text(256, L'\0');
+    GetDlgItemTextW(question, 0xFFFF, text.data(), static_cast<int>(text.size()));
+    if (Narrow(text.data()) !=
+        "Abort operation?\nClick OK to continue or Cancel to abort operation.") {
+      Fail("question: " + Narrow(text.data()));
+    }
+    Press(question, IDOK);
+  }
+  dialog = AwaitDialog(L"Please select the batch file.", dialog);
+  Step("2b. choose split.txt");
+  if (dialog != nullptr) ChooseName(dialog, (gui_folder / "split.txt").wstring());
+  if (!gui.AwaitEnd(1)) Fail("the split did not end: " + gui.Pane());
+  if (gui.Pane().find(
+          "Start Batch!\nSplit done: the pieces are in the folder work\n\nEnd Batch!\n") ==
+      std::string::npos) {
+    Fail("split output: " + gui.Pane());
+  }
+  for (const char* name : {"pointers.bin", "texts.bin", "prices.bin", "tiles.bin"}) {
+    if (FileBytes(gui_folder / "work" / name) != FileBytes(work / "console" / "work" / name)) {
+      Fail(std::string(name) + " differs from the console program's");
+    }
+  }
+
+  Step("3. cancel cancel");
+  // 3. Cancel, then Cancel: nothing is written.
+  std::string before = gui.Pane();
+  gui.Menu(1001);
+  dialog = AwaitDialog(L"Please select the batch file.");
+  if (dialog != nullptr) Press(dialog, IDCANCEL);
+  question = AwaitDialog(L"User Cancellation");
+  if (question != nullptr) Press(question, IDCANCEL);
+  // Menus are not shared between processes under Wine: the pane shows that nothing ran.
+  if (gui.Pane() != before) {
+    Fail("Cancel, Cancel wrote: " + gui.Pane().substr(before.size()));
+  }
+
+  Step("4. getfile pause stop");
+  // 4. GetFile answered in the open dialog; Pause answered by a key; Stop during a Pause.
+  {
+    std::ofstream(gui_folder / "pick.txt") << "GetFile 'Which file?'\nCopy #got picked.bin\nPause "
+                                              "'Press a key'\nPrint 'after the key'\n";
+    gui.RunBatch(gui_folder / "pick.txt");
+    Step("4b. GetFile");
+    HWND pick = AwaitDialog(L"Which file?");
+    if (pick != nullptr) ChooseName(pick, (gui_folder / "game" / "demo.bin").wstring());
+    if (!WaitFor([&] { return gui.PaneHas("Press a key\n"); })) Fail("no Pause: " + gui.Pane());
+    Step("4c. key");
+    PostMessageW(gui.pane, WM_KEYDOWN, VK_SPACE, 0);
+    if (!gui.AwaitEnd(2)) Fail("the key did not end the Pause: " + gui.Pane());
+    if (!gui.PaneHas("Press a key\nafter the key\n\nEnd Batch!\n"))
+      Fail("pause output: " + gui.Pane());
+    if (FileBytes(gui_folder / "picked.bin") != FileBytes(gui_folder / "game" / "demo.bin")) {
+      Fail("GetFile's copy differs");
+    }
+    std::ofstream(gui_folder / "stop.txt") << "Pause 'Waiting'\nPrint 'not reached'\n";
+    gui.RunBatch(gui_folder / "stop.txt");
+    if (!WaitFor([&] { return gui.PaneHas("Waiting\n"); })) Fail("no second Pause");
+    gui.Menu(1002);
+    if (!gui.AwaitEnd(3)) Fail("Stop did not end the batch: " + gui.Pane());
+    if (!gui.PaneHas("Waiting\nBatch stopped by the user\n\nEnd Batch!\n") ||
+        gui.PaneHas("not reached")) {
+      Fail("stop output: " + gui.Pane());
+    }
+  }
+
+  Step("5. exit");
+  // 5. Exit ends the program.
+  gui.Menu(1003);
+  if (gui_process == nullptr || WaitForSingleObject(gui_process, 30000) != WAIT_OBJECT_0) {
+    Fail("File > Exit did not end VarnokeG.exe");
+  }
+  if (gui_process != nullptr) CloseHandle(gui_process);
+  if (failures == 0) std::printf("PASS win32 window\n");
+  return failures == 0 ? 0 : 1;
+}

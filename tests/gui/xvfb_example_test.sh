@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# On a virtual display: Varnoke without an argument opens VarnokeG's window; File > Run Batch on
+# the example's split script, chosen in the dialog by typing its path, writes the same files as
+# the console program does; File > Exit ends the program.
+#   xvfb_example_test.sh VARNOKE EXAMPLES_DIR WORK_DIR
+set -u
+varnoke=$1
+examples=$2
+work=$3
+failed=0
+fail() { echo "FAIL: $*"; failed=1; }
+for tool in Xvfb xdotool; do
+  command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (scripts/install-deps.sh test)"; exit 1; }
+done
+
+rm -rf "$work"
+mkdir -p "$work"
+cp -a "$examples" "$work/console"
+cp -a "$examples" "$work/gui"
+(cd "$work/console" && "$varnoke" split.txt >/dev/null) || fail "the console program failed"
+
+# A display of our own: -displayfd tells the number it took once it is ready.
+exec {display_fd}<> <(:)
+Xvfb -displayfd "$display_fd" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+gui_pid=
+cleanup() {
+  [ -n "$gui_pid" ] && kill "$gui_pid" 2>/dev/null
+  kill "$xvfb_pid" 2>/dev/null
+  wait "$xvfb_pid" 2>/dev/null
+}
+trap cleanup EXIT
+read -r -t 30 number <&"$display_fd" || { echo "FAIL: Xvfb did not start"; exit 1; }
+export DISPLAY=:$number
+unset QT_QPA_PLATFORM
+
+# Waits up to about 30 s for a command to succeed, looking again every 0.1 s.
+wait_for() {
+  for _ in $(seq 300); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
+  return 1
+}
+
+(cd "$work/gui" && "$varnoke" </dev/null) || fail "Varnoke without an argument failed"
+wait_for xdotool search --name '^Varnoke v11\.02\.24' || { echo "FAIL: no VarnokeG window"; exit 1; }
+window=$(xdotool search --name '^Varnoke v11\.02\.24' | head -n1)
+gui_pid=$(xdotool getwindowpid "$window")
+read -r width height < <(xdotool getwindowgeometry --shell "$window" |
+                         sed -n 's/^WIDTH=//p; s/^HEIGHT=//p' | tr '\n' ' ')
+[ "$width" = 668 ] || fail "window width $width"
+
+# File > Run Batch through the keyboard, then the dialog: type the path, press Return.
+xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+xdotool mousemove --window "$window" 300 200 click 1
+xdotool key --window "$window" alt+f
+xdotool key r
+wait_for xdotool search --name '^Please select the batch file\.$' || fail "no Run Batch dialog"
+dialog=$(xdotool search --name '^Please select the batch file\.$' | head -n1)
+xdotool windowfocus --sync "$dialog" 2>/dev/null
+xdotool type --delay 5 "$work/gui/split.txt"
+xdotool key Return
+
+expected=(work/pointers.bin work/texts.bin work/prices.bin work/tiles.bin)
+for file in "${expected[@]}"; do
+  wait_for test -f "$work/gui/$file" || fail "the GUI run wrote no $file"
+done
+# The last file is complete once the batch has ended; Exit waits for a running batch anyway.
+xdotool windowfocus --sync "$window" 2>/dev/null
+xdotool mousemove --window "$window" 300 200 click 1
+xdotool key --window "$window" alt+f
+xdotool key e
+for _ in $(seq 300); do kill -0 "$gui_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$gui_pid" 2>/dev/null && fail "File > Exit did not end VarnokeG"
+gui_pid=
+for file in "${expected[@]}"; do
+  cmp -s "$work/console/$file" "$work/gui/$file" || fail "$file differs from the console program's"
+done
+[ "$failed" = 0 ] && echo "PASS xvfb_example"
+exit "$failed"
