@@ -11,7 +11,8 @@ for file in bin/Varnoke bin/VarnokeG; do
   [ -x "$prefix/$file" ] || { echo "FAIL: $file is not installed"; failed=1; }
 done
 for file in share/applications/varnoke.desktop share/icons/hicolor/scalable/apps/varnoke.svg \
-            share/doc/Varnoke/Varnoke.html; do
+            share/doc/varnoke/Varnoke.html share/doc/varnoke/examples/split.txt \
+            share/doc/varnoke/examples/game/demo.bin share/man/man1/varnoke.1; do
   [ -s "$prefix/$file" ] || { echo "FAIL: $file is not installed"; failed=1; }
 done
 desktop=$prefix/share/applications/varnoke.desktop

@@ -224,8 +224,13 @@ void MainWindow::dropEvent(QDropEvent* event) {
 }
 
 void MainWindow::ShowDocumentation() {
-  std::vector<std::string> folders = {QCoreApplication::applicationDirPath().toStdString(),
-                                      VARNOKE_DOC_DIR};
+  // Beside the program, the installed documentation folder (found from the program's own
+  // place, so that a package installed under any prefix finds it), then the one it was built
+  // for.
+  QString here = QCoreApplication::applicationDirPath();
+  std::vector<std::string> folders = {
+      here.toStdString(), QDir(here + "/../share/doc/varnoke").absolutePath().toStdString(),
+      VARNOKE_DOC_DIR};
   // The engine's working folder while no batch moves it, else the process's.
   folders.push_back(session_->State() == RunState::Idle ? session_->engine().WorkingFolder()
                                                         : QDir::currentPath().toStdString());
