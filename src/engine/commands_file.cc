@@ -110,6 +110,15 @@ MoveResult CopyStraight(OutputFile& out, InputFile& input, uint64_t size, WorkPr
   return MoveResult::Done;
 }
 
+// Opens an input file; one named with other capitals is found too, as on Windows.
+std::unique_ptr<InputFile> OpenInputFile(Engine& engine, const std::string& path) {
+  std::string full = engine.Absolute(path);
+  std::unique_ptr<InputFile> file = engine.platform().OpenInput(full);
+  if (file) return file;
+  std::optional<std::string> match = engine.MatchCase(full);
+  return match ? engine.platform().OpenInput(*match) : nullptr;
+}
+
 // Warns when the bytes read reach past the end of their source: they are written as fill.
 void WarnPastTheEnd(Engine& engine, BatchState& batch, uint64_t end, uint64_t size,
                     const std::string& source, uint8_t fill) {
@@ -130,7 +139,7 @@ std::unique_ptr<OutputFile> OpenOutput(Engine& engine, BatchState& batch, unsign
   }
   if (Failed(ReadOrderWord(engine, batch, kind, group))) return nullptr;
   std::unique_ptr<OutputFile> out =
-      engine.platform().CreateOutput(engine.Absolute(batch.TargetPath));
+      engine.platform().CreateOutput(engine.OutputPath(engine.Absolute(batch.TargetPath)));
   if (!out) ReportCantWrite(engine.front(), batch.TargetPath);
   return out;
 }
@@ -181,7 +190,7 @@ Status CmdLoadFile(Engine& engine, BatchState& batch) {
     return Status::Failed;
   }
   batch.LoadedFile.Release();
-  std::unique_ptr<InputFile> file = engine.platform().OpenInput(engine.Absolute(batch.TargetPath));
+  std::unique_ptr<InputFile> file = OpenInputFile(engine, batch.TargetPath);
   if (!file) {
     OutputLine(engine.front(), Format(msg::kCantFindFileLoad, batch.TargetPath.c_str()));
     engine.SetFailureDetail(engine.Unreadable(batch.TargetPath));
@@ -229,7 +238,7 @@ Status CmdCopy(Engine& engine, BatchState& batch) {
   if (Failed(ResolveOperand(engine, batch, operand, batch.SrcBase, batch.TargetPath))) {
     return Status::Failed;
   }
-  std::unique_ptr<InputFile> input = engine.platform().OpenInput(engine.Absolute(batch.TargetPath));
+  std::unique_ptr<InputFile> input = OpenInputFile(engine, batch.TargetPath);
   if (!input) {
     OutputLine(engine.front(), Format(msg::kCantFindFileCopy, batch.TargetPath.c_str()));
     engine.SetFailureDetail(engine.Unreadable(batch.TargetPath));

@@ -1,4 +1,5 @@
 // The inject commands: LoadInject, AddInject, RunInject.
+#include <optional>
 #include <string>
 
 #include "engine/commands.h"
@@ -6,6 +7,7 @@
 #include "engine/injector.h"
 #include "engine/messages.h"
 #include "engine/output.h"
+#include "engine/platform.h"
 
 namespace varnoke {
 namespace {
@@ -27,13 +29,20 @@ std::string InjectScriptNames(const Engine& engine) {
   return names;
 }
 
+// The full path of an inject file: as written, or the one that matches it but for its capitals.
+std::string InjectFile(Engine& engine, const std::string& path) {
+  std::string full = engine.Absolute(path);
+  if (engine.platform().OpenInput(full)) return full;
+  return engine.MatchCase(full).value_or(full);
+}
+
 }  // namespace
 
 Status CmdLoadInject(Engine& engine, BatchState& batch) {
   if (Failed(ReadPathOperand(engine, batch))) return Status::Failed;
   engine.InjectScriptFiles.clear();
   std::string why;
-  if (Failed(LoadScript(engine.platform(), engine.Absolute(batch.TargetPath), batch.TargetPath,
+  if (Failed(LoadScript(engine.platform(), InjectFile(engine, batch.TargetPath), batch.TargetPath,
                         engine.InjectScript, &why))) {
     OutputLine(engine.front(), Format(msg::kCantFindInjectorFile, batch.TargetPath.c_str()));
     engine.SetFailureDetail(why.empty() ? engine.Unreadable(batch.TargetPath)
@@ -47,7 +56,7 @@ Status CmdLoadInject(Engine& engine, BatchState& batch) {
 Status CmdAddInject(Engine& engine, BatchState& batch) {
   if (Failed(ReadPathOperand(engine, batch))) return Status::Failed;
   std::string why;
-  if (Failed(AppendFile(engine.platform(), engine.Absolute(batch.TargetPath), batch.TargetPath,
+  if (Failed(AppendFile(engine.platform(), InjectFile(engine, batch.TargetPath), batch.TargetPath,
                         engine.InjectScript, &why))) {
     // The script assembled so far is gone with the failed append.
     engine.InjectScriptFiles.clear();

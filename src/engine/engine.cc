@@ -38,6 +38,44 @@ std::string Engine::Unreadable(const std::string& path) {
   return full + ": " + platform_.Explain(full);
 }
 
+std::optional<std::string> Engine::MatchCase(const std::string& full, bool quiet) {
+  std::vector<std::string> matches = platform_.MatchesIgnoringCase(full);
+  if (matches.empty()) return std::nullopt;
+  std::string text;
+  std::optional<std::string> chosen;
+  if (matches.size() == 1) {
+    chosen = matches[0];
+    text = Format(msg::kDiagnosticCaseUsed, matches[0].c_str(), full.c_str());
+  } else {
+    std::string names;
+    for (const std::string& match : matches) names += (names.empty() ? "" : ", ") + match;
+    text = Format(msg::kDiagnosticCaseAmbiguous, full.c_str(), names.c_str());
+  }
+  if (!quiet) {
+    if (batches_.empty()) {
+      front_.WriteDiagnostic(text + "\n");
+    } else {
+      std::string detail = std::exchange(detail_, {});
+      DiagnoseBatch(*batches_.back(), text);
+      detail_ = std::move(detail);
+    }
+  }
+  return chosen;
+}
+
+std::string Engine::OutputPath(const std::string& full) {
+  size_t last = full.find_last_of(platform_.Style() == PathStyle::Windows ? "\\/" : "/\\");
+  if (last == std::string::npos || last == 0) return full;
+  std::string folder = full.substr(0, last);
+  if (platform_.ExistingFolder(folder)) return full;
+  std::vector<std::string> folders;
+  for (const std::string& match : platform_.MatchesIgnoringCase(folder)) {
+    if (platform_.ExistingFolder(match)) folders.push_back(match);
+  }
+  if (folders.size() != 1) return full;
+  return folders[0] + full.substr(last);
+}
+
 void Engine::DiagnoseScript(const ScriptBuffer& script, size_t position, const std::string& what) {
   std::string detail = std::exchange(detail_, {});
   front_.WriteDiagnostic(FormatLocation(Locate(script, position)) + ": " + what +
@@ -102,6 +140,13 @@ int Engine::RunBatchFile(const std::string& path) {
   // The script is the file that path names against the folder current at the call.
   std::string unreadable;  // why its text can't be read, when that is the reason
   Status loaded = LoadScript(platform_, Absolute(path), path, batch.BatchScript, &unreadable);
+  if (Failed(loaded) && unreadable.empty()) {
+    // A script named with other capitals, as Windows allows.
+    if (std::optional<std::string> match = MatchCase(Absolute(path))) {
+      loaded = LoadScript(platform_, *match, path, batch.BatchScript, &unreadable);
+      if (!Failed(loaded)) batch.BatchBase = FullPath(*match, batch.SavedDir, platform_.Style());
+    }
+  }
   // A folder that is not there leaves the working folder where it is.
   [[maybe_unused]] Status entered = ChangeWorkingFolder(batch.BatchBase);
   if (Failed(loaded) || batch.BatchScript.Size() == 0) {

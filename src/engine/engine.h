@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,15 @@ class Engine {
   void SetFailureDetail(std::string detail) { detail_ = std::move(detail); }
   // The detail for a file that can't be read: its full path and the platform's reason.
   std::string Unreadable(const std::string& path);
+
+  // An input that is not there as written (full: a full path): the one file or folder that
+  // matches it without regard to the case of its letters, on a system that tells them apart.
+  // The name used is said on the diagnostics (unless quiet); several matches are listed there
+  // and count as none.
+  std::optional<std::string> MatchCase(const std::string& full, bool quiet = false);
+  // Where an output goes (full: a full path): as written, or into the one folder that matches
+  // its folder without regard to case when that is not there as written.
+  std::string OutputPath(const std::string& full);
 
   // Strict mode: every warning is an error that stops the batch, a nested batch that stops
   // early stops its caller, and an Extern program that fails stops the batch.

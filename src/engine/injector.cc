@@ -35,7 +35,8 @@ Status CoverSegments(FrontEnd& front, InjectorTables& tables) {
 
 // Writes the whole image to a new file that replaces the target only once it is complete.
 Status WriteImage(Engine& engine, FileImage& image, const std::string& target_path) {
-  std::unique_ptr<OutputFile> out = engine.platform().CreateOutput(engine.Absolute(target_path));
+  std::unique_ptr<OutputFile> out =
+      engine.platform().CreateOutput(engine.OutputPath(engine.Absolute(target_path)));
   if (!out) return Status::Failed;
   WorkProgress progress(engine, image.Size());
   if (Failed(image.WriteTo(*out, 0, image.Size(), &progress)) || Failed(out->Commit())) {

@@ -360,8 +360,12 @@ Status CheckDataStatement(PassContext& ctx, const Statement& st, const char* out
 
 // Opens an include file: its name is taken against the engine's working folder.
 std::unique_ptr<InputFile> OpenInclude(PassContext& ctx, const std::string& name) {
-  return ctx.engine.platform().OpenInput(
-      ctx.engine.Absolute(ctx.engine.platform().ScriptFileName(name)));
+  std::string full = ctx.engine.Absolute(ctx.engine.platform().ScriptFileName(name));
+  std::unique_ptr<InputFile> file = ctx.engine.platform().OpenInput(full);
+  if (file) return file;
+  // One named with other capitals, as on Windows: said once, when the sizing pass finds it.
+  std::optional<std::string> match = ctx.engine.MatchCase(full, ctx.sizes_out == nullptr);
+  return match ? ctx.engine.platform().OpenInput(*match) : nullptr;
 }
 
 Status SizeInclude(PassContext& ctx, const Statement& st) {

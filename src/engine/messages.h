@@ -106,6 +106,10 @@ inline constexpr const char kDiagnosticInSegment[] = "in \"%s\" of segment %u";
 inline constexpr const char kDiagnosticInNamedSegment[] = "in \"%s\" of segment %u \"%s\"";
 inline constexpr const char kDiagnosticHere[] = "here";
 inline constexpr const char kDiagnosticWarning[] = "warning: %s";
+inline constexpr const char kDiagnosticCaseUsed[] =
+    "%s is taken for %s (the capitals of its name differ)";
+inline constexpr const char kDiagnosticCaseAmbiguous[] =
+    "%s is not there as written, and more than one name matches it but for its capitals: %s";
 inline constexpr const char kDiagnosticNotStarted[] = "the program could not be started";
 inline constexpr const char kDiagnosticExitStatus[] = "the program ended with exit status %d";
 inline constexpr const char kWarnMakePath[] = "the folder %s was not made: %s";

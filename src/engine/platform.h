@@ -80,6 +80,11 @@ class Platform {
   virtual std::string Explain(const std::string& path) = 0;
   // The system's reason for the last operation of this platform that failed.
   virtual std::string LastError() const = 0;
+  // The existing files and folders whose full path is path's when the case of letters is not
+  // told apart (path itself left out), in no order: on a system whose names are case-sensitive, the
+  // names a script written for Windows may mean. Empty on a system that tells no case apart (it
+  // finds them itself) or when there is none.
+  virtual std::vector<std::string> MatchesIgnoringCase(const std::string&) { return {}; }
   // A file name as a script wrote it (bytes) in the engine's UTF-8: how this system reads a
   // name that is not UTF-8. Unchanged unless the system says otherwise.
   virtual std::string ScriptFileName(std::string_view bytes) const { return std::string(bytes); }

@@ -32,6 +32,7 @@ class MemoryPlatform : public Platform {
   std::unique_ptr<OutputFile> CreateOutput(const std::string& path) override;
   std::string Explain(const std::string& path) override;
   std::string LastError() const override { return last_error_; }
+  std::vector<std::string> MatchesIgnoringCase(const std::string& path) override;
 
   // The one spelling of a full path: separators of the style, no "." or empty steps, ".."
   // climbed (never above the root).

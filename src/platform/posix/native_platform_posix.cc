@@ -1,5 +1,6 @@
 // The POSIX backend of the platform. Every path handed to the OS has its
 // backslashes turned into slashes, so scripts written on Windows work unchanged.
+#include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -352,6 +353,58 @@ std::unique_ptr<OutputFile> NativePlatform::CreateOutput(const std::string& path
 
 std::string NativePlatform::ScriptFileName(std::string_view bytes) const {
   return std::string(bytes);  // file names are bytes here
+}
+
+namespace {
+
+// The letters of a name in lower case (ASCII; other bytes as they are).
+std::string Folded(std::string_view name) {
+  std::string folded(name);
+  for (char& c : folded) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return folded;
+}
+
+}  // namespace
+
+std::vector<std::string> NativePlatform::MatchesIgnoringCase(const std::string& path) {
+  std::string native = Native(path);
+  if (native.empty() || native[0] != '/') return {};
+  // Walk the path a step at a time; a step that stands as written is taken, any other is
+  // looked for among the folder's entries without regard to case.
+  // Each candidate with whether a step of it was matched without regard to case.
+  std::vector<std::pair<std::string, bool>> found = {{"", false}};
+  size_t start = 1;
+  while (start <= native.size() && !found.empty()) {
+    size_t end = std::min(native.find('/', start), native.size());
+    std::string step = native.substr(start, end - start);
+    start = end + 1;
+    if (step.empty()) continue;
+    std::vector<std::pair<std::string, bool>> next;
+    for (const auto& [folder, other_case] : found) {
+      std::string exact = folder + "/" + step;
+      struct stat st;
+      if (step == "." || step == ".." || lstat(exact.c_str(), &st) == 0) {
+        next.emplace_back(exact, other_case);
+        continue;
+      }
+      DIR* dir = opendir(folder.empty() ? "/" : folder.c_str());
+      if (dir == nullptr) continue;
+      std::string wanted = Folded(step);
+      while (dirent* entry = readdir(dir)) {
+        if (Folded(entry->d_name) == wanted) next.emplace_back(folder + "/" + entry->d_name, true);
+      }
+      closedir(dir);
+    }
+    found = std::move(next);
+  }
+  // The path as written is no match of its own.
+  std::vector<std::string> matches;
+  for (const auto& [match, other_case] : found) {
+    if (other_case) matches.push_back(match);
+  }
+  return matches;
 }
 
 bool IsDirectory(const std::string& path) {

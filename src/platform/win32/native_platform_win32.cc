@@ -387,6 +387,10 @@ std::string NativePlatform::ScriptFileName(std::string_view bytes) const {
   return IsUtf8(bytes) ? std::string(bytes) : Narrow(Widen(bytes));
 }
 
+std::vector<std::string> NativePlatform::MatchesIgnoringCase(const std::string&) {
+  return {};  // Windows finds a name whatever its case
+}
+
 bool IsDirectory(const std::string& path) {
   DWORD attributes = GetFileAttributesW(FilePathW(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
