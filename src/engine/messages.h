@@ -105,6 +105,8 @@ inline constexpr const char kDiagnosticNotAStatement[] = "\"%s\" is not an injec
 inline constexpr const char kDiagnosticInSegment[] = "in \"%s\" of segment %u";
 inline constexpr const char kDiagnosticInNamedSegment[] = "in \"%s\" of segment %u \"%s\"";
 inline constexpr const char kDiagnosticHere[] = "here";
+inline constexpr const char kDiagnosticReplacedMeanwhile[] =
+    "another program put a new file in place of %s since it was loaded; it is left as it is";
 inline constexpr const char kDiagnosticWarning[] = "warning: %s";
 inline constexpr const char kDiagnosticNotStarted[] = "the program could not be started";
 inline constexpr const char kDiagnosticExitStatus[] = "the program ended with exit status %d";
