@@ -35,9 +35,22 @@ Status Engine::CheckStop() {
 
 namespace {
 
-// The one spelling of a full path's place: slashes, and on Windows no case.
+// The one spelling of a full path's place: slashes, no "." or empty steps, and on Windows no
+// case.
 std::string SamePlace(const std::string& full, PathStyle style) {
-  std::string place = ToSlashes(full);
+  std::string slashed = ToSlashes(full);
+  std::string place;
+  size_t start = 0;
+  while (start <= slashed.size()) {
+    size_t end = slashed.find('/', start);
+    if (end == std::string::npos) end = slashed.size();
+    std::string_view step(slashed.data() + start, end - start);
+    if (!step.empty() && step != ".") {
+      place += '/';
+      place += step;
+    }
+    start = end + 1;
+  }
   if (style == PathStyle::Windows) {
     for (char& c : place) {
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');

@@ -93,6 +93,9 @@ inline constexpr const char kUnableToFit[] = "Unable to fit data.\n";
 inline constexpr const char kSizeExceedsMax[] = "Size 0x%llX excedes max of 0x%llX\n";
 inline constexpr const char kDisposeEndsBeforeStart[] =
     "Dispose range $%X - $%X ends before it starts\n";
+inline constexpr const char kSegmentAt[] = "segment %u \"%s\" at $%X - $%llX";
+inline constexpr const char kFixedSegmentsOverlap[] =
+    "fixed %s and fixed %s overlap; the later one's bytes win";
 inline constexpr const char kDisposeRangesOverlap[] =
     "Dispose ranges $%X - $%X and $%X - $%X overlap: segments would be placed over each other\n";
 
