@@ -86,26 +86,9 @@ HANDLE OpenToLookAt(const std::wstring& path) {
                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
-// What the system tells of a file beyond its handle information: the change time (moved by
-// any change of its data or attributes) and the number of its names.
-struct ChangeState {
-  FILE_BASIC_INFO Basic{};
-  FILE_STANDARD_INFO Standard{};
-  bool Known = false;
-};
-
-ChangeState ChangeStateOf(HANDLE file) {
-  ChangeState state;
-  state.Known =
-      GetFileInformationByHandleEx(file, FileBasicInfo, &state.Basic, sizeof state.Basic) &&
-      GetFileInformationByHandleEx(file, FileStandardInfo, &state.Standard, sizeof state.Standard);
-  return state;
-}
-
 class Win32InputFile : public InputFile {
  public:
-  Win32InputFile(HANDLE file, const BY_HANDLE_FILE_INFORMATION& info)
-      : file_(file), info_(info), change_(ChangeStateOf(file)) {}
+  Win32InputFile(HANDLE file, const BY_HANDLE_FILE_INFORMATION& info) : file_(file), info_(info) {}
   ~Win32InputFile() override { CloseHandle(file_); }
   uint64_t Size() const override {
     return (uint64_t{info_.nFileSizeHigh} << 32) | info_.nFileSizeLow;
@@ -113,29 +96,13 @@ class Win32InputFile : public InputFile {
   Status ReadAt(uint64_t offset, std::span<uint8_t> out) override {
     return StatusOf(ReadFully(file_, out.data(), out.size(), offset));
   }
-  // A change that keeps the size and puts the write time back still moves the change time;
-  // so does a new name or the last one going (the file moved aside when an output replaces
-  // it), which changes no byte and is let pass.
+  // The change time is not compared here: replacing an open file moves it aside, which moves
+  // its change time although no byte changed.
   bool Unchanged() override {
     BY_HANDLE_FILE_INFORMATION now;
     if (!GetFileInformationByHandle(file_, &now)) return false;
-    if (now.nFileSizeHigh != info_.nFileSizeHigh || now.nFileSizeLow != info_.nFileSizeLow ||
-        CompareFileTime(&now.ftLastWriteTime, &info_.ftLastWriteTime) != 0) {
-      return false;
-    }
-    ChangeState state = ChangeStateOf(file_);
-    if (!state.Known || !change_.Known ||
-        state.Basic.ChangeTime.QuadPart == change_.Basic.ChangeTime.QuadPart) {
-      return true;
-    }
-    if (state.Standard.NumberOfLinks == change_.Standard.NumberOfLinks &&
-        state.Standard.DeletePending == change_.Standard.DeletePending &&
-        now.nNumberOfLinks == info_.nNumberOfLinks) {
-      return false;
-    }
-    change_ = state;
-    info_ = now;
-    return true;
+    return now.nFileSizeHigh == info_.nFileSizeHigh && now.nFileSizeLow == info_.nFileSizeLow &&
+           CompareFileTime(&now.ftLastWriteTime, &info_.ftLastWriteTime) == 0;
   }
   FileIdentity Identity() const override {
     return {info_.dwVolumeSerialNumber,
@@ -145,7 +112,6 @@ class Win32InputFile : public InputFile {
  private:
   HANDLE file_;
   BY_HANDLE_FILE_INFORMATION info_;
-  ChangeState change_;
 };
 
 class Win32OutputFile : public OutputFile {
