@@ -140,23 +140,42 @@ std::unique_ptr<OutputFile> OpenOutput(Engine& engine, BatchState& batch, unsign
   if (Failed(ReadOrderWord(engine, batch, kind, group))) return nullptr;
   std::unique_ptr<OutputFile> out =
       engine.platform().CreateOutput(engine.OutputPath(engine.Absolute(batch.TargetPath)));
-  if (!out) ReportCantWrite(engine.front(), batch.TargetPath);
+  if (!out) {
+    ReportCantWrite(engine.front(), batch.TargetPath);
+    engine.SetFailureDetail(engine.Absolute(batch.TargetPath) + ": " +
+                            engine.platform().LastError());
+  }
   return out;
 }
 
+// A move that went through is checked once more before the rename: a source changed during
+// the last blocks would give a file that never existed (old head, new tail).
+MoveResult CheckedAfterMove(MoveResult result, bool source_unchanged) {
+  return result == MoveResult::Done && !source_unchanged ? MoveResult::SourceChanged : result;
+}
+
 // Reports the result of moving the data and commits the output when all went well. Anything
-// else leaves the target as it was: the new file goes with the output.
+// else leaves the target as it was: the new file goes with the output. changed names the
+// source in the message when it changed; source and identity are the file the data came from,
+// which another program may have replaced at the target's place meanwhile.
 Status Finish(Engine& engine, BatchState& batch, OutputFile& out, MoveResult result,
-              WorkProgress& progress, const std::string& source) {
+              WorkProgress& progress, const std::string& changed, const std::string& source,
+              const FileIdentity& identity) {
   if (result == MoveResult::Stopped) return Status::Failed;
   if (result == MoveResult::SourceChanged) {
+    OutputLine(engine.front(), Format(msg::kLoadedFileChanged, changed.c_str()));
+    return Status::Failed;
+  }
+  if (result == MoveResult::Done && !engine.StillNamesSource(batch.TargetPath, source, identity)) {
     OutputLine(engine.front(), Format(msg::kLoadedFileChanged, source.c_str()));
+    engine.SetFailureDetail(Format(msg::kDiagnosticReplacedMeanwhile, source.c_str()));
     return Status::Failed;
   }
   if (result == MoveResult::WriteFailed || Failed(out.Commit())) {
     ReportCantWrite(engine.front(), batch.TargetPath);
     return Status::Failed;
   }
+  engine.NoteWritten(batch.TargetPath);
   progress.Finish();
   return Status::Ok;
 }
@@ -221,7 +240,9 @@ Status CmdExtract(Engine& engine, BatchState& batch) {
   if (group == 1) {
     WorkProgress progress(engine, size.Value);
     result = ExtractStraight(engine, image, *out, start, size.Value, progress);
-    return Finish(engine, batch, *out, result, progress, ChangedSourceName(image, result));
+    result = CheckedAfterMove(result, image.SourceUnchanged());
+    return Finish(engine, batch, *out, result, progress, ChangedSourceName(image, result),
+                  image.Path(), image.Identity());
   }
   uint64_t rounded = RoundedSize(size.Value, group);
   WorkProgress progress(engine, rounded);
@@ -229,7 +250,9 @@ Status CmdExtract(Engine& engine, BatchState& batch) {
       MoveSwapped(*out, rounded, group, progress, [&](uint64_t done, std::span<uint8_t> bytes) {
         return image.Read(start + done, bytes, kExtractFill);
       });
-  return Finish(engine, batch, *out, result, progress, ChangedSourceName(image, result));
+  result = CheckedAfterMove(result, image.SourceUnchanged());
+  return Finish(engine, batch, *out, result, progress, ChangedSourceName(image, result),
+                image.Path(), image.Identity());
 }
 
 Status CmdCopy(Engine& engine, BatchState& batch) {
@@ -254,7 +277,8 @@ Status CmdCopy(Engine& engine, BatchState& batch) {
   if (group == 1) {
     WorkProgress progress(engine, size);
     MoveResult result = CopyStraight(*out, *input, size, progress);
-    return Finish(engine, batch, *out, result, progress, input_path);
+    result = CheckedAfterMove(result, input->Unchanged());
+    return Finish(engine, batch, *out, result, progress, input_path, input_path, input->Identity());
   }
   uint64_t rounded = (size + group - 1) / group * group;
   WarnPastTheEnd(engine, batch, rounded, size, input_path, kCopyFill);
@@ -266,7 +290,8 @@ Status CmdCopy(Engine& engine, BatchState& batch) {
         std::memset(bytes.data() + inside, kCopyFill, bytes.size() - inside);
         return inside == 0 ? Status::Ok : input->ReadAt(done, bytes.first(inside));
       });
-  return Finish(engine, batch, *out, result, progress, input_path);
+  result = CheckedAfterMove(result, input->Unchanged());
+  return Finish(engine, batch, *out, result, progress, input_path, input_path, input->Identity());
 }
 
 Status CmdExtern(Engine& engine, BatchState& batch) {

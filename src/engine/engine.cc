@@ -33,6 +33,53 @@ Status Engine::CheckStop() {
   return Status::Failed;
 }
 
+namespace {
+
+// The one spelling of a full path's place: slashes, no "." or empty steps, and on Windows no
+// case.
+std::string SamePlace(const std::string& full, PathStyle style) {
+  std::string slashed = ToSlashes(full);
+  std::string place;
+  size_t start = 0;
+  while (start <= slashed.size()) {
+    size_t end = slashed.find('/', start);
+    if (end == std::string::npos) end = slashed.size();
+    std::string_view step(slashed.data() + start, end - start);
+    if (!step.empty() && step != ".") {
+      place += '/';
+      place += step;
+    }
+    start = end + 1;
+  }
+  if (style == PathStyle::Windows) {
+    for (char& c : place) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+  }
+  return place;
+}
+
+}  // namespace
+
+bool Engine::StillNamesSource(const std::string& target, const std::string& source,
+                              const FileIdentity& identity) {
+  std::string place = SamePlace(Absolute(target), platform_.Style());
+  if (source.empty() || place != SamePlace(Absolute(source), platform_.Style())) return true;
+  std::optional<FileIdentity> now = platform_.IdentityOf(Absolute(target));
+  if (!now || *now == identity) return true;  // nothing there to lose, or the file itself
+  auto own = written_.find(place);
+  return own != written_.end() && own->second == *now;
+}
+
+void Engine::NoteWritten(const std::string& target) {
+  std::string place = SamePlace(Absolute(target), platform_.Style());
+  if (std::optional<FileIdentity> now = platform_.IdentityOf(Absolute(target))) {
+    written_[place] = *now;
+  } else {
+    written_.erase(place);
+  }
+}
+
 std::string Engine::Unreadable(const std::string& path) {
   std::string full = Absolute(path);
   return full + ": " + platform_.Explain(full);

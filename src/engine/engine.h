@@ -3,11 +3,13 @@
 #pragma once
 
 #include <chrono>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/injector_tables.h"
+#include "engine/platform.h"
 #include "engine/progress.h"
 #include "engine/script_buffer.h"
 #include "engine/status.h"
@@ -15,7 +17,6 @@
 namespace varnoke {
 
 class FrontEnd;
-class Platform;
 struct BatchState;
 
 // Batch scripts may run each other this deep; the call beyond fails like a missing script.
@@ -83,6 +84,14 @@ class Engine {
   // Where an output goes (full: a full path): as written, or into the one folder that matches
   // its folder without regard to case when that is not there as written.
   std::string OutputPath(const std::string& full);
+  // Before an output replaces target: false when target names the place of source (both as
+  // the script named them) and the file there now is neither source's own file (identity)
+  // nor one this engine wrote there: another program put a file there meanwhile, which the
+  // output would overwrite with data from the old one.
+  bool StillNamesSource(const std::string& target, const std::string& source,
+                        const FileIdentity& identity);
+  // After an output replaced target: the file there is this engine's own.
+  void NoteWritten(const std::string& target);
 
   // Strict mode: every warning is an error that stops the batch, a nested batch that stops
   // early stops its caller, and an Extern program that fails stops the batch.
@@ -112,6 +121,8 @@ class Engine {
   bool strict_failure_ = false;
   std::string detail_;
   std::vector<const BatchState*> batches_;  // the running batches, the outermost first
+  // The files this engine's outputs put in place, by their place (see SamePlace).
+  std::map<std::string, FileIdentity> written_;
 };
 
 }  // namespace varnoke

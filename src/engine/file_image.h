@@ -28,6 +28,8 @@ class FileImage {
   void Release();
 
   uint64_t Size() const { return size_; }
+  // The identity of the loaded file (empty when none is loaded).
+  FileIdentity Identity() const { return file_ ? file_->Identity() : FileIdentity{}; }
   const std::string& Path() const { return path_; }
 
   // Fills out with the image's bytes from offset; bytes beyond the end of the image read as

@@ -34,14 +34,28 @@ Status CoverSegments(FrontEnd& front, InjectorTables& tables) {
 }
 
 // Writes the whole image to a new file that replaces the target only once it is complete.
-Status WriteImage(Engine& engine, FileImage& image, const std::string& target_path) {
+// reported: the failure has written its message already.
+Status WriteImage(Engine& engine, FileImage& image, const std::string& target_path,
+                  bool& reported) {
   std::unique_ptr<OutputFile> out =
       engine.platform().CreateOutput(engine.OutputPath(engine.Absolute(target_path)));
-  if (!out) return Status::Failed;
-  WorkProgress progress(engine, image.Size());
-  if (Failed(image.WriteTo(*out, 0, image.Size(), &progress)) || Failed(out->Commit())) {
+  if (!out) {
+    engine.SetFailureDetail(engine.Absolute(target_path) + ": " + engine.platform().LastError());
     return Status::Failed;
   }
+  WorkProgress progress(engine, image.Size());
+  if (Failed(image.WriteTo(*out, 0, image.Size(), &progress))) return Status::Failed;
+  // Checked once more after the copy: a change during the last blocks would give a file that
+  // never existed. The caller finds which file changed.
+  if (!image.SourceUnchanged()) return Status::Failed;
+  if (!engine.StillNamesSource(target_path, image.Path(), image.Identity())) {
+    OutputLine(engine.front(), Format(msg::kLoadedFileChanged, image.Path().c_str()));
+    engine.SetFailureDetail(Format(msg::kDiagnosticReplacedMeanwhile, image.Path().c_str()));
+    reported = true;
+    return Status::Failed;
+  }
+  if (Failed(out->Commit())) return Status::Failed;
+  engine.NoteWritten(target_path);
   progress.Finish();
   return Status::Ok;
 }
@@ -88,8 +102,9 @@ Status RunInjector(Engine& engine, FileImage& image, const std::string& target_p
   for (Segment& seg : tables.Segments) image.PatchPieces(seg.Dest, std::move(seg.Data));
   ResetInjector(tables);
   if (Failed(engine.CheckStop())) return Status::Failed;
-  if (!Failed(WriteImage(engine, image, target_path))) return Status::Ok;
-  if (engine.Stopped()) return Status::Failed;  // the target stays as it was
+  bool reported = false;
+  if (!Failed(WriteImage(engine, image, target_path, reported))) return Status::Ok;
+  if (engine.Stopped() || reported) return Status::Failed;  // the target stays as it was
   // The image's unpatched bytes are read from the loaded file while it is written, and the
   // large includes from their files.
   std::string changed;

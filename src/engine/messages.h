@@ -93,6 +93,9 @@ inline constexpr const char kUnableToFit[] = "Unable to fit data.\n";
 inline constexpr const char kSizeExceedsMax[] = "Size 0x%llX excedes max of 0x%llX\n";
 inline constexpr const char kDisposeEndsBeforeStart[] =
     "Dispose range $%X - $%X ends before it starts\n";
+inline constexpr const char kSegmentAt[] = "segment %u \"%s\" at $%X - $%llX";
+inline constexpr const char kFixedSegmentsOverlap[] =
+    "fixed %s and fixed %s overlap; the later one's bytes win";
 inline constexpr const char kDisposeRangesOverlap[] =
     "Dispose ranges $%X - $%X and $%X - $%X overlap: segments would be placed over each other\n";
 
@@ -105,6 +108,8 @@ inline constexpr const char kDiagnosticNotAStatement[] = "\"%s\" is not an injec
 inline constexpr const char kDiagnosticInSegment[] = "in \"%s\" of segment %u";
 inline constexpr const char kDiagnosticInNamedSegment[] = "in \"%s\" of segment %u \"%s\"";
 inline constexpr const char kDiagnosticHere[] = "here";
+inline constexpr const char kDiagnosticReplacedMeanwhile[] =
+    "another program put a new file in place of %s since it was loaded; it is left as it is";
 inline constexpr const char kDiagnosticWarning[] = "warning: %s";
 inline constexpr const char kDiagnosticCaseUsed[] =
     "%s is taken for %s (the capitals of its name differ)";

@@ -43,6 +43,12 @@ bool ResolvePath(std::string_view operand, std::string_view default_base, const 
       for (char& c : rest) {
         if (c == '/') c = '\\';
       }
+      // No base set yet (a nested batch's bases start empty, #got before any pick): the
+      // current folder, as SrcPath with an empty folder gives, not the root.
+      if (prefix.Base.empty()) {
+        size_t name = rest.find_first_not_of('\\');
+        rest = name == std::string::npos ? std::string() : rest.substr(name);
+      }
       out = InStyle(std::string(prefix.Base) + rest, style);
       return true;
     }

@@ -107,11 +107,56 @@ bool CoverSegment(InjectorTables& tables, const Segment& segment) {
   return tables.FileEnd > tables.FileSizeLimit;
 }
 
-// Ends a placement that failed, with the image end it reached.
-Placement& Fail(Placement& placement, const InjectorTables& tables, PlacementFailure failure) {
-  placement.FileEnd = tables.FileEnd;
+// Ends a placement that failed, with the image end it reached (or the end that failed).
+Placement& Fail(Placement& placement, const InjectorTables& tables, PlacementFailure failure,
+                uint64_t end = 0) {
+  placement.FileEnd = std::max(tables.FileEnd, end);
+  if (failure == PlacementFailure::FixedSegments && !HasLimit(tables)) placement.FileEnd = end;
   placement.Failure = failure;
   return placement;
+}
+
+// The fixed segments that hold bytes, by their start, with the largest end up to each.
+struct FixedIndex {
+  struct Entry {
+    uint64_t Start;
+    uint64_t End;
+    uint32_t Segment;
+  };
+  std::vector<Entry> Entries;        // by Start
+  std::vector<size_t> ReachingMost;  // entry with the largest End among Entries[0..i]
+};
+
+FixedIndex IndexFixed(const std::vector<Segment>& segments, const std::vector<uint32_t>& fixed) {
+  FixedIndex index;
+  for (uint32_t i : fixed) {
+    const Segment& seg = segments[i];
+    if (seg.Size != 0) index.Entries.push_back({seg.Dest, uint64_t{seg.Dest} + seg.Size, i});
+  }
+  std::stable_sort(index.Entries.begin(), index.Entries.end(),
+                   [](const auto& a, const auto& b) { return a.Start < b.Start; });
+  for (size_t i = 0; i < index.Entries.size(); ++i) {
+    size_t most = i == 0 ? 0 : index.ReachingMost[i - 1];
+    index.ReachingMost.push_back(index.Entries[i].End > index.Entries[most].End ? i : most);
+  }
+  return index;
+}
+
+// Fixed segments that overlap an earlier one (by start): the author's choice, warned about.
+std::vector<SegmentClash> FixedOverlaps(const FixedIndex& index) {
+  std::vector<SegmentClash> overlaps;
+  for (size_t i = 1; i < index.Entries.size(); ++i) {
+    const auto& most = index.Entries[index.ReachingMost[i - 1]];
+    if (index.Entries[i].Start < most.End) {
+      uint32_t a = most.Segment;
+      uint32_t b = index.Entries[i].Segment;
+      overlaps.push_back({std::min(a, b), std::max(a, b)});
+    }
+  }
+  std::sort(overlaps.begin(), overlaps.end(), [](const auto& x, const auto& y) {
+    return x.First != y.First ? x.First < y.First : x.Second < y.Second;
+  });
+  return overlaps;
 }
 
 // A subset of one half of the candidates. Bit (count - 1 - i) of Key stands for item i of the
@@ -278,9 +323,10 @@ Placement PlaceSegments(InjectorTables& tables, SubsetChooser choose) {
     // With a "MaxSize" the whole image must keep within it; without one only the bytes the
     // segments reach must keep 32-bit offsets (an image loaded past 4 GiB keeps its tail).
     bool too_large = HasLimit(tables) ? tables.FileEnd > tables.FileSizeLimit : end > kLargestImage;
-    if (too_large) return Fail(placement, tables, PlacementFailure::FixedSegments);
+    if (too_large) return Fail(placement, tables, PlacementFailure::FixedSegments, end);
     placement.Fixed.push_back(static_cast<uint32_t>(i));
   }
+  placement.FixedOverlaps = FixedOverlaps(IndexFixed(segments, placement.Fixed));
 
   // The floating segments in table order, as a list that placed segments leave in O(1).
   uint32_t first_floating = kNoFloating;
@@ -317,6 +363,7 @@ Placement PlaceSegments(InjectorTables& tables, SubsetChooser choose) {
         segment.Dest = range.Start;
         range.Start += segment.Size;
         fill.Segments.push_back(index);
+
         // A range may reach past the image end: the image grows to hold what is put there.
         if (CoverSegment(tables, segment)) {
           return Fail(placement, tables, PlacementFailure::Overflow);

@@ -26,6 +26,12 @@ struct RangeFill {
 // took the image past "MaxSize" or past kLargestImage (the report goes as far as it got).
 enum class PlacementFailure { None, FixedSegments, Overflow };
 
+// Two segments whose bytes overlap (First before Second in the table).
+struct SegmentClash {
+  uint32_t First;
+  uint32_t Second;
+};
+
 // The outcome of placement, in the order it happened.
 struct Placement {
   std::vector<uint32_t> Fixed;     // the segments with a destination of their own
@@ -34,6 +40,8 @@ struct Placement {
   uint64_t EndBeforeAppend = 0;    // the image end when appending began
   std::vector<uint32_t> Appended;  // the segments put at the end of the image, in order
   uint64_t FileEnd = 0;            // the image end afterwards, or when placement failed
+  // Fixed segments that overlap each other (the later one's bytes win), in table order.
+  std::vector<SegmentClash> FixedOverlaps;
   PlacementFailure Failure = PlacementFailure::None;
 };
 

@@ -18,6 +18,14 @@ namespace varnoke {
 // How paths are spelt: Windows (drive letters, backslash) or POSIX (slash only).
 enum class PathStyle { Windows, Posix };
 
+// Which file a path names: equal for two names of one file, different for a file that
+// replaced another under the same name.
+struct FileIdentity {
+  uint64_t Device = 0;
+  uint64_t Number = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
 // A file opened for reading; stays valid (same data) while the object lives.
 class InputFile {
  public:
@@ -28,6 +36,8 @@ class InputFile {
   virtual Status ReadAt(uint64_t offset, std::span<uint8_t> out) = 0;
   // True while the file on disk still holds the data it held when it was opened.
   virtual bool Unchanged() = 0;
+  // The identity of the opened file.
+  virtual FileIdentity Identity() const = 0;
 };
 
 // A file being written: the bytes go to a new file beside the target, which replaces the
@@ -73,8 +83,12 @@ class Platform {
   virtual Status ReadWholeFile(const std::string& path, std::vector<uint8_t>& out) = 0;
   // Opens a file for reading; null when it cannot be opened.
   virtual std::unique_ptr<InputFile> OpenInput(const std::string& path) = 0;
-  // Starts writing a file (see OutputFile); null when the new file cannot be created.
+  // Starts writing a file (see OutputFile); null when the new file cannot be created or the
+  // target must not be replaced (not a regular file, write-protected, links that loop):
+  // LastError then says why.
   virtual std::unique_ptr<OutputFile> CreateOutput(const std::string& path) = 0;
+  // The identity of the file a path names now (links followed), or nothing when it names none.
+  virtual std::optional<FileIdentity> IdentityOf(const std::string& path) = 0;
   // Why the file at path can't be read as a file, for the user ("there is no such file",
   // "it is a folder", "it is empty", or the system's reason).
   virtual std::string Explain(const std::string& path) = 0;

@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "engine/front_end.h"
 #include "engine/injector_tables.h"
+#include "engine/messages.h"
 #include "engine/output.h"
 #include "engine/planner.h"
 #include "engine/platform.h"
@@ -109,8 +111,23 @@ Status WriteReport(Engine& engine, const std::string& text) {
   return Status::Failed;
 }
 
+// "segment <n> "<name>" at $<start> - $<end>", the end exclusive, for the placement messages.
+std::string SegmentAt(const InjectorTables& tables, uint32_t index) {
+  const Segment& seg = tables.Segments[index];
+  return Format(msg::kSegmentAt, index, seg.Name.c_str(), seg.Dest,
+                static_cast<unsigned long long>(uint64_t{seg.Dest} + seg.Size));
+}
+
 Status PlaceAndReport(Engine& engine, InjectorTables& tables, SubsetChooser choose) {
   Placement placement = PlaceSegments(tables, choose);
+  for (const SegmentClash& clash : placement.FixedOverlaps) {
+    engine.front().WriteDiagnostic(
+        Format(msg::kDiagnosticWarning,
+               Format(msg::kFixedSegmentsOverlap, SegmentAt(tables, clash.First).c_str(),
+                      SegmentAt(tables, clash.Second).c_str())
+                   .c_str()) +
+        "\n");
+  }
   if (placement.Failure == PlacementFailure::None) {
     return WriteReport(engine, ReportText(placement, tables));
   }

@@ -23,13 +23,15 @@ class NativePlatform : public Platform {
   Status ReadWholeFile(const std::string& path, std::vector<uint8_t>& out) override;
   std::unique_ptr<InputFile> OpenInput(const std::string& path) override;
   std::unique_ptr<OutputFile> CreateOutput(const std::string& path) override;
+  std::optional<FileIdentity> IdentityOf(const std::string& path) override;
   std::string Explain(const std::string& path) override;
   std::string LastError() const override;
   std::string ScriptFileName(std::string_view bytes) const override;
   std::vector<std::string> MatchesIgnoringCase(const std::string& path) override;
 
  private:
-  int last_error_ = 0;  // the system's error number of the last failure
+  int last_error_ = 0;       // the system's error number of the last failure
+  std::string last_reason_;  // or why a target was refused, when that was the failure
 };
 
 // True when the path names an existing folder.

@@ -10,7 +10,7 @@ namespace {
 
 class MemoryInput : public InputFile {
  public:
-  explicit MemoryInput(std::string bytes) : bytes_(std::move(bytes)) {}
+  MemoryInput(std::string bytes, uint64_t serial) : bytes_(std::move(bytes)), serial_(serial) {}
   uint64_t Size() const override { return bytes_.size(); }
   Status ReadAt(uint64_t offset, std::span<uint8_t> out) override {
     if (offset > bytes_.size() || out.size() > bytes_.size() - offset) return Status::Failed;
@@ -18,9 +18,11 @@ class MemoryInput : public InputFile {
     return Status::Ok;
   }
   bool Unchanged() override { return true; }
+  FileIdentity Identity() const override { return {0, serial_}; }
 
  private:
   std::string bytes_;
+  uint64_t serial_;
 };
 
 class MemoryOutput : public OutputFile {
@@ -46,6 +48,7 @@ class MemoryOutput : public OutputFile {
   Status Commit() override {
     if (failed_) return Status::Failed;
     platform_.files[path_] = std::move(data_);
+    platform_.serials[path_] = platform_.next_serial++;
     return Status::Ok;
   }
 
@@ -198,7 +201,13 @@ Status MemoryPlatform::ReadWholeFile(const std::string& path, std::vector<uint8_
 std::unique_ptr<InputFile> MemoryPlatform::OpenInput(const std::string& path) {
   auto found = files.find(Full(path));
   if (found == files.end()) return nullptr;
-  return std::make_unique<MemoryInput>(found->second);
+  return std::make_unique<MemoryInput>(found->second, serials[found->first]);
+}
+
+std::optional<FileIdentity> MemoryPlatform::IdentityOf(const std::string& path) {
+  auto found = files.find(Full(path));
+  if (found == files.end()) return std::nullopt;
+  return FileIdentity{0, serials[found->first]};
 }
 
 std::unique_ptr<OutputFile> MemoryPlatform::CreateOutput(const std::string& path) {
@@ -212,6 +221,7 @@ void MemoryPlatform::AddFile(const std::string& path, const std::string& bytes) 
   std::string normal = Full(path);
   AddFolder(Parent(normal));
   files[normal] = bytes;
+  serials[normal] = next_serial++;
 }
 
 void MemoryPlatform::AddFolder(const std::string& path) {

@@ -30,6 +30,7 @@ class MemoryPlatform : public Platform {
   Status ReadWholeFile(const std::string& path, std::vector<uint8_t>& out) override;
   std::unique_ptr<InputFile> OpenInput(const std::string& path) override;
   std::unique_ptr<OutputFile> CreateOutput(const std::string& path) override;
+  std::optional<FileIdentity> IdentityOf(const std::string& path) override;
   std::string Explain(const std::string& path) override;
   std::string LastError() const override { return last_error_; }
   std::vector<std::string> MatchesIgnoringCase(const std::string& path) override;
@@ -51,10 +52,13 @@ class MemoryPlatform : public Platform {
 
   std::map<std::string, std::string> files;  // by normal full path
   std::set<std::string> folders;             // by normal full path
-  std::set<std::string> read_only;           // files whose outputs are refused
-  std::vector<Command> commands;             // every command run, in order
-  std::string command_output;                // what each captured command writes
-  int command_status = 0;                    // the exit status every command gives
+  // Each file's identity: a new number whenever a file is added or an output replaces it.
+  std::map<std::string, uint64_t> serials;
+  uint64_t next_serial = 1;
+  std::set<std::string> read_only;  // files whose outputs are refused
+  std::vector<Command> commands;    // every command run, in order
+  std::string command_output;       // what each captured command writes
+  int command_status = 0;           // the exit status every command gives
   // Every output together may hold this many bytes; writes beyond fail like a full disk.
   uint64_t output_budget = std::numeric_limits<uint64_t>::max();
   uint64_t output_used = 0;

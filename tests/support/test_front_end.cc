@@ -40,6 +40,7 @@ bool TestFrontEnd::AskOkCancel(const std::string& text, const std::string& capti
 
 void TestFrontEnd::ReportProgress(uint64_t done, uint64_t total) {
   progress.emplace_back(done, total);
+  if (on_progress) on_progress(progress.size());
   if (stop_at_progress != 0 && progress.size() >= stop_at_progress) stop = true;
 }
 

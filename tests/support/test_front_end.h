@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -48,6 +49,8 @@ class TestFrontEnd : public FrontEnd {
   // Raises the stop request on this look at it (1: the first; 0: never).
   size_t stop_at_check = 0;
   size_t stop_checks = 0;  // how many times the engine looked
+  // Called with the number of progress reports so far, after each (another program at work).
+  std::function<void(size_t)> on_progress;
   bool captures_command_output = false;
 };
 

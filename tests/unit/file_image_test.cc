@@ -38,6 +38,7 @@ class MemoryInput : public InputFile {
     return Status::Ok;
   }
   bool Unchanged() override { return !changed; }
+  FileIdentity Identity() const override { return {}; }
 
   bool changed = false;
   bool fail_reads = false;

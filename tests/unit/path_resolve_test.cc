@@ -158,11 +158,14 @@ TEST_P(PosixResolveTest, Resolves) {
 INSTANTIATE_TEST_SUITE_P(Table, PosixResolveTest, ::testing::ValuesIn(kPosixCases),
                          testing::RowName(ResolveRow));
 
-TEST(ResolvePathTest, EmptyBaseBehindAPrefixLeavesTheRestAlone) {
+// No base set: the rest is taken against the current folder (left relative), never the root.
+TEST(ResolvePathTest, EmptyBaseBehindAPrefixIsTheCurrentFolder) {
   PathBases bases{"", "", "", ""};
   std::string out;
   ASSERT_TRUE(ResolvePath("#got\\a.bin", {}, bases, PathStyle::Windows, out));
-  EXPECT_EQ(out, "\\a.bin");
+  EXPECT_EQ(out, "a.bin");
+  ASSERT_TRUE(ResolvePath("#dest\\\\sub/a.bin", {}, bases, PathStyle::Posix, out));
+  EXPECT_EQ(out, "sub/a.bin");
   ASSERT_TRUE(ResolvePath("#src", "C:\\x", bases, PathStyle::Windows, out));
   EXPECT_EQ(out, "");
 }

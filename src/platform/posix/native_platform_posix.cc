@@ -60,23 +60,37 @@ class PosixInputFile : public InputFile {
   Status ReadAt(uint64_t offset, std::span<uint8_t> out) override {
     return StatusOf(ReadFully(fd_, out.data(), out.size(), offset));
   }
+  // A change that keeps the size and puts the modification time back (cp -p, touch -d) still
+  // moves the change time. So does a new link or the last name going (another file renamed
+  // over this one, as Varnoke's own outputs do): that changes no byte, and is let pass.
   bool Unchanged() override {
     struct stat now;
     if (fstat(fd_, &now) != 0) return false;
-    return now.st_size == stat_.st_size && now.st_mtim.tv_sec == stat_.st_mtim.tv_sec &&
-           now.st_mtim.tv_nsec == stat_.st_mtim.tv_nsec;
+    if (now.st_size != stat_.st_size || !SameTime(now.st_mtim, stat_.st_mtim)) return false;
+    if (SameTime(now.st_ctim, stat_.st_ctim)) return true;
+    if (now.st_nlink == stat_.st_nlink) return false;
+    stat_ = now;
+    return true;
+  }
+  FileIdentity Identity() const override {
+    return {static_cast<uint64_t>(stat_.st_dev), static_cast<uint64_t>(stat_.st_ino)};
   }
   int fd() const { return fd_; }
 
  private:
+  static bool SameTime(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+  }
+
   int fd_;
   struct stat stat_;
 };
 
 class PosixOutputFile : public OutputFile {
  public:
-  PosixOutputFile(int fd, std::string temp, std::string target)
-      : fd_(fd), temp_(std::move(temp)), target_(std::move(target)) {}
+  // replacing: the target exists, so the new bytes reach the disk before the rename.
+  PosixOutputFile(int fd, std::string temp, std::string target, bool replacing)
+      : fd_(fd), temp_(std::move(temp)), target_(std::move(target)), replacing_(replacing) {}
   ~PosixOutputFile() override {
     if (fd_ >= 0) close(fd_);
     if (!committed_) unlink(temp_.c_str());
@@ -99,9 +113,13 @@ class PosixOutputFile : public OutputFile {
     if (failed_ || fd_ < 0) return Status::Failed;
     int fd = fd_;
     fd_ = -1;
-    if (close(fd) != 0) return Status::Failed;
+    // Without the flush a power cut soon after the rename can leave the target empty on some
+    // file systems; a brand-new file has no old contents to lose.
+    bool flushed = !replacing_ || fsync(fd) == 0;
+    if (close(fd) != 0 || !flushed) return Status::Failed;
     if (rename(temp_.c_str(), target_.c_str()) != 0) return Status::Failed;
     committed_ = true;
+    if (replacing_) SyncFolderOf(target_);
     return Status::Ok;
   }
 
@@ -144,9 +162,22 @@ class PosixOutputFile : public OutputFile {
     return true;
   }
 
+  // The rename is written to disk with the folder; a failure here changes nothing any more.
+  static void SyncFolderOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    std::string folder = slash == std::string::npos ? "."
+                         : slash == 0               ? "/"
+                                                    : path.substr(0, slash);
+    int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return;
+    [[maybe_unused]] int synced = fsync(dir);  // the file itself is in place already
+    close(dir);
+  }
+
   int fd_;
   std::string temp_;
   std::string target_;
+  bool replacing_;
   bool failed_ = false;
   bool committed_ = false;
 };
@@ -173,6 +204,50 @@ std::string TempSuffix() {
     value /= 62;
   }
   return suffix;
+}
+
+// The longest file name most file systems take.
+constexpr size_t kMaxNameBytes = NAME_MAX;
+
+// A new name beside target for its new file. When the target's name is too long for the
+// suffix, the new file gets the suffix alone as its name: it still fits whenever the target's
+// name fits.
+std::string TempPath(const std::string& target) {
+  std::string suffix = TempSuffix();
+  size_t slash = target.rfind('/');
+  size_t name_length = slash == std::string::npos ? target.size() : target.size() - slash - 1;
+  if (name_length + suffix.size() <= kMaxNameBytes) return target + suffix;
+  return target.substr(0, slash == std::string::npos ? 0 : slash + 1) + suffix;
+}
+
+// What a file that is not a regular one is, for the user.
+std::string KindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a FIFO (named pipe)";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "a special file";
+}
+
+// Follows symbolic links from path to the name that is no link (it may not exist: a link that
+// points nowhere names the file it points to). False when the links loop, or go on too long.
+bool FollowLinks(std::string& path) {
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+    std::vector<char> text(static_cast<size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
+    ssize_t length = readlink(path.c_str(), text.data(), text.size());
+    if (length < 0) return true;
+    std::string points(text.data(), static_cast<size_t>(length));
+    if (points.empty()) return true;
+    if (points[0] != '/') {
+      size_t slash = path.rfind('/');
+      points = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + points;
+    }
+    path = points;
+  }
+  return false;
 }
 
 }  // namespace
@@ -203,6 +278,7 @@ Status NativePlatform::MakeDirectory(const std::string& path) {
   std::string native = Native(path);
   if (mkdir(native.c_str(), 0777) == 0) return Status::Ok;
   last_error_ = errno;
+  last_reason_.clear();
   if (last_error_ == EEXIST && IsDirectory(native)) return Status::Ok;
   return Status::Failed;
 }
@@ -214,7 +290,7 @@ std::string NativePlatform::Explain(const std::string& path) {
     return errno == ENOENT || errno == ENOTDIR ? "there is no such file" : std::strerror(errno);
   }
   if (S_ISDIR(st.st_mode)) return "it is a folder";
-  if (!S_ISREG(st.st_mode)) return "it is not a regular file";
+  if (!S_ISREG(st.st_mode)) return "it is not a regular file but " + KindOf(st.st_mode);
   if (access(native.c_str(), R_OK) != 0)
     return std::string("it can't be read: ") + std::strerror(errno);
   if (st.st_size == 0) return "it is empty";
@@ -222,7 +298,7 @@ std::string NativePlatform::Explain(const std::string& path) {
 }
 
 std::string NativePlatform::LastError() const {
-  return std::strerror(last_error_);
+  return last_reason_.empty() ? std::strerror(last_error_) : last_reason_;
 }
 
 int NativePlatform::RunCommand(const std::string& command_line, const std::string& folder,
@@ -305,50 +381,74 @@ Status NativePlatform::ReadWholeFile(const std::string& path, std::vector<uint8_
 }
 
 std::unique_ptr<InputFile> NativePlatform::OpenInput(const std::string& path) {
-  int fd = open(Native(path).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return nullptr;
+  std::string native = Native(path);
+  // A FIFO would block the open until a writer comes, a device may act on being opened: only
+  // a regular file is opened, and without waiting, in case another took its place meanwhile.
   struct stat st;
+  if (stat(native.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+  int fd = open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return nullptr;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
     return nullptr;
   }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return std::make_unique<PosixInputFile>(fd, st);
+}
+
+std::optional<FileIdentity> NativePlatform::IdentityOf(const std::string& path) {
+  struct stat st;
+  if (stat(Native(path).c_str(), &st) != 0) return std::nullopt;
+  return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
 }
 
 std::unique_ptr<OutputFile> NativePlatform::CreateOutput(const std::string& path) {
   std::string target = Native(path);
+  last_error_ = 0;
+  // Writing through a symbolic link replaces the file it points to, not the link; a link that
+  // points nowhere makes the file it names.
+  if (!FollowLinks(target)) {
+    last_reason_ = "its symbolic links form a loop";
+    return nullptr;
+  }
   struct stat existing;
   bool exists = lstat(target.c_str(), &existing) == 0;
-  // Writing through a symbolic link replaces the file it points to, not the link.
-  if (exists && S_ISLNK(existing.st_mode)) {
-    if (char* real = realpath(target.c_str(), nullptr)) {
-      target = real;
-      std::free(real);
-    }
-    exists = stat(target.c_str(), &existing) == 0;
+  // A FIFO or a device node must not be swapped for a regular file (think of /dev/null).
+  if (exists && !S_ISREG(existing.st_mode)) {
+    last_reason_ = "it is not a regular file but " + KindOf(existing.st_mode);
+    return nullptr;
   }
-  if (exists && S_ISDIR(existing.st_mode)) return nullptr;
-  // The rename would replace a write-protected file too; it must stay as it is instead.
-  if (exists && faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return nullptr;
+  // The rename would replace a write-protected file too; it must stay as it is instead. The
+  // mode bits decide: for root the system's own check always says yes.
+  if (exists && ((existing.st_mode & 0222) == 0 ||
+                 faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)) {
+    last_reason_ = "it is write-protected";
+    return nullptr;
+  }
+  last_reason_.clear();
   mode_t mask = ProcessUmask();
   mode_t mode = exists ? (existing.st_mode & 07777) : (0666 & ~mask);
   std::string temp;
   int fd = -1;
   // The new file is made with its final mode at once; a name taken already is tried again.
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = target + TempSuffix();
-    fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd < 0 && errno != EEXIST) return nullptr;
+    temp = TempPath(target);
+    fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode & 0777);
+    if (fd < 0 && errno != EEXIST) {
+      last_error_ = errno;
+      return nullptr;
+    }
   }
   if (fd < 0) return nullptr;
   // Keep the owner and group of a file that existed where the system lets us (failures are
   // harmless: the file then belongs to whoever wrote it). The owner goes first: changing it
-  // clears the set-user and set-group bits that the mode then sets again.
-  bool owner_changed = exists && (existing.st_uid != geteuid() || existing.st_gid != getegid()) &&
-                       fchown(fd, existing.st_uid, existing.st_gid) == 0;
-  // open took the umask's bits off the mode: a mode that needs them is set in full.
-  if (owner_changed || (mode & ~mask) != mode) fchmod(fd, mode);
-  return std::make_unique<PosixOutputFile>(fd, temp, target);
+  // clears the set-user and set-group bits, which the mode then sets again.
+  if (exists && (existing.st_uid != geteuid() || existing.st_gid != getegid())) {
+    [[maybe_unused]] int owned = fchown(fd, existing.st_uid, existing.st_gid);
+  }
+  // open took the umask's bits and the special bits off the mode: it is set in full.
+  if (exists || (mode & ~mask) != mode) fchmod(fd, mode);
+  return std::make_unique<PosixOutputFile>(fd, temp, target, exists);
 }
 
 std::string NativePlatform::ScriptFileName(std::string_view bytes) const {

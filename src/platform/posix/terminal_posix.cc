@@ -53,6 +53,7 @@ void InstallStopHandler() {
   action.sa_flags = SA_RESETHAND;
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGHUP, &action, nullptr);  // the terminal closed: stop as for Ctrl-C
 }
 
 bool StopSignalled() {

@@ -16,6 +16,8 @@ namespace {
 
 // One ReadFile or WriteFile moves at most this much (the API counts in 32 bits).
 constexpr DWORD kMaxTransfer = DWORD{1} << 30;
+// The longest file name the file systems take, in UTF-16 units.
+constexpr size_t kMaxNameUnits = 255;
 // Copies between files go in blocks of this size.
 constexpr size_t kCopyBlock = size_t{4} << 20;
 
@@ -69,7 +71,19 @@ std::wstring BesideName(const std::wstring& target, const wchar_t* tag) {
   std::swprintf(suffix, sizeof suffix / sizeof suffix[0], L".%ls-%lx-%x-%llx", tag,
                 static_cast<unsigned long>(GetCurrentProcessId()), counter.fetch_add(1),
                 static_cast<unsigned long long>(GetTickCount64()));
-  return target + suffix;
+  // A name too long for the suffix: the new file gets the suffix alone as its name, which fits
+  // whenever the target's name fits.
+  size_t slash = target.find_last_of(L"\\/");
+  size_t name_length = slash == std::wstring::npos ? target.size() : target.size() - slash - 1;
+  if (name_length + std::wcslen(suffix) <= kMaxNameUnits) return target + suffix;
+  return target.substr(0, slash == std::wstring::npos ? 0 : slash + 1) + suffix;
+}
+
+// Opens whatever a path names (a file, a folder, a device) without reading it, to ask what it
+// is; INVALID_HANDLE_VALUE when it names nothing.
+HANDLE OpenToLookAt(const std::wstring& path) {
+  return CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
 class Win32InputFile : public InputFile {
@@ -82,11 +96,17 @@ class Win32InputFile : public InputFile {
   Status ReadAt(uint64_t offset, std::span<uint8_t> out) override {
     return StatusOf(ReadFully(file_, out.data(), out.size(), offset));
   }
+  // The change time is not compared here: replacing an open file moves it aside, which moves
+  // its change time although no byte changed.
   bool Unchanged() override {
     BY_HANDLE_FILE_INFORMATION now;
     if (!GetFileInformationByHandle(file_, &now)) return false;
     return now.nFileSizeHigh == info_.nFileSizeHigh && now.nFileSizeLow == info_.nFileSizeLow &&
            CompareFileTime(&now.ftLastWriteTime, &info_.ftLastWriteTime) == 0;
+  }
+  FileIdentity Identity() const override {
+    return {info_.dwVolumeSerialNumber,
+            (uint64_t{info_.nFileIndexHigh} << 32) | info_.nFileIndexLow};
   }
 
  private:
@@ -96,8 +116,9 @@ class Win32InputFile : public InputFile {
 
 class Win32OutputFile : public OutputFile {
  public:
-  Win32OutputFile(HANDLE file, std::wstring temp, std::wstring target)
-      : file_(file), temp_(std::move(temp)), target_(std::move(target)) {}
+  // replacing: the target exists, so the new bytes reach the disk before the rename.
+  Win32OutputFile(HANDLE file, std::wstring temp, std::wstring target, bool replacing)
+      : file_(file), temp_(std::move(temp)), target_(std::move(target)), replacing_(replacing) {}
   ~Win32OutputFile() override {
     if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
     if (!committed_) DeleteFileW(temp_.c_str());
@@ -123,7 +144,8 @@ class Win32OutputFile : public OutputFile {
     if (failed_ || file_ == INVALID_HANDLE_VALUE) return Status::Failed;
     HANDLE file = file_;
     file_ = INVALID_HANDLE_VALUE;
-    bool flushed = FlushFileBuffers(file) != 0;
+    // A brand-new file has no old contents a power cut could lose.
+    bool flushed = !replacing_ || FlushFileBuffers(file) != 0;
     if (!CloseHandle(file) || !flushed) return Status::Failed;
     if (!Replace()) return Status::Failed;
     committed_ = true;
@@ -154,6 +176,7 @@ class Win32OutputFile : public OutputFile {
   HANDLE file_;
   std::wstring temp_;
   std::wstring target_;
+  bool replacing_;
   bool failed_ = false;
   bool committed_ = false;
 };
@@ -238,6 +261,7 @@ std::optional<std::string> NativePlatform::ExistingFolder(const std::string& pat
 Status NativePlatform::MakeDirectory(const std::string& path) {
   if (CreateDirectoryW(FilePathW(path).c_str(), nullptr) != 0) return Status::Ok;
   last_error_ = static_cast<int>(GetLastError());
+  last_reason_.clear();
   if (last_error_ == ERROR_ALREADY_EXISTS && IsDirectory(path)) return Status::Ok;
   return Status::Failed;
 }
@@ -260,12 +284,13 @@ std::string NativePlatform::Explain(const std::string& path) {
   bool sized = GetFileSizeEx(file, &size) != 0;
   bool disk = GetFileType(file) == FILE_TYPE_DISK;
   CloseHandle(file);
-  if (!disk) return "it is not a regular file";
+  if (!disk) return "it is not a regular file but a device";
   if (sized && size.QuadPart == 0) return "it is empty";
   return "it is a file of " + std::to_string(size.QuadPart) + " bytes";
 }
 
 std::string NativePlatform::LastError() const {
+  if (!last_reason_.empty()) return last_reason_;
   return SystemMessage(static_cast<DWORD>(last_error_));
 }
 
@@ -361,21 +386,52 @@ std::unique_ptr<InputFile> NativePlatform::OpenInput(const std::string& path) {
   return std::make_unique<Win32InputFile>(file, info);
 }
 
+std::optional<FileIdentity> NativePlatform::IdentityOf(const std::string& path) {
+  HANDLE file = OpenToLookAt(FilePathW(path));
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  HandleCloser close_file(file);
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(file, &info)) return std::nullopt;
+  return FileIdentity{info.dwVolumeSerialNumber,
+                      (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+}
+
 std::unique_ptr<OutputFile> NativePlatform::CreateOutput(const std::string& path) {
   std::wstring target = FilePathW(path);
+  last_error_ = 0;
+  last_reason_.clear();
   DWORD attributes = GetFileAttributesW(target.c_str());
+  bool exists = false;
+  if (HANDLE existing = OpenToLookAt(target); existing != INVALID_HANDLE_VALUE) {
+    HandleCloser close_existing(existing);
+    exists = true;
+    // A device (NUL, CON, a port) must not be swapped for a regular file.
+    if (GetFileType(existing) != FILE_TYPE_DISK) {
+      last_reason_ = "it is not a regular file but a device";
+      return nullptr;
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    if (GetFileInformationByHandle(existing, &info)) attributes = info.dwFileAttributes;
+  }
   if (attributes != INVALID_FILE_ATTRIBUTES) {
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return nullptr;
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+      last_reason_ = "it is a folder";
+      return nullptr;
+    }
     // The rename would replace a read-only file too; it must stay as it is instead.
-    if (attributes & FILE_ATTRIBUTE_READONLY) return nullptr;
+    if (attributes & FILE_ATTRIBUTE_READONLY) {
+      last_reason_ = "it is write-protected";
+      return nullptr;
+    }
   }
   for (int attempt = 0; attempt < 16; ++attempt) {
     std::wstring temp = BesideName(target, L"varnoke");
     HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
                               nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
-      return std::make_unique<Win32OutputFile>(file, std::move(temp), std::move(target));
+      return std::make_unique<Win32OutputFile>(file, std::move(temp), std::move(target), exists);
     }
+    last_error_ = static_cast<int>(GetLastError());
     if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) break;
   }
   return nullptr;

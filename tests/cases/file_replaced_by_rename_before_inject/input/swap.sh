@@ -1,0 +1,1 @@
+printf NEWGAME! > new.tmp && mv new.tmp game.bin

@@ -1,0 +1,270 @@
+// The POSIX backend on the real disk: what may be read and replaced (special files, links,
+// modes, long names), and how a file changed or replaced by another program is seen.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine/messages.h"
+#include "platform/native_platform.h"
+#include "support/temp_dir.h"
+#include "support/test_front_end.h"
+#include "support/test_names.h"
+
+namespace varnoke {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempDir;
+using testing::TestFrontEnd;
+
+// Names in the folder that an output left behind (its new file).
+std::vector<std::string> Leftovers(const TempDir& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir.path())) {
+    std::string name = entry.path().filename().string();
+    if (name.find(".varnoke") != std::string::npos) names.push_back(name);
+  }
+  return names;
+}
+
+Status WriteThrough(NativePlatform& platform, const std::string& path, const std::string& text) {
+  auto out = platform.CreateOutput(path);
+  if (!out) return Status::Failed;
+  std::vector<uint8_t> bytes(text.begin(), text.end());
+  if (Failed(out->Write(bytes))) return Status::Failed;
+  return out->Commit();
+}
+
+// A special file made in the folder as name (a FIFO, a device node, a socket's stand-in).
+struct SpecialFile {
+  std::string Name;
+  std::function<bool(const std::string& path)> Make;  // false when it can't be made here
+  std::string Kind;                                   // what the messages call it
+};
+
+std::vector<SpecialFile> SpecialFiles() {
+  return {
+      {"Fifo", [](const std::string& p) { return mkfifo(p.c_str(), 0666) == 0; },
+       "a FIFO (named pipe)"},
+      {"CharacterDevice",
+       [](const std::string& p) { return mknod(p.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0; },
+       "a character device"},
+      {"LinkToDevNull", [](const std::string& p) { return symlink("/dev/null", p.c_str()) == 0; },
+       "a character device"},
+  };
+}
+
+class SpecialFileTest : public ::testing::TestWithParam<SpecialFile> {};
+
+// Opening a FIFO for reading waits for a writer: the input must be refused at once. The open
+// runs on a thread of its own, so that a regression fails instead of hanging the tests.
+TEST_P(SpecialFileTest, IsRefusedAsAnInputWithoutWaiting) {
+  TempDir dir;
+  NativePlatform platform;
+  std::string path = dir / "special";
+  if (!GetParam().Make(path)) GTEST_SKIP() << "can't make " << GetParam().Name << " here";
+  auto opened = std::async(std::launch::async, [&] { return platform.OpenInput(path) != nullptr; });
+  if (opened.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    int unblock = open(path.c_str(), O_WRONLY | O_NONBLOCK);  // lets a blocked open go on
+    opened.wait();
+    if (unblock >= 0) close(unblock);
+    FAIL() << "the open waited for a writer";
+  }
+  EXPECT_FALSE(opened.get());
+  EXPECT_EQ(platform.Explain(path), "it is not a regular file but " + GetParam().Kind);
+}
+
+TEST_P(SpecialFileTest, IsNotReplacedAsATarget) {
+  TempDir dir;
+  NativePlatform platform;
+  std::string path = dir / "special";
+  if (!GetParam().Make(path)) GTEST_SKIP() << "can't make " << GetParam().Name << " here";
+  struct stat before;
+  ASSERT_EQ(stat(path.c_str(), &before), 0);
+  EXPECT_EQ(platform.CreateOutput(path), nullptr);
+  EXPECT_EQ(platform.LastError(), "it is not a regular file but " + GetParam().Kind);
+  struct stat after;
+  ASSERT_EQ(stat(path.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mode & S_IFMT, before.st_mode & S_IFMT);
+  EXPECT_TRUE(Leftovers(dir).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SpecialFileTest, ::testing::ValuesIn(SpecialFiles()),
+                         [](const auto& row) { return row.param.Name; });
+
+TEST(PosixPlatformTest, ADanglingLinkMakesTheFileItPointsTo) {
+  TempDir dir;
+  NativePlatform platform;
+  fs::create_directory(dir / "real");
+  ASSERT_EQ(symlink("real/made.bin", (dir / "link.bin").c_str()), 0);
+  ASSERT_FALSE(Failed(WriteThrough(platform, dir / "link.bin", "bytes")));
+  EXPECT_TRUE(fs::is_symlink(dir / "link.bin"));
+  EXPECT_EQ(dir.Read("real/made.bin"), "bytes");
+}
+
+TEST(PosixPlatformTest, AChainOfLinksEndsAtTheFile) {
+  TempDir dir;
+  NativePlatform platform;
+  dir.Write("game.bin", "old");
+  ASSERT_EQ(symlink("game.bin", (dir / "one").c_str()), 0);
+  ASSERT_EQ(symlink(dir.path().c_str(), (dir / "here").c_str()), 0);
+  ASSERT_EQ(symlink("here/one", (dir / "two").c_str()), 0);
+  ASSERT_FALSE(Failed(WriteThrough(platform, dir / "two", "new")));
+  EXPECT_TRUE(fs::is_symlink(dir / "two"));
+  EXPECT_TRUE(fs::is_symlink(dir / "one"));
+  EXPECT_EQ(dir.Read("game.bin"), "new");
+}
+
+TEST(PosixPlatformTest, ALoopOfLinksIsRefused) {
+  TempDir dir;
+  NativePlatform platform;
+  ASSERT_EQ(symlink("b", (dir / "a").c_str()), 0);
+  ASSERT_EQ(symlink("a", (dir / "b").c_str()), 0);
+  EXPECT_EQ(platform.CreateOutput(dir / "a"), nullptr);
+  EXPECT_EQ(platform.LastError(), "its symbolic links form a loop");
+  EXPECT_TRUE(fs::is_symlink(dir / "a"));
+  EXPECT_TRUE(fs::is_symlink(dir / "b"));
+}
+
+// Root may write any file, so the system's own check says yes: the mode bits decide.
+TEST(PosixPlatformTest, AWriteProtectedTargetIsRefusedAlsoForRoot) {
+  TempDir dir;
+  NativePlatform platform;
+  dir.Write("game.bin", "keep");
+  ASSERT_EQ(chmod((dir / "game.bin").c_str(), 0444), 0);
+  EXPECT_EQ(platform.CreateOutput(dir / "game.bin"), nullptr);
+  EXPECT_EQ(platform.LastError(), "it is write-protected");
+  EXPECT_EQ(dir.Read("game.bin"), "keep");
+}
+
+TEST(PosixPlatformTest, AReplacedFileKeepsItsSetUserAndSetGroupBits) {
+  TempDir dir;
+  NativePlatform platform;
+  dir.Write("tool", "old");
+  std::string path = dir / "tool";
+  // Another owner and group where the system lets us (as root), so that the owner is set too.
+  bool other_owner = geteuid() == 0 && chown(path.c_str(), 65534, 65534) == 0;
+  ASSERT_EQ(chmod(path.c_str(), 06755), 0);
+  ASSERT_FALSE(Failed(WriteThrough(platform, path, "new")));
+  struct stat st;
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 06755u);
+  if (other_owner) {
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+  }
+  EXPECT_EQ(dir.Read("tool"), "new");
+}
+
+class LongNameTest : public ::testing::TestWithParam<size_t> {};
+
+// The new file's name must fit wherever the target's name fits (255 bytes).
+TEST_P(LongNameTest, ANameThatFitsCanBeWritten) {
+  TempDir dir;
+  NativePlatform platform;
+  std::string name(GetParam(), 'n');
+  ASSERT_FALSE(Failed(WriteThrough(platform, dir / name, "first")));
+  ASSERT_FALSE(Failed(WriteThrough(platform, dir / name, "second")));
+  EXPECT_EQ(dir.Read(name), "second");
+  EXPECT_TRUE(Leftovers(dir).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, LongNameTest, ::testing::Values(200, 240, 241, 250, 255),
+                         [](const auto& row) { return "Bytes" + std::to_string(row.param); });
+
+// Same size, modification time put back: only the change time tells.
+TEST(PosixPlatformTest, AnInPlaceChangeWithTheTimePutBackIsSeen) {
+  TempDir dir;
+  NativePlatform platform;
+  dir.Write("game.bin", "AAAA");
+  std::string path = dir / "game.bin";
+  struct stat before;
+  ASSERT_EQ(stat(path.c_str(), &before), 0);
+  auto loaded = platform.OpenInput(path);
+  ASSERT_TRUE(loaded);
+  EXPECT_TRUE(loaded->Unchanged());
+  int fd = open(path.c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(pwrite(fd, "BBBB", 4, 0), 4);
+  struct timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(futimens(fd, times), 0);
+  close(fd);
+  EXPECT_FALSE(loaded->Unchanged());
+}
+
+// Another file renamed over it changes none of its bytes (Varnoke's own outputs do that).
+TEST(PosixPlatformTest, AFileRenamedOverTheOpenOneLeavesItUnchangedButNotAtItsName) {
+  TempDir dir;
+  NativePlatform platform;
+  dir.Write("game.bin", "old");
+  dir.Write("new.bin", "new");
+  auto loaded = platform.OpenInput(dir / "game.bin");
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(platform.IdentityOf(dir / "game.bin"), loaded->Identity());
+  ASSERT_EQ(rename((dir / "new.bin").c_str(), (dir / "game.bin").c_str()), 0);
+  EXPECT_TRUE(loaded->Unchanged());
+  EXPECT_NE(platform.IdentityOf(dir / "game.bin"), loaded->Identity());
+  EXPECT_FALSE(platform.IdentityOf(dir / "none.bin").has_value());
+}
+
+// A change made by another program while Copy or Extract runs: the command fails at the end
+// of the copy and the target stays as it was.
+struct ChangeDuringCase {
+  std::string Name;
+  std::string Script;
+};
+
+class ChangeDuringCopyTest : public ::testing::TestWithParam<ChangeDuringCase> {};
+
+TEST_P(ChangeDuringCopyTest, FailsAndLeavesTheTarget) {
+  TempDir dir;
+  NativePlatform platform;
+  TestFrontEnd front;
+  Engine engine(front, platform);
+  engine.StopCheckBlock = 64;
+  engine.ProgressInterval = {};
+  std::string source = dir / "game.bin";
+  dir.Write("game.bin", std::string(4096, 'A'));
+  dir.Write("out.bin", "before");
+  dir.Write("batch.txt", GetParam().Script);
+  struct stat st;
+  ASSERT_EQ(stat(source.c_str(), &st), 0);
+  // Half way: the tail is rewritten in place and the modification time put back.
+  front.on_progress = [&](size_t reports) {
+    if (reports != 2) return;
+    int fd = open(source.c_str(), O_WRONLY);
+    std::string tail(2048, 'B');
+    ASSERT_EQ(pwrite(fd, tail.data(), tail.size(), 2048), 2048);
+    struct timespec times[2] = {st.st_atim, st.st_mtim};
+    futimens(fd, times);
+    close(fd);
+  };
+  EXPECT_EQ(engine.RunBatchFile(dir / "batch.txt"), 1);
+  EXPECT_NE(front.output.find("it has changed on disk since it was loaded"), std::string::npos)
+      << front.output;
+  EXPECT_EQ(dir.Read("out.bin"), "before");
+  EXPECT_TRUE(Leftovers(dir).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, ChangeDuringCopyTest,
+                         ::testing::Values(ChangeDuringCase{"Copy", "Copy game.bin out.bin\n"},
+                                           ChangeDuringCase{"Extract",
+                                                            "LoadFile game.bin\n"
+                                                            "Extract 0 4096 out.bin\n"}),
+                         [](const auto& row) { return row.param.Name; });
+
+}  // namespace
+}  // namespace varnoke
