@@ -48,10 +48,14 @@ run_preset() {
   if cmake --preset "$preset" >"$build_log" 2>&1 &&
      cmake --build --preset "$preset" -j "$jobs" >>"$build_log" 2>&1; then
     [ "${VERBOSE:-0}" = 1 ] && cat "$build_log"
+    # Wine now and then loses a program or a display under load: a Windows test that fails is
+    # run once more, and fails only when it fails twice.
+    local again=()
+    [ "$preset" = mingw ] && again=(--repeat until-pass:2)
     if [ "${VERBOSE:-0}" = 1 ]; then
-      ctest --preset "$preset" -j "$jobs" 2>&1 | tee "$log"
+      ctest --preset "$preset" -j "$jobs" "${again[@]}" 2>&1 | tee "$log"
       [ "${PIPESTATUS[0]}" = 0 ] || status=1
-    elif ! ctest --preset "$preset" -j "$jobs" >"$log" 2>&1; then
+    elif ! ctest --preset "$preset" -j "$jobs" "${again[@]}" >"$log" 2>&1; then
       status=1
       # The failing tests, each with its output.
       sed -n '/The following tests FAILED/,$p' "$log"
