@@ -148,6 +148,11 @@ void Engine::WarnScript(const ScriptBuffer& script, size_t position, const std::
   if (Strict) strict_failure_ = true;
 }
 
+void Engine::Warn(const std::string& text) {
+  front_.WriteDiagnostic(Format(msg::kDiagnosticWarning, text.c_str()) + "\n");
+  if (Strict) strict_failure_ = true;
+}
+
 bool Engine::TakeStrictFailure() {
   bool failed = strict_failure_;
   strict_failure_ = false;

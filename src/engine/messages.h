@@ -94,6 +94,9 @@ inline constexpr const char kSizeExceedsMax[] = "Size 0x%llX excedes max of 0x%l
 inline constexpr const char kDisposeEndsBeforeStart[] =
     "Dispose range $%X - $%X ends before it starts\n";
 inline constexpr const char kSegmentAt[] = "segment %u \"%s\" at $%X - $%llX";
+inline constexpr const char kFloatingOverFixed[] =
+    "floating %s is placed over bytes of fixed %s (a free range declared over it); the one later "
+    "in the script wins";
 inline constexpr const char kFixedSegmentsOverlap[] =
     "fixed %s and fixed %s overlap; the later one's bytes win";
 inline constexpr const char kDisposeRangesOverlap[] =

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <optional>
 
 #include "engine/injector_tables.h"
 #include "engine/messages.h"
@@ -157,6 +158,36 @@ std::vector<SegmentClash> FixedOverlaps(const FixedIndex& index) {
     return x.First != y.First ? x.First < y.First : x.Second < y.Second;
   });
   return overlaps;
+}
+
+// The fixed segment (of those in index) that writes bytes of [start, end), if any.
+std::optional<uint32_t> FixedUnder(const FixedIndex& index, uint64_t start, uint64_t end) {
+  // The entries that start before end; of those, the one reaching furthest.
+  auto after =
+      std::lower_bound(index.Entries.begin(), index.Entries.end(), end,
+                       [](const auto& entry, uint64_t value) { return entry.Start < value; });
+  size_t count = static_cast<size_t>(after - index.Entries.begin());
+  if (count == 0 || start >= end) return std::nullopt;
+  const auto& most = index.Entries[index.ReachingMost[count - 1]];
+  if (most.End <= start) return std::nullopt;
+  return most.Segment;
+}
+
+// Every placed floating segment that lies on bytes of a fixed one.
+std::vector<SegmentClash> FloatingOverFixed(const std::vector<Segment>& segments,
+                                            const std::vector<uint32_t>& fixed,
+                                            const std::vector<bool>& floating) {
+  FixedIndex index = IndexFixed(segments, fixed);
+  std::vector<SegmentClash> clashes;
+  for (size_t i = 0; i < segments.size(); ++i) {
+    const Segment& seg = segments[i];
+    if (!floating[i] || seg.Dest == kFloating) continue;
+    if (std::optional<uint32_t> under =
+            FixedUnder(index, seg.Dest, uint64_t{seg.Dest} + seg.Size)) {
+      clashes.push_back({*under, static_cast<uint32_t>(i)});
+    }
+  }
+  return clashes;
 }
 
 // A subset of one half of the candidates. Bit (count - 1 - i) of Key stands for item i of the
@@ -327,6 +358,8 @@ Placement PlaceSegments(InjectorTables& tables, SubsetChooser choose) {
     placement.Fixed.push_back(static_cast<uint32_t>(i));
   }
   placement.FixedOverlaps = FixedOverlaps(IndexFixed(segments, placement.Fixed));
+  std::vector<bool> floating(segments.size(), false);
+  for (size_t i = 0; i < segments.size(); ++i) floating[i] = segments[i].Dest == kFloating;
 
   // The floating segments in table order, as a list that placed segments leave in O(1).
   uint32_t first_floating = kNoFloating;
@@ -393,6 +426,7 @@ Placement PlaceSegments(InjectorTables& tables, SubsetChooser choose) {
     }
   }
   placement.FileEnd = tables.FileEnd;
+  placement.FloatingOverFixed = FloatingOverFixed(segments, placement.Fixed, floating);
   return placement;
 }
 

@@ -42,6 +42,9 @@ struct Placement {
   uint64_t FileEnd = 0;            // the image end afterwards, or when placement failed
   // Fixed segments that overlap each other (the later one's bytes win), in table order.
   std::vector<SegmentClash> FixedOverlaps;
+  // Floating segments placed on bytes a fixed segment writes (the fixed one First, the
+  // floating one Second): a free range declared over a fixed segment.
+  std::vector<SegmentClash> FloatingOverFixed;
   PlacementFailure Failure = PlacementFailure::None;
 };
 

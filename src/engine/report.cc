@@ -121,13 +121,15 @@ std::string SegmentAt(const InjectorTables& tables, uint32_t index) {
 Status PlaceAndReport(Engine& engine, InjectorTables& tables, SubsetChooser choose) {
   Placement placement = PlaceSegments(tables, choose);
   for (const SegmentClash& clash : placement.FixedOverlaps) {
-    engine.front().WriteDiagnostic(
-        Format(msg::kDiagnosticWarning,
-               Format(msg::kFixedSegmentsOverlap, SegmentAt(tables, clash.First).c_str(),
-                      SegmentAt(tables, clash.Second).c_str())
-                   .c_str()) +
-        "\n");
+    engine.Warn(Format(msg::kFixedSegmentsOverlap, SegmentAt(tables, clash.First).c_str(),
+                       SegmentAt(tables, clash.Second).c_str()));
   }
+  for (const SegmentClash& clash : placement.FloatingOverFixed) {
+    engine.Warn(Format(msg::kFloatingOverFixed, SegmentAt(tables, clash.Second).c_str(),
+                       SegmentAt(tables, clash.First).c_str()));
+  }
+  // In strict mode a segment laid over another stops the run before anything is written.
+  if (engine.TakeStrictFailure()) return Status::Failed;
   if (placement.Failure == PlacementFailure::None) {
     return WriteReport(engine, ReportText(placement, tables));
   }

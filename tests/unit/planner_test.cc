@@ -724,3 +724,42 @@ TEST_F(PlacementReportFileTest, RandomWorkloadsPlaceAsTheEnumerationDoes) {
 
 }  // namespace
 }  // namespace varnoke
+
+namespace varnoke {
+namespace {
+
+// A free range declared over a fixed segment: the floating segment put there is warned about,
+// and in strict mode the run stops before anything is written.
+TEST(SegmentsOverEachOtherTest, AreWarnedAboutAndStopAStrictRun) {
+  for (bool strict : {false, true}) {
+    testing::MemoryPlatform platform("/work");
+    testing::TestFrontEnd front;
+    Engine engine(front, platform);
+    engine.Strict = strict;
+    InjectorTables tables = testing::MakeTables(
+        {{"Zero", 0x0, 0x10}, {"Float", kFloating, 4}, {"A", 0x40, 8}, {"B", 0x44, 8}},
+        {{0x0, 0x10}}, 0x100, kNoLimit);
+    Status placed = PlaceAndReport(engine, tables);
+    EXPECT_EQ(Failed(placed), strict);
+    EXPECT_EQ(tables.Segments[1].Dest, 0u) << "the range's first byte";
+    EXPECT_NE(front.diagnostics.find("warning: floating segment 1 \"Float\""), std::string::npos)
+        << front.diagnostics;
+    EXPECT_NE(front.diagnostics.find("over bytes of fixed segment 0 \"Zero\""), std::string::npos)
+        << front.diagnostics;
+    EXPECT_NE(front.diagnostics.find("fixed segment 2 \"A\""), std::string::npos)
+        << "overlapping fixed segments: " << front.diagnostics;
+    EXPECT_EQ(platform.File("/work/Report.txt").has_value(), !strict);
+    EXPECT_EQ(front.output, "") << "the system's own messages say nothing of it";
+  }
+}
+
+TEST(SegmentsOverEachOtherTest, SegmentsSideBySideAreNoClash) {
+  InjectorTables tables = testing::MakeTables({{"Fix", 0x10, 0x10}, {"Float", kFloating, 4}},
+                                              {{0x0, 0x10}, {0x20, 0x30}}, 0x100, kNoLimit);
+  Placement placement = PlaceSegments(tables);
+  EXPECT_TRUE(placement.FloatingOverFixed.empty());
+  EXPECT_TRUE(placement.FixedOverlaps.empty());
+}
+
+}  // namespace
+}  // namespace varnoke
