@@ -213,6 +213,15 @@ int Engine::RunBatchFile(const std::string& path) {
     }
     return 1;
   }
+  // Scripts that run each other (a large one running itself) must not fill the memory.
+  uint64_t held = batch.BatchScript.Size();
+  for (const BatchState* running : batches_) held += running->BatchScript.Size();
+  if (held > BatchScriptBudget) {
+    ReleaseScript(batch.BatchScript);
+    OutputLine(front_, Format(msg::kBatchScriptsTooLarge, path.c_str(),
+                              static_cast<unsigned long long>(BatchScriptBudget >> 20)));
+    return 1;
+  }
   StartReading(batch.BatchScript);
 
   ++NestingDepth;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -21,6 +22,9 @@ struct BatchState;
 
 // Batch scripts may run each other this deep; the call beyond fails like a missing script.
 constexpr int kMaxBatchNesting = 64;
+// The batch scripts running inside each other may hold this many bytes together; the one that
+// would take them past it fails like a missing script.
+constexpr uint64_t kBatchScriptBudget = uint64_t{1} << 30;
 // The size from which an include is written from its file rather than read into memory.
 constexpr uint64_t kIncludeStretchFrom = uint64_t{1} << 20;
 
@@ -109,6 +113,8 @@ class Engine {
   int NestingDepth = 0;
   // Progress of long file work reaches the front end at most this often.
   std::chrono::steady_clock::duration ProgressInterval = std::chrono::milliseconds(200);
+  // The batch scripts running inside each other may hold this many bytes together.
+  uint64_t BatchScriptBudget = kBatchScriptBudget;
   // File work moves this many bytes between two looks at the stop request.
   uint64_t StopCheckBlock = kStopCheckBlock;
   // An include of at least this many bytes stays in its file until the image is written, so

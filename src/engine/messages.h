@@ -13,6 +13,8 @@ inline constexpr const char kMissingOperand[] =
     "Missing operand for \"%s\": the script ends before it\n";
 inline constexpr const char kNestingTooDeep[] =
     "Can't run Batch file \"%s\": batch files are nested more than %d deep\n";
+inline constexpr const char kBatchScriptsTooLarge[] =
+    "Can't run Batch file \"%s\": the batch files running would hold more than %llu MiB\n";
 inline constexpr const char kUnknownPrefix[] =
     "Unknown path prefix in \"%s\" (use #got, #src, #dest or #batch)\n";
 inline constexpr const char kBatchStopped[] = "Batch stopped by the user\n";

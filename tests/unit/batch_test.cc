@@ -170,3 +170,26 @@ TEST(BatchCommands, TheTableHoldsTheLanguageOrder) {
 
 }  // namespace
 }  // namespace varnoke
+
+namespace varnoke {
+namespace {
+
+// A large script that runs itself stops when the nest would hold too much, not at 64 copies.
+TEST(BatchBudgetTest, ScriptsRunningEachOtherHoldABoundedAmount) {
+  testing::MemoryPlatform platform("/mod");
+  std::string script = "Print level\nRunBatch batch.txt\n" + std::string(1000, ';') + "\n";
+  platform.AddFile("/mod/batch.txt", script);
+  testing::TestFrontEnd front;
+  Engine engine(front, platform);
+  engine.BatchScriptBudget = 5 * script.size();
+  EXPECT_EQ(engine.RunBatchFile("batch.txt"), 0);
+  std::string expected;
+  for (int i = 0; i < 5; ++i) expected += "level\n";
+  expected +=
+      "Can't run Batch file \"batch.txt\": the batch files running would hold more than 0 MiB\n";
+  EXPECT_EQ(front.output, expected);
+  EXPECT_EQ(engine.NestingDepth, 0);
+}
+
+}  // namespace
+}  // namespace varnoke
