@@ -79,8 +79,9 @@ class Platform {
   // The argument as the command interpreter reads it back as one word: quoted where it holds
   // blanks or characters the interpreter would take specially, else unchanged.
   virtual std::string QuoteArgument(const std::string& argument) const = 0;
-  // Reads a whole file; Failed when it cannot be opened or read.
-  virtual Status ReadWholeFile(const std::string& path, std::vector<uint8_t>& out) = 0;
+  // Reads a whole file; Failed when it cannot be opened or read. By default through
+  // OpenInput.
+  virtual Status ReadWholeFile(const std::string& path, std::vector<uint8_t>& out);
   // Opens a file for reading; null when it cannot be opened.
   virtual std::unique_ptr<InputFile> OpenInput(const std::string& path) = 0;
   // Starts writing a file (see OutputFile); null when the new file cannot be created or the

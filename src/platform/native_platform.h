@@ -20,7 +20,6 @@ class NativePlatform : public Platform {
   int RunCommand(const std::string& command_line, const std::string& folder,
                  const CommandOutputSink* capture) override;
   std::string QuoteArgument(const std::string& argument) const override;
-  Status ReadWholeFile(const std::string& path, std::vector<uint8_t>& out) override;
   std::unique_ptr<InputFile> OpenInput(const std::string& path) override;
   std::unique_ptr<OutputFile> CreateOutput(const std::string& path) override;
   std::optional<FileIdentity> IdentityOf(const std::string& path) override;

@@ -280,14 +280,7 @@ void MainWindow::ShowOutput(const std::vector<TextRun>& runs) {
 std::optional<std::string> MainWindow::ChooseFile(const std::string& title,
                                                   const std::vector<FileFilter>& filter,
                                                   const std::string& folder) {
-  std::wstring pairs;
-  for (const FileFilter& pair : filter) {
-    pairs += W(pair.Display);
-    pairs.push_back(L'\0');
-    pairs += W(pair.Pattern);
-    pairs.push_back(L'\0');
-  }
-  pairs.push_back(L'\0');
+  std::wstring pairs = DialogFilter(filter);
   std::vector<wchar_t> chosen(kPathRoom, L'\0');
   std::wstring wide_title = W(title);
   std::wstring start = W(folder);

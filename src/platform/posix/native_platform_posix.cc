@@ -368,18 +368,6 @@ std::string NativePlatform::QuoteArgument(const std::string& argument) const {
   return quoted;
 }
 
-Status NativePlatform::ReadWholeFile(const std::string& path, std::vector<uint8_t>& out) {
-  out.clear();
-  auto file = OpenInput(path);
-  if (!file) return Status::Failed;
-  out.resize(static_cast<size_t>(file->Size()));
-  if (Failed(file->ReadAt(0, out))) {
-    out.clear();
-    return Status::Failed;
-  }
-  return Status::Ok;
-}
-
 std::unique_ptr<InputFile> NativePlatform::OpenInput(const std::string& path) {
   std::string native = Native(path);
   // A FIFO would block the open until a writer comes, a device may act on being opened: only

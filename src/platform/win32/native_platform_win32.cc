@@ -358,18 +358,6 @@ std::string NativePlatform::QuoteArgument(const std::string& argument) const {
   return "\"" + argument + "\"";
 }
 
-Status NativePlatform::ReadWholeFile(const std::string& path, std::vector<uint8_t>& out) {
-  out.clear();
-  auto file = OpenInput(path);
-  if (!file) return Status::Failed;
-  out.resize(static_cast<size_t>(file->Size()));
-  if (Failed(file->ReadAt(0, out))) {
-    out.clear();
-    return Status::Failed;
-  }
-  return Status::Ok;
-}
-
 std::unique_ptr<InputFile> NativePlatform::OpenInput(const std::string& path) {
   // Others may read, write, rename and delete the file while it is open: the outputs of this
   // program replace an open file by moving it aside.

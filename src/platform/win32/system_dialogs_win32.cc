@@ -54,14 +54,7 @@ std::optional<std::string> SystemFileDialog(const std::string& title,
                                             const std::vector<FileFilter>& filter,
                                             const std::string& folder) {
   InitializeShell();
-  std::wstring pairs;
-  for (const FileFilter& pair : filter) {
-    pairs += Widen(pair.Display);
-    pairs.push_back(L'\0');
-    pairs += Widen(pair.Pattern);
-    pairs.push_back(L'\0');
-  }
-  pairs.push_back(L'\0');
+  std::wstring pairs = DialogFilter(filter);
   std::vector<wchar_t> chosen(kPathRoom, L'\0');
   std::wstring wide_title = Widen(title);
   std::wstring start = Widen(folder);

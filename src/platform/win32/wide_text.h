@@ -4,6 +4,9 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "engine/front_end.h"
 
 namespace varnoke {
 
@@ -17,5 +20,8 @@ std::string Narrow(std::wstring_view text);
 // extended-length prefix (after the system has normalised it, since that prefix turns off
 // the normalising of separators and parent steps).
 std::wstring FilePathW(std::string_view path);
+// An open-file dialog's filter as the dialog takes it: each pair's text and pattern ended by a
+// NUL, and one more NUL at the end.
+std::wstring DialogFilter(const std::vector<FileFilter>& filter);
 
 }  // namespace varnoke

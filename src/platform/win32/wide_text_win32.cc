@@ -54,4 +54,16 @@ std::wstring FilePathW(std::string_view path) {
   return L"\\\\?\\" + normal;
 }
 
+std::wstring DialogFilter(const std::vector<FileFilter>& filter) {
+  std::wstring pairs;
+  for (const FileFilter& pair : filter) {
+    pairs += Widen(pair.Display);
+    pairs.push_back(L'\0');
+    pairs += Widen(pair.Pattern);
+    pairs.push_back(L'\0');
+  }
+  pairs.push_back(L'\0');
+  return pairs;
+}
+
 }  // namespace varnoke
