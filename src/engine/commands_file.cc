@@ -315,6 +315,7 @@ Status CmdExtern(Engine& engine, BatchState& batch) {
   } else {
     status = engine.platform().RunCommand(batch.TargetPath, engine.WorkingFolder(), nullptr);
   }
+  engine.ForgetFolderNames();  // the program may have made or removed files
   if (status == 0 || !engine.Strict) return Status::Ok;
   engine.SetFailureDetail(status < 0 ? std::string(msg::kDiagnosticNotStarted)
                                      : Format(msg::kDiagnosticExitStatus, status));

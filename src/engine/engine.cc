@@ -1,5 +1,6 @@
 #include "engine/engine.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "engine/batch.h"
@@ -110,17 +111,59 @@ std::optional<std::string> Engine::MatchCase(const std::string& full, bool quiet
   return chosen;
 }
 
+namespace {
+
+// The letters of a name in lower case (ASCII; other bytes as they are).
+std::string FoldCase(std::string_view name) {
+  std::string folded(name);
+  for (char& c : folded) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return folded;
+}
+
+}  // namespace
+
 std::string Engine::OutputPath(const std::string& full) {
   size_t last = full.find_last_of(platform_.Style() == PathStyle::Windows ? "\\/" : "/\\");
   if (last == std::string::npos || last == 0) return full;
   std::string folder = full.substr(0, last);
-  if (platform_.ExistingFolder(folder)) return full;
-  std::vector<std::string> folders;
-  for (const std::string& match : platform_.MatchesIgnoringCase(folder)) {
-    if (platform_.ExistingFolder(match)) folders.push_back(match);
+  std::string name = full.substr(last + 1);
+  if (!platform_.ExistingFolder(folder)) {
+    std::vector<std::string> folders;
+    for (const std::string& match : platform_.MatchesIgnoringCase(folder)) {
+      if (platform_.ExistingFolder(match)) folders.push_back(match);
+    }
+    if (folders.size() != 1) return full;
+    folder = folders[0];
   }
-  if (folders.size() != 1) return full;
-  return folders[0] + full.substr(last);
+  std::string target = folder + full[last] + name;
+  // The names of the folder, read the first time an output goes there in this run.
+  auto known = folder_names_.find(folder);
+  if (known == folder_names_.end()) {
+    std::unordered_map<std::string, std::vector<std::string>> names;
+    for (const std::string& entry : platform_.FolderNames(folder)) {
+      names[FoldCase(entry)].push_back(entry);
+    }
+    known = folder_names_.emplace(folder, std::move(names)).first;
+  }
+  std::vector<std::string>& alike = known->second[FoldCase(name)];
+  bool as_written = std::find(alike.begin(), alike.end(), name) != alike.end();
+  if (!as_written && alike.size() == 1) {
+    std::string existing = folder + full[last] + alike[0];
+    std::string text = Format(msg::kDiagnosticCaseUsed, existing.c_str(), full.c_str());
+    if (batches_.empty()) {
+      front_.WriteDiagnostic(text + "\n");
+    } else {
+      std::string detail = std::exchange(detail_, {});
+      DiagnoseBatch(*batches_.back(), text);
+      detail_ = std::move(detail);
+    }
+    return existing;
+  }
+  // A new file: the name as written, from now on one of the folder's.
+  if (!as_written && alike.empty()) alike.push_back(name);
+  return target;
 }
 
 void Engine::DiagnoseScript(const ScriptBuffer& script, size_t position, const std::string& what) {
@@ -181,6 +224,7 @@ int Engine::RunBatchFile(const std::string& path) {
   if (NestingDepth == 0) {  // a new run from the front end
     stopped_ = false;
     strict_failure_ = false;
+    folder_names_.clear();
   }
   if (NestingDepth >= kMaxBatchNesting) {
     OutputLine(front_, Format(msg::kNestingTooDeep, path.c_str(), kMaxBatchNesting));

@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/injector_tables.h"
@@ -87,9 +88,13 @@ class Engine {
   // The name used is said on the diagnostics (unless quiet); several matches are listed there
   // and count as none.
   std::optional<std::string> MatchCase(const std::string& full, bool quiet = false);
-  // Where an output goes (full: a full path): as written, or into the one folder that matches
-  // its folder without regard to case when that is not there as written.
+  // Where an output goes (full: a full path): into its folder as written, or into the one
+  // folder that matches it but for its capitals when that is not there; under its name as
+  // written, or the one file there whose name matches it but for its capitals, which it then
+  // replaces (said on the diagnostics).
   std::string OutputPath(const std::string& full);
+  // Forgets what the engine knows of folders' names (another program may have changed them).
+  void ForgetFolderNames() { folder_names_.clear(); }
   // Before an output replaces target: false when target names the place of source (both as
   // the script named them) and the file there now is neither source's own file (identity)
   // nor one this engine wrote there: another program put a file there meanwhile, which the
@@ -128,6 +133,10 @@ class Engine {
   bool stopped_ = false;
   bool strict_failure_ = false;
   std::string detail_;
+  // The names of the folders outputs went to, by folder, each by its name in lower case: read
+  // once a batch run (a look for every output would make many small outputs slow), and kept
+  // up to date with what this engine writes.
+  std::map<std::string, std::unordered_map<std::string, std::vector<std::string>>> folder_names_;
   std::vector<const BatchState*> batches_;  // the running batches, the outermost first
   // The files this engine's outputs put in place, by their place (see SamePlace).
   std::map<std::string, FileIdentity> written_;

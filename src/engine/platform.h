@@ -100,6 +100,9 @@ class Platform {
   // names a script written for Windows may mean. Empty on a system that tells no case apart (it
   // finds them itself) or when there is none.
   virtual std::vector<std::string> MatchesIgnoringCase(const std::string&) { return {}; }
+  // The names of a folder's entries, on a system whose names are case-sensitive (for finding
+  // one whose capitals differ); empty on a system that finds names whatever their case.
+  virtual std::vector<std::string> FolderNames(const std::string&) { return {}; }
   // A file name as a script wrote it (bytes) in the engine's UTF-8: how this system reads a
   // name that is not UTF-8. Unchanged unless the system says otherwise.
   virtual std::string ScriptFileName(std::string_view bytes) const { return std::string(bytes); }

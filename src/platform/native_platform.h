@@ -27,6 +27,7 @@ class NativePlatform : public Platform {
   std::string LastError() const override;
   std::string ScriptFileName(std::string_view bytes) const override;
   std::vector<std::string> MatchesIgnoringCase(const std::string& path) override;
+  std::vector<std::string> FolderNames(const std::string& folder) override;
 
  private:
   int last_error_ = 0;       // the system's error number of the last failure

@@ -178,6 +178,18 @@ std::vector<std::string> MemoryPlatform::MatchesIgnoringCase(const std::string& 
   return found;
 }
 
+std::vector<std::string> MemoryPlatform::FolderNames(const std::string& folder) {
+  std::vector<std::string> names;
+  if (style_ == PathStyle::Windows) return names;
+  std::string normal = Full(folder);
+  auto take = [&](const std::string& name) {
+    if (name != normal && Parent(name) == normal) names.push_back(name.substr(name.rfind('/') + 1));
+  };
+  for (const auto& [name, bytes] : files) take(name);
+  for (const std::string& name : folders) take(name);
+  return names;
+}
+
 std::string MemoryPlatform::Explain(const std::string& path) {
   std::string normal = Full(path);
   if (folders.count(normal) != 0) return "it is a folder";

@@ -34,6 +34,7 @@ class MemoryPlatform : public Platform {
   std::string Explain(const std::string& path) override;
   std::string LastError() const override { return last_error_; }
   std::vector<std::string> MatchesIgnoringCase(const std::string& path) override;
+  std::vector<std::string> FolderNames(const std::string& folder) override;
 
   // The one spelling of a full path: separators of the style, no "." or empty steps, ".."
   // climbed (never above the root).

@@ -495,6 +495,19 @@ std::vector<std::string> NativePlatform::MatchesIgnoringCase(const std::string& 
   return matches;
 }
 
+std::vector<std::string> NativePlatform::FolderNames(const std::string& folder) {
+  std::vector<std::string> names;
+  DIR* dir = opendir(Native(folder).c_str());
+  if (dir == nullptr) return names;
+  while (dirent* entry = readdir(dir)) {
+    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+      names.emplace_back(entry->d_name);
+    }
+  }
+  closedir(dir);
+  return names;
+}
+
 bool IsDirectory(const std::string& path) {
   struct stat st;
   return stat(Native(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);

@@ -435,6 +435,10 @@ std::vector<std::string> NativePlatform::MatchesIgnoringCase(const std::string&)
   return {};  // Windows finds a name whatever its case
 }
 
+std::vector<std::string> NativePlatform::FolderNames(const std::string&) {
+  return {};
+}
+
 bool IsDirectory(const std::string& path) {
   DWORD attributes = GetFileAttributesW(FilePathW(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
