@@ -8,7 +8,7 @@ set -euo pipefail
 what=${1:-build}
 packages=(g++ cmake ninja-build make libedit-dev qt6-base-dev)
 if [ "$what" = test ]; then
-  packages+=(libgtest-dev libgmock-dev googletest g++-mingw-w64-x86-64 wine wine64 xvfb python3 dpkg-dev
+  packages+=(libgtest-dev libgmock-dev googletest g++-mingw-w64-x86-64 wine wine64 xvfb python3 dpkg-dev strace
              perl diffutils util-linux xdotool imagemagick)
 fi
 if [ "$what" = package ]; then

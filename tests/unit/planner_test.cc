@@ -763,3 +763,21 @@ TEST(SegmentsOverEachOtherTest, SegmentsSideBySideAreNoClash) {
 
 }  // namespace
 }  // namespace varnoke
+
+namespace varnoke {
+namespace {
+
+// On an image past 4 GiB without a MaxSize, a fixed segment that ends past 4 GiB is named by
+// its own end, not by the image's size.
+TEST(FixedSegmentsTest, ASegmentPastFourGibibytesIsNamedByItsEnd) {
+  testing::MemoryPlatform platform("/work");
+  testing::TestFrontEnd front;
+  Engine engine(front, platform);
+  InjectorTables tables =
+      testing::MakeTables({{"Tail", 0xFFFFFFF0u, 0x10}}, {}, 0x140000000ull, kNoLimit);
+  EXPECT_TRUE(Failed(PlaceAndReport(engine, tables)));
+  EXPECT_EQ(front.output, "Unable to fit data.\nSize 0x100000000 excedes max of 0xFFFFFFFF\n");
+}
+
+}  // namespace
+}  // namespace varnoke
