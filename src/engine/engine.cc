@@ -86,6 +86,17 @@ std::string Engine::Unreadable(const std::string& path) {
   return full + ": " + platform_.Explain(full);
 }
 
+void Engine::Note(const std::string& text) {
+  if (batches_.empty()) {
+    front_.WriteDiagnostic(text + "\n");
+    return;
+  }
+  // A note leaves the detail of a failure being reported to the failure's own line.
+  std::string detail = std::exchange(detail_, {});
+  DiagnoseBatch(*batches_.back(), text);
+  detail_ = std::move(detail);
+}
+
 std::optional<std::string> Engine::MatchCase(const std::string& full, bool quiet) {
   std::vector<std::string> matches = platform_.MatchesIgnoringCase(full);
   if (matches.empty()) return std::nullopt;
@@ -99,15 +110,7 @@ std::optional<std::string> Engine::MatchCase(const std::string& full, bool quiet
     for (const std::string& match : matches) names += (names.empty() ? "" : ", ") + match;
     text = Format(msg::kDiagnosticCaseAmbiguous, full.c_str(), names.c_str());
   }
-  if (!quiet) {
-    if (batches_.empty()) {
-      front_.WriteDiagnostic(text + "\n");
-    } else {
-      std::string detail = std::exchange(detail_, {});
-      DiagnoseBatch(*batches_.back(), text);
-      detail_ = std::move(detail);
-    }
-  }
+  if (!quiet) Note(text);
   return chosen;
 }
 
@@ -151,14 +154,7 @@ std::string Engine::OutputPath(const std::string& full) {
   bool as_written = std::find(alike.begin(), alike.end(), name) != alike.end();
   if (!as_written && alike.size() == 1) {
     std::string existing = folder + full[last] + alike[0];
-    std::string text = Format(msg::kDiagnosticCaseUsed, existing.c_str(), full.c_str());
-    if (batches_.empty()) {
-      front_.WriteDiagnostic(text + "\n");
-    } else {
-      std::string detail = std::exchange(detail_, {});
-      DiagnoseBatch(*batches_.back(), text);
-      detail_ = std::move(detail);
-    }
+    Note(Format(msg::kDiagnosticCaseUsed, existing.c_str(), full.c_str()));
     return existing;
   }
   // A new file: the name as written, from now on one of the folder's.

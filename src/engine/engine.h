@@ -73,6 +73,8 @@ class Engine {
   // statement it came from: TakeStrictFailure says so.
   void WarnBatch(const BatchState& batch, size_t position, const std::string& text);
   void WarnScript(const ScriptBuffer& script, size_t position, const std::string& text);
+  // A note for the user at the place the running batch reads (or alone when none runs).
+  void Note(const std::string& text);
   // A warning that belongs to no place of a script (the placement's): "warning: <text>".
   void Warn(const std::string& text);
   // True once, after a warning in strict mode.

@@ -14,6 +14,7 @@
 #include "gui/gui_texts.h"
 #include "gui/recent_files.h"
 #include "gui/win32/menu_ids.h"
+#include "platform/win32/folder_browser.h"
 #include "platform/win32/wide_text.h"
 
 namespace varnoke::gui {
@@ -300,22 +301,7 @@ std::optional<std::string> MainWindow::ChooseFile(const std::string& title,
 }
 
 std::optional<std::string> MainWindow::ChooseFolder(const std::string& prompt, const std::string&) {
-  for (;;) {
-    std::vector<wchar_t> display(MAX_PATH + 1, L'\0');
-    std::wstring title = W(prompt);
-    BROWSEINFOW request{};
-    request.hwndOwner = window_;
-    request.pszDisplayName = display.data();
-    request.lpszTitle = title.c_str();
-    LPITEMIDLIST item = SHBrowseForFolderW(&request);
-    if (item == nullptr) return std::nullopt;
-    std::vector<wchar_t> path(kPathRoom, L'\0');
-    BOOL converted = SHGetPathFromIDListEx(item, path.data(), kPathRoom, GPFIDL_DEFAULT);
-    CoTaskMemFree(item);
-    // An item that is no folder of the file system names no folder the batch could use: the
-    // browser is shown again.
-    if (converted && path[0] != L'\0') return Narrow(path.data());
-  }
+  return BrowseForFolderOver(window_, prompt);
 }
 
 bool MainWindow::AskOkCancel(const std::string& text, const std::string& caption) {

@@ -9,6 +9,7 @@
 
 #include "platform/system_dialogs.h"
 #include "platform/terminal.h"
+#include "platform/win32/folder_browser.h"
 #include "platform/win32/wide_text.h"
 
 namespace varnoke {
@@ -33,21 +34,7 @@ bool SystemDialogsAvailable(std::FILE* in) {
 
 std::optional<std::string> SystemBrowseForFolder(const std::string& prompt) {
   InitializeShell();
-  for (;;) {
-    std::vector<wchar_t> display(MAX_PATH + 1, L'\0');
-    std::wstring title = Widen(prompt);
-    BROWSEINFOW request{};
-    request.pszDisplayName = display.data();
-    request.lpszTitle = title.c_str();
-    LPITEMIDLIST item = SHBrowseForFolderW(&request);
-    if (item == nullptr) return std::nullopt;
-    std::vector<wchar_t> path(kPathRoom, L'\0');
-    BOOL converted = SHGetPathFromIDListEx(item, path.data(), kPathRoom, GPFIDL_DEFAULT);
-    CoTaskMemFree(item);
-    // An item that is no folder of the file system (a printer, the network) names no folder
-    // the batch could use: the browser is shown again.
-    if (converted && path[0] != L'\0') return Narrow(path.data());
-  }
+  return BrowseForFolderOver(nullptr, prompt);
 }
 
 std::optional<std::string> SystemFileDialog(const std::string& title,
