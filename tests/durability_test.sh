@@ -10,7 +10,9 @@ cd "$work" || exit 1
 printf 'abc' >a.bin
 printf 'old' >b.bin
 printf 'Copy a.bin b.bin\nCopy a.bin c.bin\n' >batch.txt
-strace -f -e trace=fsync,fdatasync,rename,renameat,renameat2 -o trace.txt "$program" batch.txt \
+# The leak checker of a sanitizer build can't work under strace.
+ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 \
+  strace -f -e trace=fsync,fdatasync,rename,renameat,renameat2 -o trace.txt "$program" batch.txt \
   >/dev/null || { echo "FAIL: the batch failed"; exit 1; }
 failed=0
 # The calls in order, each as one word: sync, rename-b, rename-c.
