@@ -132,7 +132,8 @@ std::string Engine::OutputPath(const std::string& full) {
   if (last == std::string::npos || last == 0) return full;
   std::string folder = full.substr(0, last);
   std::string name = full.substr(last + 1);
-  if (!platform_.ExistingFolder(folder)) {
+  // A folder whose names are known is there: no look at it is needed.
+  if (folder_names_.count(folder) == 0 && !platform_.ExistingFolder(folder)) {
     std::vector<std::string> folders;
     for (const std::string& match : platform_.MatchesIgnoringCase(folder)) {
       if (platform_.ExistingFolder(match)) folders.push_back(match);
