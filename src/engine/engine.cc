@@ -193,12 +193,6 @@ void Engine::Warn(const std::string& text) {
   if (Strict) strict_failure_ = true;
 }
 
-bool Engine::TakeStrictFailure() {
-  bool failed = strict_failure_;
-  strict_failure_ = false;
-  return failed;
-}
-
 void Engine::DiagnoseBatch(const BatchState& batch, size_t position, const std::string& what) {
   std::string detail = std::exchange(detail_, {});
   std::string text = FormatLocation(Locate(batch.BatchScript, position)) + ": " + what +

@@ -78,7 +78,11 @@ class Engine {
   // A warning that belongs to no place of a script (the placement's): "warning: <text>".
   void Warn(const std::string& text);
   // True once, after a warning in strict mode.
-  bool TakeStrictFailure();
+  bool TakeStrictFailure() {
+    bool failed = strict_failure_;
+    strict_failure_ = false;
+    return failed;
+  }
   // What the system says about a failure that is being reported (the file tried and why it
   // can't be used): added to the location line that follows, and then forgotten.
   void SetFailureDetail(std::string detail) { detail_ = std::move(detail); }

@@ -705,7 +705,7 @@ Status RunCachedPass(PassContext& ctx, PassId pass) {
     st.Start = record.Start;
     st.IgnoredStart = st.IgnoredEnd = 0;
     Status done = entry.Passes[pass](ctx, st);
-    WarnOfStatement(ctx, pass, entry, st);
+    if (!ctx.script.Notes.empty()) WarnOfStatement(ctx, pass, entry, st);
     if (Failed(done) || ctx.engine.TakeStrictFailure()) return Where(ctx, pass, st);
   }
   return Status::Ok;
@@ -730,7 +730,9 @@ Status RunPass(PassContext& ctx, PassId pass) {
       ReadStatement(ctx, entry->Read, st, pass == kEmission && entry->EmitsValue);
       if (caching) caching = CacheStatement(*ctx.cache_out, *entry, ctx.keyword, st);
       Status done = entry->Passes[pass](ctx, st);
-      WarnOfStatement(ctx, pass, *entry, st);
+      if (!script.Notes.empty() || st.IgnoredEnd > st.IgnoredStart) {
+        WarnOfStatement(ctx, pass, *entry, st);
+      }
       if (Failed(done) || ctx.engine.TakeStrictFailure()) return Where(ctx, pass, st);
       if (AtEnd(script) || script.CurrentChar != ',') break;
       Advance(script);
@@ -747,7 +749,11 @@ Status CountingPass(Engine& engine, ScriptBuffer& script, TableCounts& counts,
   PassContext ctx(engine, script);
   counts = TableCounts{};
   ctx.counts = &counts;
-  if (cache != nullptr) *cache = StatementCache{};
+  if (cache != nullptr) {
+    *cache = StatementCache{};
+    // About one statement for every 16 bytes of script: one growth at most for most scripts.
+    cache->Records.reserve(script.Size() / 16);
+  }
   ctx.cache_out = cache;
   return RunPass(ctx, kCounting);
 }

@@ -48,14 +48,32 @@ read -r width height < <(xdotool getwindowgeometry --shell "$window" |
                          sed -n 's/^WIDTH=//p; s/^HEIGHT=//p' | tr '\n' ' ')
 [ "$width" = 668 ] || fail "window width $width"
 
+# Opens the File menu and presses the item's key. On a loaded machine the key may come before
+# the menu is up, so the caller tries again when nothing happened.
+file_menu() {
+  xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+  xdotool key --window "$window" Escape
+  xdotool mousemove --window "$window" 300 200 click 1
+  xdotool key --window "$window" alt+f
+  sleep 0.3
+  xdotool key "$1"
+}
+# Waits up to about 6 s for a command to succeed.
+wait_briefly() {
+  for _ in $(seq 60); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
+  return 1
+}
+
 # File > Run Batch through the keyboard, then the dialog: type the path, press Return.
-xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
-xdotool mousemove --window "$window" 300 200 click 1
-xdotool key --window "$window" alt+f
-xdotool key r
-wait_for xdotool search --name '^Please select the batch file\.$' || fail "no Run Batch dialog"
+dialog_up() { xdotool search --name '^Please select the batch file\.$'; }
+for _ in 1 2 3 4 5; do
+  file_menu r
+  wait_briefly dialog_up && break
+done
+dialog_up >/dev/null || fail "no Run Batch dialog"
 dialog=$(xdotool search --name '^Please select the batch file\.$' | head -n1)
 xdotool windowfocus --sync "$dialog" 2>/dev/null
+xdotool key ctrl+a  # a key from a menu try that came late may stand in the name field
 xdotool type --delay 5 "$work/gui/split.txt"
 xdotool key Return
 
@@ -64,12 +82,12 @@ for file in "${expected[@]}"; do
   wait_for test -f "$work/gui/$file" || fail "the GUI run wrote no $file"
 done
 # The last file is complete once the batch has ended; Exit waits for a running batch anyway.
-xdotool windowfocus --sync "$window" 2>/dev/null
-xdotool mousemove --window "$window" 300 200 click 1
-xdotool key --window "$window" alt+f
-xdotool key e
-for _ in $(seq 300); do kill -0 "$gui_pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$gui_pid" 2>/dev/null && fail "File > Exit did not end VarnokeG"
+gui_ended() { ! kill -0 "$gui_pid"; }
+for _ in 1 2 3 4 5; do
+  file_menu e
+  wait_briefly gui_ended && break
+done
+gui_ended 2>/dev/null || fail "File > Exit did not end VarnokeG"
 gui_pid=
 for file in "${expected[@]}"; do
   cmp -s "$work/console/$file" "$work/gui/$file" || fail "$file differs from the console program's"
