@@ -232,13 +232,17 @@ std::string KindOf(mode_t mode) {
 
 // Follows symbolic links from path to the name that is no link (it may not exist: a link that
 // points nowhere names the file it points to). False when the links loop, or go on too long.
-bool FollowLinks(std::string& path) {
+// exists and st tell what stands at the last name: its lstat, taken on the way.
+bool FollowLinks(std::string& path, bool& exists, struct stat& st) {
   for (int hop = 0; hop < 40; ++hop) {
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+    exists = lstat(path.c_str(), &st) == 0;
+    if (!exists || !S_ISLNK(st.st_mode)) return true;
     std::vector<char> text(static_cast<size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
     ssize_t length = readlink(path.c_str(), text.data(), text.size());
-    if (length < 0) return true;
+    if (length < 0) {
+      exists = lstat(path.c_str(), &st) == 0;  // gone or changed between the two looks
+      return true;
+    }
     std::string points(text.data(), static_cast<size_t>(length));
     if (points.empty()) return true;
     if (points[0] != '/') {
@@ -395,12 +399,12 @@ std::unique_ptr<OutputFile> NativePlatform::CreateOutput(const std::string& path
   last_error_ = 0;
   // Writing through a symbolic link replaces the file it points to, not the link; a link that
   // points nowhere makes the file it names.
-  if (!FollowLinks(target)) {
+  struct stat existing;
+  bool exists = false;
+  if (!FollowLinks(target, exists, existing)) {
     last_reason_ = "its symbolic links form a loop";
     return nullptr;
   }
-  struct stat existing;
-  bool exists = lstat(target.c_str(), &existing) == 0;
   // A FIFO or a device node must not be swapped for a regular file (think of /dev/null).
   if (exists && !S_ISREG(existing.st_mode)) {
     last_reason_ = "it is not a regular file but " + KindOf(existing.st_mode);
