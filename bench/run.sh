@@ -27,18 +27,12 @@ echo "Building the release preset"
 program=$root/build/release/Varnoke
 bench_bin=$root/build/release/bench
 
+source "$root/bench/random-file.sh"
 mkdir -p "$work"
 cd "$work"
-if [ ! -f big.bin ] || [ "$(stat -c %s big.bin)" != $((size_mib << 20)) ]; then
-  echo "Making a ${size_mib} MiB test file"
-  head -c $((size_mib << 20)) /dev/urandom >big.bin
-fi
-if [ ! -f patch.bin ] || [ "$(stat -c %s patch.bin)" != $((64 << 20)) ]; then
-  head -c $((64 << 20)) /dev/urandom >patch.bin
-fi
-if [ ! -f patch512.bin ] || [ "$(stat -c %s patch512.bin)" != $((512 << 20)) ]; then
-  head -c $((512 << 20)) /dev/urandom >patch512.bin
-fi
+random_file big.bin "$size_mib"
+random_file patch.bin 64
+random_file patch512.bin 512
 cat big.bin patch.bin patch512.bin >/dev/null  # into the page cache, for every contender alike
 
 piece=$(((size_mib << 20) / 16))

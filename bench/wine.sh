@@ -22,15 +22,11 @@ bash "$root/scripts/wine-session.sh" start "$wine_prefix"
 trap 'bash "$root/scripts/wine-session.sh" stop "$wine_prefix"' EXIT
 export WINEPREFIX=$wine_prefix WINEDEBUG=-all
 
+source "$root/bench/random-file.sh"
 mkdir -p "$work"
 cd "$work"
-if [ ! -f big.bin ] || [ "$(stat -c %s big.bin)" != $((size_mib << 20)) ]; then
-  echo "Making a ${size_mib} MiB test file"
-  head -c $((size_mib << 20)) /dev/urandom >big.bin
-fi
-if [ ! -f patch.bin ] || [ "$(stat -c %s patch.bin)" != $((64 << 20)) ]; then
-  head -c $((64 << 20)) /dev/urandom >patch.bin
-fi
+random_file big.bin "$size_mib"
+random_file patch.bin 64
 cat big.bin patch.bin >/dev/null  # into the page cache, for every contender alike
 printf 'Copy big.bin out.bin\r\n' >copy.txt
 printf 'LoadFile big.bin\r\nLoadInject inject.txt\r\nRunInject out.bin\r\n' >inject64.txt

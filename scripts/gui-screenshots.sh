@@ -20,24 +20,15 @@ else
 fi
 mkdir -p docs/images
 
-exec {display_fd}<> <(:)
-Xvfb -displayfd "$display_fd" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
+source scripts/virtual-display.sh
 gui_pid=
 cleanup() {
   [ -n "$gui_pid" ] && kill "$gui_pid" 2>/dev/null
-  kill "$xvfb_pid" 2>/dev/null
-  wait "$xvfb_pid" 2>/dev/null || true
+  stop_virtual_display
 }
 trap cleanup EXIT
-read -r -t 30 number <&"$display_fd"
-export DISPLAY=:$number
+start_virtual_display || { echo "Xvfb did not start" >&2; exit 1; }
 unset QT_QPA_PLATFORM
-
-wait_for() {
-  for _ in $(seq 300); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
-  return 1
-}
 
 # shoot OUTPUT COMMAND...: runs the GUI command on the split script in a scratch copy of the
 # examples, waits for its window and the batch's last file, and writes the window's picture.

@@ -20,18 +20,8 @@ skipped=0
 # the whole run and ended at the end; a virtual display (Xvfb) for the test of its dialogs.
 wine_prefix=$PWD/build/mingw/wine
 xvfb_pid=
-trap 'bash scripts/wine-session.sh stop "$wine_prefix"; [ -z "$xvfb_pid" ] || kill "$xvfb_pid"' EXIT
-start_display() {
-  local n=97
-  while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 200); do
-    [ -e "/tmp/.X11-unix/X$n" ] && break
-    sleep 0.05
-  done
-  export DISPLAY=":$n"
-}
+source scripts/virtual-display.sh
+trap 'bash scripts/wine-session.sh stop "$wine_prefix"; stop_virtual_display' EXIT
 
 # Builds a preset and runs its tests; adds its counts to the totals.
 run_preset() {
@@ -39,7 +29,7 @@ run_preset() {
   log=$(mktemp)
   echo "== Build and test: $preset"
   if [ "$preset" = mingw ]; then
-    start_display
+    [ -n "$xvfb_pid" ] || start_virtual_display || status=1
     # A server of an earlier run may know no display: this run starts its own.
     bash scripts/wine-session.sh stop "$wine_prefix"
     bash scripts/wine-session.sh start "$wine_prefix" || status=1

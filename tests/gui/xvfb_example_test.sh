@@ -18,26 +18,16 @@ mkdir -p "$work"
 cp -a "$examples" "$work/console"
 (cd "$work/console" && "$varnoke" split.txt >/dev/null) || fail "the console program failed"
 
-# A display of our own: -displayfd tells the number it took once it is ready.
-exec {display_fd}<> <(:)
-Xvfb -displayfd "$display_fd" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
+# A display of our own.
+source "$(dirname "$0")/../../scripts/virtual-display.sh"
 gui_pid=
 cleanup() {
   [ -n "$gui_pid" ] && kill "$gui_pid" 2>/dev/null
-  kill "$xvfb_pid" 2>/dev/null
-  wait "$xvfb_pid" 2>/dev/null
+  stop_virtual_display
 }
 trap cleanup EXIT
-read -r -t 30 number <&"$display_fd" || { echo "FAIL: Xvfb did not start"; exit 1; }
-export DISPLAY=:$number
+start_virtual_display || { echo "FAIL: Xvfb did not start"; exit 1; }
 unset QT_QPA_PLATFORM
-
-# Waits up to about 30 s for a command to succeed, looking again every 0.1 s.
-wait_for() {
-  for _ in $(seq 300); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
-  return 1
-}
 
 # Opens the File menu and presses the item's key. On a loaded machine the key may come before
 # the menu is up, so the caller tries again when nothing happened.

@@ -6,10 +6,8 @@ set -u
 wine=$1
 shift
 command -v Xvfb >/dev/null || { echo "FAIL: Xvfb is missing (scripts/install-deps.sh test)"; exit 1; }
-exec {display_fd}<> <(:)
-Xvfb -displayfd "$display_fd" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-trap 'kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null' EXIT
-read -r -t 30 number <&"$display_fd" || { echo "FAIL: Xvfb did not start"; exit 1; }
-export DISPLAY=:$number WINEDEBUG=${WINEDEBUG:--all}
+source "$(dirname "$0")/../../../scripts/virtual-display.sh"
+trap stop_virtual_display EXIT
+start_virtual_display || { echo "FAIL: Xvfb did not start"; exit 1; }
+export WINEDEBUG=${WINEDEBUG:--all}
 "$wine" "$@"
