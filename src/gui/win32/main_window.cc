@@ -2,7 +2,6 @@
 
 // These need windows.h first.
 #include <commctrl.h>
-#include <commdlg.h>
 #include <shellapi.h>
 #include <shlobj.h>
 
@@ -14,6 +13,7 @@
 #include "gui/gui_texts.h"
 #include "gui/recent_files.h"
 #include "gui/win32/menu_ids.h"
+#include "platform/win32/file_dialog.h"
 #include "platform/win32/folder_browser.h"
 #include "platform/win32/wide_text.h"
 
@@ -281,23 +281,7 @@ void MainWindow::ShowOutput(const std::vector<TextRun>& runs) {
 std::optional<std::string> MainWindow::ChooseFile(const std::string& title,
                                                   const std::vector<FileFilter>& filter,
                                                   const std::string& folder) {
-  std::wstring pairs = DialogFilter(filter);
-  std::vector<wchar_t> chosen(kPathRoom, L'\0');
-  std::wstring wide_title = W(title);
-  std::wstring start = W(folder);
-  OPENFILENAMEW request{};
-  request.lStructSize = sizeof request;
-  request.hwndOwner = window_;
-  request.lpstrFilter = pairs.c_str();
-  request.nFilterIndex = 1;
-  request.lpstrFile = chosen.data();
-  request.nMaxFile = kPathRoom;
-  request.lpstrInitialDir = start.c_str();
-  request.lpstrTitle = wide_title.c_str();
-  // The engine keeps its own working folder: the process's stays where it is.
-  request.Flags = OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
-  if (!GetOpenFileNameW(&request)) return std::nullopt;
-  return Narrow(chosen.data());
+  return OpenFileDialogOver(window_, title, filter, folder);
 }
 
 std::optional<std::string> MainWindow::ChooseFolder(const std::string& prompt, const std::string&) {

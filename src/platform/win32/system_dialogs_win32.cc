@@ -2,21 +2,18 @@
 // owner window.
 #include <windows.h>
 // These need windows.h first.
-#include <commdlg.h>
 #include <shlobj.h>
 
 #include <vector>
 
 #include "platform/system_dialogs.h"
 #include "platform/terminal.h"
+#include "platform/win32/file_dialog.h"
 #include "platform/win32/folder_browser.h"
 #include "platform/win32/wide_text.h"
 
 namespace varnoke {
 namespace {
-
-// Room for any path the dialogs can give (the longest path the system takes).
-constexpr DWORD kPathRoom = 32768;
 
 // The shell's dialogs need COM on the calling thread; once is enough for the program's life.
 void InitializeShell() {
@@ -41,21 +38,7 @@ std::optional<std::string> SystemFileDialog(const std::string& title,
                                             const std::vector<FileFilter>& filter,
                                             const std::string& folder) {
   InitializeShell();
-  std::wstring pairs = DialogFilter(filter);
-  std::vector<wchar_t> chosen(kPathRoom, L'\0');
-  std::wstring wide_title = Widen(title);
-  std::wstring start = Widen(folder);
-  OPENFILENAMEW request{};
-  request.lStructSize = sizeof request;
-  request.lpstrFilter = pairs.c_str();
-  request.nFilterIndex = 1;
-  request.lpstrFile = chosen.data();
-  request.nMaxFile = kPathRoom;
-  request.lpstrInitialDir = start.c_str();
-  request.lpstrTitle = wide_title.c_str();
-  request.Flags = OFN_HIDEREADONLY;
-  if (!GetOpenFileNameW(&request)) return std::nullopt;
-  return Narrow(chosen.data());
+  return OpenFileDialogOver(nullptr, title, filter, folder);
 }
 
 bool SystemAskOkCancel(const std::string& text, const std::string& caption) {
