@@ -146,31 +146,42 @@ std::optional<std::string> ConsoleFrontEnd::Ask(const std::string& prompt) {
 std::optional<std::string> ConsoleFrontEnd::BrowseForFolder(const std::string& prompt,
                                                             const std::string& folder) {
   if (SystemDialogsAvailable(in_)) return SystemBrowseForFolder(prompt);
-  for (;;) {
-    ask_folder_ = folder;
-    std::optional<std::string> answer = Ask(prompt + kFolderLabel);
-    if (answer) answer = CleanAnswer(*answer, HomeFolder());
-    if (!answer || answer->empty()) return std::nullopt;
-    std::string full = AbsolutePath(*answer, folder, platform_.Style());
-    if (std::optional<std::string> found = platform_.ExistingFolder(full)) return found;
-    WriteOutput(Format(kNoSuchFolder, answer->c_str()));
-  }
+  return AskForPath(prompt + kFolderLabel, folder,
+                    [&](const std::string& answer, const std::string& full) {
+                      std::optional<std::string> found = platform_.ExistingFolder(full);
+                      if (!found) WriteOutput(Format(kNoSuchFolder, answer.c_str()));
+                      return found;
+                    });
 }
 
 std::optional<std::string> ConsoleFrontEnd::FileDialog(const std::string& title,
                                                        const std::vector<FileFilter>& filter,
                                                        const std::string& folder) {
   if (SystemDialogsAvailable(in_)) return SystemFileDialog(title, filter, folder);
+  // Like the open-file dialog, any file name is accepted, one still to be written too; a
+  // folder opens in the dialog instead of being chosen, so it is refused here.
+  return AskForPath(
+      title + kFileLabel, folder,
+      [&](const std::string& answer, const std::string& full) -> std::optional<std::string> {
+        if (!platform_.ExistingFolder(full)) return FilePath(answer, folder);
+        WriteOutput(Format(kNotAFile, answer.c_str()));
+        return std::nullopt;
+      });
+}
+
+std::optional<std::string> ConsoleFrontEnd::AskForPath(
+    const std::string& prompt, const std::string& folder,
+    const std::function<std::optional<std::string>(const std::string& answer,
+                                                   const std::string& full)>& take) {
   for (;;) {
     ask_folder_ = folder;
-    std::optional<std::string> answer = Ask(title + kFileLabel);
+    std::optional<std::string> answer = Ask(prompt);
     if (answer) answer = CleanAnswer(*answer, HomeFolder());
     if (!answer || answer->empty()) return std::nullopt;
-    // Like the open-file dialog, any file name is accepted, one still to be written too;
-    // a folder opens in the dialog instead of being chosen, so it is refused here.
-    std::string full = AbsolutePath(*answer, folder, platform_.Style());
-    if (!platform_.ExistingFolder(full)) return FilePath(*answer, folder);
-    WriteOutput(Format(kNotAFile, answer->c_str()));
+    if (std::optional<std::string> taken =
+            take(*answer, AbsolutePath(*answer, folder, platform_.Style()))) {
+      return taken;
+    }
   }
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -42,6 +43,13 @@ class ConsoleFrontEnd : public FrontEnd {
   // Writes the prompt and reads one line of answer (without its line end); nothing at the
   // end of the input or after a stop request.
   std::optional<std::string> Ask(const std::string& prompt);
+  // Asks for a path in folder until take accepts the answer (given as typed, cleaned of
+  // pasted quotes, and in full) and returns what to give back; an empty answer, the end of
+  // the input or a stop is a cancel. take writes why it refused an answer.
+  std::optional<std::string> AskForPath(
+      const std::string& prompt, const std::string& folder,
+      const std::function<std::optional<std::string>(const std::string& answer,
+                                                     const std::string& full)>& take);
   // The full path of a file name answered at a prompt: its folder's full path, then the name
   // as given (the file need not exist, and a link keeps the name the user chose).
   std::string FilePath(const std::string& answer, const std::string& folder);
