@@ -52,12 +52,7 @@ std::string SamePlace(const std::string& full, PathStyle style) {
     }
     start = end + 1;
   }
-  if (style == PathStyle::Windows) {
-    for (char& c : place) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-  }
-  return place;
+  return style == PathStyle::Windows ? FoldedCase(place) : place;
 }
 
 }  // namespace
@@ -114,19 +109,6 @@ std::optional<std::string> Engine::MatchCase(const std::string& full, bool quiet
   return chosen;
 }
 
-namespace {
-
-// The letters of a name in lower case (ASCII; other bytes as they are).
-std::string FoldCase(std::string_view name) {
-  std::string folded(name);
-  for (char& c : folded) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return folded;
-}
-
-}  // namespace
-
 std::string Engine::OutputPath(const std::string& full) {
   size_t last = full.find_last_of(platform_.Style() == PathStyle::Windows ? "\\/" : "/\\");
   if (last == std::string::npos || last == 0) return full;
@@ -147,11 +129,11 @@ std::string Engine::OutputPath(const std::string& full) {
   if (known == folder_names_.end()) {
     std::unordered_map<std::string, std::vector<std::string>> names;
     for (const std::string& entry : platform_.FolderNames(folder)) {
-      names[FoldCase(entry)].push_back(entry);
+      names[FoldedCase(entry)].push_back(entry);
     }
     known = folder_names_.emplace(folder, std::move(names)).first;
   }
-  std::vector<std::string>& alike = known->second[FoldCase(name)];
+  std::vector<std::string>& alike = known->second[FoldedCase(name)];
   bool as_written = std::find(alike.begin(), alike.end(), name) != alike.end();
   if (!as_written && alike.size() == 1) {
     std::string existing = folder + full[last] + alike[0];

@@ -163,4 +163,12 @@ std::string ToSlashes(std::string_view path) {
   return result;
 }
 
+std::string FoldedCase(std::string_view name) {
+  std::string folded(name);
+  for (char& c : folded) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return folded;
+}
+
 }  // namespace varnoke

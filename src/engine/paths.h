@@ -42,4 +42,8 @@ std::string AbsolutePath(std::string_view path, std::string_view working_folder,
 // The path with every backslash turned into a slash.
 std::string ToSlashes(std::string_view path);
 
+// The name with its ASCII letters in lower case (other bytes as they are): names that differ
+// only in the case of their letters give the same text.
+std::string FoldedCase(std::string_view name);
+
 }  // namespace varnoke

@@ -159,21 +159,15 @@ int MemoryPlatform::RunCommand(const std::string& command_line, const std::strin
 
 std::vector<std::string> MemoryPlatform::MatchesIgnoringCase(const std::string& path) {
   if (style_ == PathStyle::Windows) return {};
-  auto folded = [](std::string text) {
-    for (char& c : text) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
-  };
   std::string full = Full(path);
-  std::string wanted = folded(full);
+  std::string wanted = FoldedCase(full);
   std::vector<std::string> found;
   // The path as written is no match of its own.
   for (const auto& [name, bytes] : files) {
-    if (name != full && folded(name) == wanted) found.push_back(name);
+    if (name != full && FoldedCase(name) == wanted) found.push_back(name);
   }
   for (const std::string& name : folders) {
-    if (name != full && folded(name) == wanted) found.push_back(name);
+    if (name != full && FoldedCase(name) == wanted) found.push_back(name);
   }
   return found;
 }

@@ -447,19 +447,6 @@ std::string NativePlatform::ScriptFileName(std::string_view bytes) const {
   return std::string(bytes);  // file names are bytes here
 }
 
-namespace {
-
-// The letters of a name in lower case (ASCII; other bytes as they are).
-std::string Folded(std::string_view name) {
-  std::string folded(name);
-  for (char& c : folded) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return folded;
-}
-
-}  // namespace
-
 std::vector<std::string> NativePlatform::MatchesIgnoringCase(const std::string& path) {
   std::string native = Native(path);
   if (native.empty() || native[0] != '/') return {};
@@ -483,9 +470,10 @@ std::vector<std::string> NativePlatform::MatchesIgnoringCase(const std::string& 
       }
       DIR* dir = opendir(folder.empty() ? "/" : folder.c_str());
       if (dir == nullptr) continue;
-      std::string wanted = Folded(step);
+      std::string wanted = FoldedCase(step);
       while (dirent* entry = readdir(dir)) {
-        if (Folded(entry->d_name) == wanted) next.emplace_back(folder + "/" + entry->d_name, true);
+        if (FoldedCase(entry->d_name) == wanted)
+          next.emplace_back(folder + "/" + entry->d_name, true);
       }
       closedir(dir);
     }
