@@ -128,9 +128,11 @@ void WarnPastTheEnd(Engine& engine, BatchState& batch, uint64_t end, uint64_t si
                           source.c_str(), static_cast<unsigned long long>(size), fill));
 }
 
-// Reads the output-file operand and the order word, then creates the output file. Null (the
-// batch stops, its message written) when any of these fails.
-std::unique_ptr<OutputFile> OpenOutput(Engine& engine, BatchState& batch, unsigned& group) {
+// Reads the output-file operand and the order word, then creates the output file for size
+// bytes of data (whole groups of them). Null (the batch stops, its message written) when any
+// of these fails.
+std::unique_ptr<OutputFile> OpenOutput(Engine& engine, BatchState& batch, uint64_t size,
+                                       unsigned& group) {
   std::string operand;
   TokenKind kind;
   if (Failed(ReadOperand(engine, batch, operand, &kind))) return nullptr;
@@ -138,8 +140,8 @@ std::unique_ptr<OutputFile> OpenOutput(Engine& engine, BatchState& batch, unsign
     return nullptr;
   }
   if (Failed(ReadOrderWord(engine, batch, kind, group))) return nullptr;
-  std::unique_ptr<OutputFile> out =
-      engine.platform().CreateOutput(engine.OutputPath(engine.Absolute(batch.TargetPath)));
+  std::unique_ptr<OutputFile> out = engine.platform().CreateOutput(
+      engine.OutputPath(engine.Absolute(batch.TargetPath)), (size + group - 1) / group * group);
   if (!out) {
     ReportCantWrite(engine.front(), batch.TargetPath);
     engine.SetFailureDetail(engine.Absolute(batch.TargetPath) + ": " +
@@ -154,28 +156,35 @@ MoveResult CheckedAfterMove(MoveResult result, bool source_unchanged) {
   return result == MoveResult::Done && !source_unchanged ? MoveResult::SourceChanged : result;
 }
 
+// The file the data came from: its name in messages, the full path it was opened by and its
+// identity (another program may have replaced it at the target's place meanwhile).
+struct MoveSource {
+  const std::string& Name;
+  const std::string& FullPath;
+  FileIdentity Identity;
+};
+
 // Reports the result of moving the data and commits the output when all went well. Anything
 // else leaves the target as it was: the new file goes with the output. changed names the
-// source in the message when it changed; source and identity are the file the data came from,
-// which another program may have replaced at the target's place meanwhile.
+// source in the message when it changed.
 Status Finish(Engine& engine, BatchState& batch, OutputFile& out, MoveResult result,
-              WorkProgress& progress, const std::string& changed, const std::string& source,
-              const FileIdentity& identity) {
+              WorkProgress& progress, const std::string& changed, const MoveSource& source) {
   if (result == MoveResult::Stopped) return Status::Failed;
   if (result == MoveResult::SourceChanged) {
     OutputLine(engine.front(), Format(msg::kLoadedFileChanged, changed.c_str()));
     return Status::Failed;
   }
-  if (result == MoveResult::Done && !engine.StillNamesSource(batch.TargetPath, source, identity)) {
-    OutputLine(engine.front(), Format(msg::kLoadedFileChanged, source.c_str()));
-    engine.SetFailureDetail(Format(msg::kDiagnosticReplacedMeanwhile, source.c_str()));
+  if (result == MoveResult::Done &&
+      !engine.StillNamesSource(batch.TargetPath, source.FullPath, source.Identity)) {
+    OutputLine(engine.front(), Format(msg::kLoadedFileChanged, source.Name.c_str()));
+    engine.SetFailureDetail(Format(msg::kDiagnosticReplacedMeanwhile, source.Name.c_str()));
     return Status::Failed;
   }
   if (result == MoveResult::WriteFailed || Failed(out.Commit())) {
     ReportCantWrite(engine.front(), batch.TargetPath);
     return Status::Failed;
   }
-  engine.NoteWritten(batch.TargetPath);
+  engine.NoteWritten(batch.TargetPath, source.FullPath);
   progress.Finish();
   return Status::Ok;
 }
@@ -215,7 +224,7 @@ Status CmdLoadFile(Engine& engine, BatchState& batch) {
     engine.SetFailureDetail(engine.Unreadable(batch.TargetPath));
     return Status::Failed;
   }
-  batch.LoadedFile.Load(batch.TargetPath, std::move(file));
+  batch.LoadedFile.Load(batch.TargetPath, std::move(file), engine.Absolute(batch.TargetPath));
   return Status::Ok;
 }
 
@@ -229,7 +238,7 @@ Status CmdExtract(Engine& engine, BatchState& batch) {
     return Status::Failed;
   }
   unsigned group;
-  std::unique_ptr<OutputFile> out = OpenOutput(engine, batch, group);
+  std::unique_ptr<OutputFile> out = OpenOutput(engine, batch, size.Value, group);
   if (!out) return Status::Failed;
 
   FileImage& image = batch.LoadedFile;
@@ -242,7 +251,7 @@ Status CmdExtract(Engine& engine, BatchState& batch) {
     result = ExtractStraight(engine, image, *out, start, size.Value, progress);
     result = CheckedAfterMove(result, image.SourceUnchanged());
     return Finish(engine, batch, *out, result, progress, ChangedSourceName(image, result),
-                  image.Path(), image.Identity());
+                  {image.Path(), image.FullPath(), image.Identity()});
   }
   uint64_t rounded = RoundedSize(size.Value, group);
   WorkProgress progress(engine, rounded);
@@ -252,7 +261,7 @@ Status CmdExtract(Engine& engine, BatchState& batch) {
       });
   result = CheckedAfterMove(result, image.SourceUnchanged());
   return Finish(engine, batch, *out, result, progress, ChangedSourceName(image, result),
-                image.Path(), image.Identity());
+                {image.Path(), image.FullPath(), image.Identity()});
 }
 
 Status CmdCopy(Engine& engine, BatchState& batch) {
@@ -268,17 +277,19 @@ Status CmdCopy(Engine& engine, BatchState& batch) {
     return Status::Failed;
   }
   std::string input_path = batch.TargetPath;
+  std::string input_full = engine.Absolute(input_path);
   uint64_t size = input->Size();
 
   unsigned group;
-  std::unique_ptr<OutputFile> out = OpenOutput(engine, batch, group);
+  std::unique_ptr<OutputFile> out = OpenOutput(engine, batch, size, group);
   if (!out) return Status::Failed;
 
   if (group == 1) {
     WorkProgress progress(engine, size);
     MoveResult result = CopyStraight(*out, *input, size, progress);
     result = CheckedAfterMove(result, input->Unchanged());
-    return Finish(engine, batch, *out, result, progress, input_path, input_path, input->Identity());
+    return Finish(engine, batch, *out, result, progress, input_path,
+                  {input_path, input_full, input->Identity()});
   }
   uint64_t rounded = (size + group - 1) / group * group;
   WarnPastTheEnd(engine, batch, rounded, size, input_path, kCopyFill);
@@ -291,7 +302,8 @@ Status CmdCopy(Engine& engine, BatchState& batch) {
         return inside == 0 ? Status::Ok : input->ReadAt(done, bytes.first(inside));
       });
   result = CheckedAfterMove(result, input->Unchanged());
-  return Finish(engine, batch, *out, result, progress, input_path, input_path, input->Identity());
+  return Finish(engine, batch, *out, result, progress, input_path,
+                {input_path, input_full, input->Identity()});
 }
 
 Status CmdExtern(Engine& engine, BatchState& batch) {

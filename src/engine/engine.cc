@@ -67,8 +67,21 @@ bool Engine::StillNamesSource(const std::string& target, const std::string& sour
   return own != written_.end() && own->second == *now;
 }
 
-void Engine::NoteWritten(const std::string& target) {
+void Engine::NoteWritten(const std::string& target, const std::string& source) {
   std::string place = SamePlace(Absolute(target), platform_.Style());
+  // Only the place of a file still open for reading is ever asked about again: every other
+  // output is left without a look, which keeps many small outputs fast.
+  auto is_place = [&](const std::string& full) {
+    return !full.empty() && SamePlace(Absolute(full), platform_.Style()) == place;
+  };
+  bool asked_later = is_place(source) ||
+                     std::any_of(batches_.begin(), batches_.end(), [&](const BatchState* batch) {
+                       return is_place(batch->LoadedFile.FullPath());
+                     });
+  if (!asked_later) {
+    written_.erase(place);
+    return;
+  }
   if (std::optional<FileIdentity> now = platform_.IdentityOf(Absolute(target))) {
     written_[place] = *now;
   } else {

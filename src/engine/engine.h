@@ -107,8 +107,10 @@ class Engine {
   // output would overwrite with data from the old one.
   bool StillNamesSource(const std::string& target, const std::string& source,
                         const FileIdentity& identity);
-  // After an output replaced target: the file there is this engine's own.
-  void NoteWritten(const std::string& target);
+  // After an output replaced target with data from source (a full path): the file there is
+  // this engine's own. Kept only where it will be asked about: at source's place, or at a
+  // running batch's loaded file's.
+  void NoteWritten(const std::string& target, const std::string& source);
 
   // Strict mode: every warning is an error that stops the batch, a nested batch that stops
   // early stops its caller, and an Extern program that fails stops the batch.

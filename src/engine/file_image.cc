@@ -14,7 +14,8 @@ constexpr uint64_t kSwapBlock = uint64_t{1} << 20;
 
 }  // namespace
 
-void FileImage::Load(std::string path, std::unique_ptr<InputFile> file) {
+void FileImage::Load(std::string path, std::unique_ptr<InputFile> file, std::string full_path) {
+  full_path_ = full_path.empty() ? path : std::move(full_path);
   path_ = std::move(path);
   file_ = std::move(file);
   file_size_ = size_ = file_ ? file_->Size() : 0;
@@ -23,6 +24,7 @@ void FileImage::Load(std::string path, std::unique_ptr<InputFile> file) {
 
 void FileImage::Release() {
   path_.clear();
+  full_path_.clear();
   file_.reset();
   file_size_ = size_ = 0;
   patches_.clear();

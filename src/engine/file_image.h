@@ -22,8 +22,9 @@ class WorkProgress;
 
 class FileImage {
  public:
-  // Replaces the image by the contents of an opened file (path is kept for messages).
-  void Load(std::string path, std::unique_ptr<InputFile> file);
+  // Replaces the image by the contents of an opened file: path is kept for messages, full_path
+  // (the full path it was opened by; path when empty) for telling its place later.
+  void Load(std::string path, std::unique_ptr<InputFile> file, std::string full_path = {});
   // Empties the image (size 0, no file).
   void Release();
 
@@ -31,6 +32,8 @@ class FileImage {
   // The identity of the loaded file (empty when none is loaded).
   FileIdentity Identity() const { return file_ ? file_->Identity() : FileIdentity{}; }
   const std::string& Path() const { return path_; }
+  // The full path the loaded file was opened by, whatever the working folder is now.
+  const std::string& FullPath() const { return full_path_; }
 
   // Fills out with the image's bytes from offset; bytes beyond the end of the image read as
   // fill. Failed when the loaded file or an include behind a patch could not be read or has
@@ -62,6 +65,7 @@ class FileImage {
 
  private:
   std::string path_;
+  std::string full_path_;
   std::unique_ptr<InputFile> file_;
   uint64_t file_size_ = 0;  // bytes that come from the loaded file
   uint64_t size_ = 0;       // size of the image

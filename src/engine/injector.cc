@@ -48,14 +48,14 @@ Status WriteImage(Engine& engine, FileImage& image, const std::string& target_pa
   // Checked once more after the copy: a change during the last blocks would give a file that
   // never existed. The caller finds which file changed.
   if (!image.SourceUnchanged()) return Status::Failed;
-  if (!engine.StillNamesSource(target_path, image.Path(), image.Identity())) {
+  if (!engine.StillNamesSource(target_path, image.FullPath(), image.Identity())) {
     OutputLine(engine.front(), Format(msg::kLoadedFileChanged, image.Path().c_str()));
     engine.SetFailureDetail(Format(msg::kDiagnosticReplacedMeanwhile, image.Path().c_str()));
     reported = true;
     return Status::Failed;
   }
   if (Failed(out->Commit())) return Status::Failed;
-  engine.NoteWritten(target_path);
+  engine.NoteWritten(target_path, image.FullPath());
   progress.Finish();
   return Status::Ok;
 }

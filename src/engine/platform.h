@@ -53,6 +53,9 @@ class OutputFile {
   virtual Status Commit() = 0;
 };
 
+// The size of an output that is not known before it is written.
+inline constexpr uint64_t kUnknownOutputSize = UINT64_MAX;
+
 // Receives what a command writes to its standard output and error, as it comes.
 using CommandOutputSink = std::function<void(std::string_view text)>;
 
@@ -86,8 +89,11 @@ class Platform {
   virtual std::unique_ptr<InputFile> OpenInput(const std::string& path) = 0;
   // Starts writing a file (see OutputFile); null when the new file cannot be created or the
   // target must not be replaced (not a regular file, write-protected, links that loop):
-  // LastError then says why.
-  virtual std::unique_ptr<OutputFile> CreateOutput(const std::string& path) = 0;
+  // LastError then says why. size is how many bytes will be written, when that is known: a
+  // small file where none is may then be made under its own name at once (it is removed again
+  // unless it is committed).
+  virtual std::unique_ptr<OutputFile> CreateOutput(const std::string& path,
+                                                   uint64_t size = kUnknownOutputSize) = 0;
   // The identity of the file a path names now (links followed), or nothing when it names none.
   virtual std::optional<FileIdentity> IdentityOf(const std::string& path) = 0;
   // Why the file at path can't be read as a file, for the user ("there is no such file",

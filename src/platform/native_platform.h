@@ -21,7 +21,8 @@ class NativePlatform : public Platform {
                  const CommandOutputSink* capture) override;
   std::string QuoteArgument(const std::string& argument) const override;
   std::unique_ptr<InputFile> OpenInput(const std::string& path) override;
-  std::unique_ptr<OutputFile> CreateOutput(const std::string& path) override;
+  std::unique_ptr<OutputFile> CreateOutput(const std::string& path,
+                                           uint64_t size = kUnknownOutputSize) override;
   std::optional<FileIdentity> IdentityOf(const std::string& path) override;
   std::string Explain(const std::string& path) override;
   std::string LastError() const override;

@@ -20,8 +20,9 @@ class GatedPlatform : public NativePlatform {
     opened_.notify_all();
   }
 
-  std::unique_ptr<OutputFile> CreateOutput(const std::string& path) override {
-    std::unique_ptr<OutputFile> real = NativePlatform::CreateOutput(path);
+  std::unique_ptr<OutputFile> CreateOutput(const std::string& path,
+                                           uint64_t size = kUnknownOutputSize) override {
+    std::unique_ptr<OutputFile> real = NativePlatform::CreateOutput(path, size);
     if (!real) return nullptr;
     return std::make_unique<GatedOutput>(*this, std::move(real));
   }

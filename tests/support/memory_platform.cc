@@ -216,7 +216,7 @@ std::optional<FileIdentity> MemoryPlatform::IdentityOf(const std::string& path) 
   return FileIdentity{0, serials[found->first]};
 }
 
-std::unique_ptr<OutputFile> MemoryPlatform::CreateOutput(const std::string& path) {
+std::unique_ptr<OutputFile> MemoryPlatform::CreateOutput(const std::string& path, uint64_t) {
   std::string normal = Full(path);
   if (folders.count(normal) != 0 || read_only.count(normal) != 0) return nullptr;
   if (folders.count(Parent(normal)) == 0) return nullptr;

@@ -29,7 +29,8 @@ class MemoryPlatform : public Platform {
   std::string QuoteArgument(const std::string& argument) const override;
   Status ReadWholeFile(const std::string& path, std::vector<uint8_t>& out) override;
   std::unique_ptr<InputFile> OpenInput(const std::string& path) override;
-  std::unique_ptr<OutputFile> CreateOutput(const std::string& path) override;
+  std::unique_ptr<OutputFile> CreateOutput(const std::string& path,
+                                           uint64_t size = kUnknownOutputSize) override;
   std::optional<FileIdentity> IdentityOf(const std::string& path) override;
   std::string Explain(const std::string& path) override;
   std::string LastError() const override { return last_error_; }

@@ -87,8 +87,9 @@ class LimitedOutput : public OutputFile {
 // The real platform, whose outputs can be told to fail.
 class FileTestPlatform : public NativePlatform {
  public:
-  std::unique_ptr<OutputFile> CreateOutput(const std::string& path) override {
-    std::unique_ptr<OutputFile> real = NativePlatform::CreateOutput(path);
+  std::unique_ptr<OutputFile> CreateOutput(const std::string& path,
+                                           uint64_t size = kUnknownOutputSize) override {
+    std::unique_ptr<OutputFile> real = NativePlatform::CreateOutput(path, size);
     if (!real || !limited) return real;
     return std::make_unique<LimitedOutput>(std::move(real), budget, fail_commit);
   }

@@ -44,8 +44,9 @@ class FillingOutput : public OutputFile {
 
 class FillingPlatform : public NativePlatform {
  public:
-  std::unique_ptr<OutputFile> CreateOutput(const std::string& path) override {
-    std::unique_ptr<OutputFile> real = NativePlatform::CreateOutput(path);
+  std::unique_ptr<OutputFile> CreateOutput(const std::string& path,
+                                           uint64_t size = kUnknownOutputSize) override {
+    std::unique_ptr<OutputFile> real = NativePlatform::CreateOutput(path, size);
     if (!real) return nullptr;
     // The report goes to a disk with room; the target to the one that fills up.
     const std::string report_name = "Report.txt";  // after either separator (Windows: '\\')

@@ -185,6 +185,66 @@ TEST_P(LongNameTest, ANameThatFitsCanBeWritten) {
 INSTANTIATE_TEST_SUITE_P(Lengths, LongNameTest, ::testing::Values(200, 240, 241, 250, 255),
                          [](const auto& row) { return "Bytes" + std::to_string(row.param); });
 
+// Where an output's bytes sit while it is written, by whether a file was there and how many
+// bytes were announced: a small file where none was is made under its own name; anything
+// else goes to a new file beside the target, which holds its old bytes until the commit.
+struct OutputWay {
+  std::string Name;
+  bool Existing;
+  uint64_t Size;
+  bool UnderItsOwnName;
+};
+
+class OutputWayTest : public ::testing::TestWithParam<OutputWay> {};
+
+TEST_P(OutputWayTest, WritesWhereItShouldAndLeavesNothingUncommitted) {
+  const OutputWay& way = GetParam();
+  for (bool commit : {false, true}) {
+    TempDir dir;
+    NativePlatform platform;
+    if (way.Existing) dir.Write("out.bin", "old");
+    auto out = platform.CreateOutput(dir / "out.bin", way.Size);
+    ASSERT_NE(out, nullptr);
+    std::vector<uint8_t> bytes = {'n', 'e', 'w', '!'};
+    ASSERT_FALSE(Failed(out->Write(bytes)));
+    EXPECT_EQ(Leftovers(dir).empty(), way.UnderItsOwnName);
+    EXPECT_EQ(dir.Read("out.bin"), way.UnderItsOwnName ? "new!" : way.Existing ? "old" : "");
+    EXPECT_EQ(dir.Exists("out.bin"), way.Existing || way.UnderItsOwnName);
+    if (commit) {
+      ASSERT_FALSE(Failed(out->Commit()));
+    }
+    out.reset();
+    EXPECT_TRUE(Leftovers(dir).empty());
+    EXPECT_EQ(dir.Read("out.bin"), commit ? "new!" : way.Existing ? "old" : "");
+    EXPECT_EQ(dir.Exists("out.bin"), commit || way.Existing) << (commit ? "committed" : "dropped");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, OutputWayTest,
+    ::testing::Values(OutputWay{"NewSmall", false, 4, true},
+                      OutputWay{"NewAtTheLimit", false, uint64_t{1} << 20, true},
+                      OutputWay{"NewLarge", false, (uint64_t{1} << 20) + 1, false},
+                      OutputWay{"NewOfUnknownSize", false, kUnknownOutputSize, false},
+                      OutputWay{"ExistingSmall", true, 4, false}),
+    [](const auto& row) { return row.param.Name; });
+
+// A small output where a dangling link points makes the file it names, like any other.
+TEST(PosixPlatformTest, ASmallOutputThroughADanglingLinkMakesTheFileItPointsTo) {
+  TempDir dir;
+  NativePlatform platform;
+  ASSERT_EQ(symlink("gone.bin", (dir / "link.bin").c_str()), 0);
+  auto out = platform.CreateOutput(dir / "link.bin", 2);
+  ASSERT_NE(out, nullptr);
+  std::vector<uint8_t> bytes = {'o', 'k'};
+  ASSERT_FALSE(Failed(out->Write(bytes)));
+  ASSERT_FALSE(Failed(out->Commit()));
+  EXPECT_EQ(dir.Read("gone.bin"), "ok");
+  struct stat st;
+  ASSERT_EQ(lstat((dir / "link.bin").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
 // Same size, modification time put back: only the change time tells.
 TEST(PosixPlatformTest, AnInPlaceChangeWithTheTimePutBackIsSeen) {
   TempDir dir;

@@ -88,7 +88,8 @@ class PosixInputFile : public InputFile {
 
 class PosixOutputFile : public OutputFile {
  public:
-  // replacing: the target exists, so the new bytes reach the disk before the rename.
+  // replacing: the target exists, so the new bytes reach the disk before the rename. A temp
+  // that is the target itself is a new file made under its own name: nothing is renamed.
   PosixOutputFile(int fd, std::string temp, std::string target, bool replacing)
       : fd_(fd), temp_(std::move(temp)), target_(std::move(target)), replacing_(replacing) {}
   ~PosixOutputFile() override {
@@ -117,7 +118,7 @@ class PosixOutputFile : public OutputFile {
     // file systems; a brand-new file has no old contents to lose.
     bool flushed = !replacing_ || fsync(fd) == 0;
     if (close(fd) != 0 || !flushed) return Status::Failed;
-    if (rename(temp_.c_str(), target_.c_str()) != 0) return Status::Failed;
+    if (temp_ != target_ && rename(temp_.c_str(), target_.c_str()) != 0) return Status::Failed;
     committed_ = true;
     if (replacing_) SyncFolderOf(target_);
     return Status::Ok;
@@ -208,6 +209,9 @@ std::string TempSuffix() {
 
 // The longest file name most file systems take.
 constexpr size_t kMaxNameBytes = NAME_MAX;
+
+// An output of at most this many bytes where no file is goes under its own name at once.
+constexpr uint64_t kDirectOutputLimit = uint64_t{1} << 20;
 
 // A new name beside target for its new file. When the target's name is too long for the
 // suffix, the new file gets the suffix alone as its name: it still fits whenever the target's
@@ -394,7 +398,7 @@ std::optional<FileIdentity> NativePlatform::IdentityOf(const std::string& path) 
   return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
 }
 
-std::unique_ptr<OutputFile> NativePlatform::CreateOutput(const std::string& path) {
+std::unique_ptr<OutputFile> NativePlatform::CreateOutput(const std::string& path, uint64_t size) {
   std::string target = Native(path);
   last_error_ = 0;
   // Writing through a symbolic link replaces the file it points to, not the link; a link that
@@ -420,6 +424,17 @@ std::unique_ptr<OutputFile> NativePlatform::CreateOutput(const std::string& path
   last_reason_.clear();
   mode_t mask = ProcessUmask();
   mode_t mode = exists ? (existing.st_mode & 07777) : (0666 & ~mask);
+  // A small file where there is none is made under its own name (a rename costs more than the
+  // writing of a few KiB): it takes a single write or two, and is removed again on any failure
+  // or stop. One that another program made meanwhile is left to the rename below.
+  if (!exists && size <= kDirectOutputLimit) {
+    int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd >= 0) return std::make_unique<PosixOutputFile>(fd, target, target, false);
+    if (errno != EEXIST) {
+      last_error_ = errno;
+      return nullptr;
+    }
+  }
   std::string temp;
   int fd = -1;
   // The new file is made with its final mode at once; a name taken already is tried again.

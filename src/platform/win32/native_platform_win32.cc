@@ -384,7 +384,7 @@ std::optional<FileIdentity> NativePlatform::IdentityOf(const std::string& path) 
                       (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
 }
 
-std::unique_ptr<OutputFile> NativePlatform::CreateOutput(const std::string& path) {
+std::unique_ptr<OutputFile> NativePlatform::CreateOutput(const std::string& path, uint64_t) {
   std::wstring target = FilePathW(path);
   last_error_ = 0;
   last_reason_.clear();
