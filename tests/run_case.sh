@@ -23,6 +23,8 @@
 #   windows_only      the case tests what only Windows does (the file says why)
 #   expected_output.windows   standard output of the Windows program, where it differs more
 #                     than the path style
+#   expected_stderr.windows   lines for the Windows program's standard error, in place of
+#                     expected_stderr, where they differ
 # PREFIX, when given, is a command the program is run through (an emulator, a wrapper).
 #
 # A program whose name ends in .exe is a Windows program (run under Wine on Linux): its line
@@ -144,7 +146,10 @@ if [ -f "$case_dir/absent" ]; then
     fi
   done <"$case_dir/absent"
 fi
-if [ -f "$case_dir/expected_stderr" ]; then
+stderr_lines=$case_dir/expected_stderr
+[ "$windows" = 1 ] && [ -f "$case_dir/expected_stderr.windows" ] &&
+  stderr_lines=$case_dir/expected_stderr.windows
+if [ -f "$stderr_lines" ]; then
   errors=$(cat "$work_root/$name.stderr"; echo .)
   errors=${errors%.}
   errors=${errors//$'\r\n'/$'\n'}
@@ -158,7 +163,7 @@ if [ -f "$case_dir/expected_stderr" ]; then
       echo "FAIL $name: standard error lacks: $want"
       failed=1
     fi
-  done <"$case_dir/expected_stderr"
+  done <"$stderr_lines"
   [ "$failed" = 0 ] || { echo "standard error was:"; head -n 20 "$work_root/$name.stderr"; }
 elif [ -s "$work_root/$name.stderr" ]; then
   echo "note: the program wrote to standard error:"

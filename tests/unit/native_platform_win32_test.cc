@@ -55,6 +55,37 @@ TEST(Win32PlatformTest, ReplacesAFileThatIsStillOpenAndTheOpenFileKeepsItsBytes)
   EXPECT_TRUE(Leftovers(dir).empty());
 }
 
+// Same size, last-write time put back: only the change time tells. A second output that
+// replaces the file moves it aside once more, which the open file takes for no change.
+TEST(Win32PlatformTest, AnInPlaceChangeWithTheTimePutBackIsSeen) {
+  TempDir dir;
+  NativePlatform platform;
+  dir.Write("game.bin", "old bytes");
+  auto loaded = platform.OpenInput(dir / "game.bin");
+  ASSERT_TRUE(loaded);
+  ASSERT_FALSE(Failed(WriteFile(platform, dir / "game.bin", "new")));
+  ASSERT_FALSE(Failed(WriteFile(platform, dir / "game.bin", "newer")));
+  EXPECT_TRUE(loaded->Unchanged());
+  loaded.reset();
+
+  std::wstring path = (std::filesystem::path(dir.path()) / "game.bin").wstring();
+  auto open = platform.OpenInput(dir / "game.bin");
+  ASSERT_TRUE(open);
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | FILE_WRITE_ATTRIBUTES,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  FILETIME written;
+  ASSERT_TRUE(GetFileTime(file, nullptr, nullptr, &written));
+  Sleep(20);  // so that the change time can move
+  DWORD put = 0;
+  ASSERT_TRUE(::WriteFile(file, "NEWER", 5, &put, nullptr));
+  ASSERT_TRUE(SetFileTime(file, nullptr, nullptr, &written));
+  CloseHandle(file);
+  EXPECT_EQ(dir.Read("game.bin"), "NEWER");
+  EXPECT_FALSE(open->Unchanged());
+}
+
 TEST(Win32PlatformTest, AnUncommittedOutputLeavesTheTargetAndNoNewFile) {
   TempDir dir;
   NativePlatform platform;

@@ -6,6 +6,9 @@
 #include <atomic>
 #include <cstdio>
 #include <cwchar>
+#include <map>
+#include <mutex>
+#include <set>
 #include <vector>
 
 #include "platform/native_platform.h"
@@ -86,9 +89,48 @@ HANDLE OpenToLookAt(const std::wstring& path) {
                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
+// The change time of an open file (it moves with every change of its bytes or its times, and
+// with a new name), or 0 when the system does not tell it.
+int64_t ChangeTimeOf(HANDLE file) {
+  FILE_BASIC_INFO basic;
+  if (!GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic)) return 0;
+  return basic.ChangeTime.QuadPart;
+}
+
+FileIdentity IdentityIn(const BY_HANDLE_FILE_INFORMATION& info) {
+  return {info.dwVolumeSerialNumber, (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+}
+
+// The open files this program moved aside to replace them, each with the change times the
+// move gave it: those changes moved no byte, so a file still open for reading takes them as
+// no change. Shared by every thread of the program.
+class MovedAside {
+ public:
+  static void Note(const FileIdentity& file, int64_t change_time) {
+    std::lock_guard<std::mutex> hold(Lock());
+    Times()[{file.Device, file.Number}].insert(change_time);
+  }
+  static bool Holds(const FileIdentity& file, int64_t change_time) {
+    std::lock_guard<std::mutex> hold(Lock());
+    auto found = Times().find({file.Device, file.Number});
+    return found != Times().end() && found->second.count(change_time) != 0;
+  }
+
+ private:
+  static std::mutex& Lock() {
+    static std::mutex lock;
+    return lock;
+  }
+  static std::map<std::pair<uint64_t, uint64_t>, std::set<int64_t>>& Times() {
+    static std::map<std::pair<uint64_t, uint64_t>, std::set<int64_t>> times;
+    return times;
+  }
+};
+
 class Win32InputFile : public InputFile {
  public:
-  Win32InputFile(HANDLE file, const BY_HANDLE_FILE_INFORMATION& info) : file_(file), info_(info) {}
+  Win32InputFile(HANDLE file, const BY_HANDLE_FILE_INFORMATION& info)
+      : file_(file), info_(info), change_time_(ChangeTimeOf(file)) {}
   ~Win32InputFile() override { CloseHandle(file_); }
   uint64_t Size() const override {
     return (uint64_t{info_.nFileSizeHigh} << 32) | info_.nFileSizeLow;
@@ -96,22 +138,28 @@ class Win32InputFile : public InputFile {
   Status ReadAt(uint64_t offset, std::span<uint8_t> out) override {
     return StatusOf(ReadFully(file_, out.data(), out.size(), offset));
   }
-  // The change time is not compared here: replacing an open file moves it aside, which moves
-  // its change time although no byte changed.
+  // A change that keeps the size and puts the last-write time back still moves the change
+  // time. So does this program's own move of the open file aside when it replaces it: that
+  // moves no byte, and is let pass.
   bool Unchanged() override {
     BY_HANDLE_FILE_INFORMATION now;
     if (!GetFileInformationByHandle(file_, &now)) return false;
-    return now.nFileSizeHigh == info_.nFileSizeHigh && now.nFileSizeLow == info_.nFileSizeLow &&
-           CompareFileTime(&now.ftLastWriteTime, &info_.ftLastWriteTime) == 0;
+    if (now.nFileSizeHigh != info_.nFileSizeHigh || now.nFileSizeLow != info_.nFileSizeLow ||
+        CompareFileTime(&now.ftLastWriteTime, &info_.ftLastWriteTime) != 0) {
+      return false;
+    }
+    int64_t change_time = ChangeTimeOf(file_);
+    if (change_time == change_time_) return true;
+    if (!MovedAside::Holds(Identity(), change_time)) return false;
+    change_time_ = change_time;
+    return true;
   }
-  FileIdentity Identity() const override {
-    return {info_.dwVolumeSerialNumber,
-            (uint64_t{info_.nFileIndexHigh} << 32) | info_.nFileIndexLow};
-  }
+  FileIdentity Identity() const override { return IdentityIn(info_); }
 
  private:
   HANDLE file_;
   BY_HANDLE_FILE_INFORMATION info_;
+  int64_t change_time_;
 };
 
 class Win32OutputFile : public OutputFile {
@@ -165,11 +213,21 @@ class Win32OutputFile : public OutputFile {
     if (GetFileAttributesW(target_.c_str()) == INVALID_FILE_ATTRIBUTES) return false;
     std::wstring aside = BesideName(target_, L"varnoke-old");
     if (!MoveFileExW(target_.c_str(), aside.c_str(), MOVEFILE_WRITE_THROUGH)) return false;
+    // The open handles must not take the move (nor the delete) for a change of their file.
+    HANDLE moved = CreateFileW(aside.c_str(), FILE_READ_ATTRIBUTES,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    BY_HANDLE_FILE_INFORMATION info;
+    bool known = moved != INVALID_HANDLE_VALUE && GetFileInformationByHandle(moved, &info);
+    if (known) MovedAside::Note(IdentityIn(info), ChangeTimeOf(moved));
     if (!MoveFileExW(temp_.c_str(), target_.c_str(), MOVEFILE_WRITE_THROUGH)) {
       MoveFileExW(aside.c_str(), target_.c_str(), MOVEFILE_WRITE_THROUGH);
+      if (moved != INVALID_HANDLE_VALUE) CloseHandle(moved);
       return false;
     }
     DeleteFileW(aside.c_str());
+    if (known) MovedAside::Note(IdentityIn(info), ChangeTimeOf(moved));
+    if (moved != INVALID_HANDLE_VALUE) CloseHandle(moved);
     return true;
   }
 
@@ -380,8 +438,7 @@ std::optional<FileIdentity> NativePlatform::IdentityOf(const std::string& path) 
   HandleCloser close_file(file);
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(file, &info)) return std::nullopt;
-  return FileIdentity{info.dwVolumeSerialNumber,
-                      (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+  return IdentityIn(info);
 }
 
 std::unique_ptr<OutputFile> NativePlatform::CreateOutput(const std::string& path, uint64_t) {
