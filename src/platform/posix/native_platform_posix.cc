@@ -428,7 +428,7 @@ std::unique_ptr<OutputFile> NativePlatform::CreateOutput(const std::string& path
   // writing of a few KiB): it takes a single write or two, and is removed again on any failure
   // or stop. One that another program made meanwhile is left to the rename below.
   if (!exists && size <= kDirectOutputLimit) {
-    int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    int fd = open(target.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd >= 0) return std::make_unique<PosixOutputFile>(fd, target, target, false);
     if (errno != EEXIST) {
       last_error_ = errno;
