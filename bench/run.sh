@@ -5,7 +5,7 @@
 #
 #   bench/run.sh [WORK_DIR]
 #
-# WORK_DIR (default build/bench-work) needs about 5 GiB free. Baseline and Varnoke take turns
+# WORK_DIR (default build/bench-work) needs about 7 GiB free. Baseline and Varnoke take turns
 # RUNS times (default 5), so both see the same cache and the same load; each row gives the
 # median of the run-by-run ratios with the least and the greatest, and the machine's load.
 set -euo pipefail
@@ -54,7 +54,21 @@ printf 'StartSeg $1000000\ninclude patch.bin\nEndSeg\n' >inject.txt
 printf 'LoadFile big.bin\nLoadInject inject512.txt\nRunInject out.bin\n' >inject512run.txt
 printf 'StartSeg $10000000\ninclude patch512.bin\nEndSeg\n' >inject512.txt
 
-clean() { rm -f out.bin part*.bin Report.txt; }
+# MakePatch: the image with 64 stretches of 1 MiB changed, scattered over it, against an image
+# that differs from it only in its last byte, which cmp -s reads wholly, both files, to the end.
+if [ ! -f scattered.bin ] || [ "$(stat -c %s scattered.bin)" != $((size_mib << 20)) ]; then
+  cp big.bin scattered.bin
+  for i in $(seq 0 63); do
+    dd if=patch.bin of=scattered.bin bs=1M count=1 skip="$i" seek=$((i * size_mib / 64 + 3)) \
+      conv=notrunc status=none
+  done
+  cp big.bin last_byte.bin
+  printf '\x5a' | dd of=last_byte.bin bs=1 seek=$(((size_mib << 20) - 1)) conv=notrunc status=none
+fi
+cat scattered.bin last_byte.bin >/dev/null
+echo "MakePatch big.bin scattered.bin out.bps" >makepatch.txt
+
+clean() { rm -f out.bin out.bps part*.bin Report.txt; }
 
 # Runs a command once; prints "seconds peak_kib".
 measure() {
@@ -118,6 +132,9 @@ pair extract16_swap16 "cp big.bin out.bin|$program extract16_swap16.txt"
 pair inject64 "cp big.bin out.bin|$program inject64.txt"
 pair inject512 "cp big.bin out.bin|$program inject512run.txt"
 pair extract10k "python3 extract10k.py|$program extract10k.txt"
+pair makepatch "cmp -s big.bin last_byte.bin; true|$program makepatch.txt"
+$program makepatch.txt >/dev/null
+patch_bytes=$(stat -c %s out.bps)
 clean
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 
@@ -142,10 +159,14 @@ row "LoadFile + 16 Extracts Swap16 vs cp" extract16_swap16 2.0
 row "LoadFile + RunInject of a 64 MiB include vs cp" inject64 1.05
 row "LoadFile + RunInject of a 512 MiB include vs cp" inject512 1.05
 row "10,000 Extracts of 1 KiB vs a Python loop" extract10k 1.0
+row "MakePatch .bps, 64 MiB changed, vs cmp -s" makepatch 2.0
 echo "machine load (1, 5, 15 minutes): $load_before before, $load_after after"
 # An include stays in its file until the image is written: memory must not follow its size.
 awk -v p="${vk_kib[inject512]}" 'BEGIN { printf "%-46s %9s KiB, goal under 16384 KiB: %s\n",
   "Peak memory of RunInject of a 512 MiB include", p, (p < 16384) ? "met" : "MISSED" }'
+
+awk -v p="${vk_kib[makepatch]}" -v b="$patch_bytes" 'BEGIN { printf "%-46s %9s KiB, goal under 16384 KiB: %s; patch %d bytes for 67108864 changed\n",
+  "Peak memory of MakePatch of the scattered image", p, (p < 16384) ? "met" : "MISSED", b }'
 
 echo
 echo "== BYTE/WORD statements (processor time; baselines: a bare token scan, the same script"

@@ -6,13 +6,13 @@
 # screenshots), `package` for the Windows release zip. Installs only what is missing.
 set -euo pipefail
 what=${1:-build}
-packages=(g++ cmake ninja-build make libedit-dev qt6-base-dev)
+packages=(g++ cmake ninja-build make libedit-dev qt6-base-dev zlib1g-dev)
 if [ "$what" = test ]; then
-  packages+=(libgtest-dev libgmock-dev googletest g++-mingw-w64-x86-64 wine wine64 xvfb python3 dpkg-dev strace
+  packages+=(libgtest-dev libgmock-dev googletest g++-mingw-w64-x86-64 wine wine64 xvfb python3 dpkg-dev strace libz-mingw-w64-dev
              perl diffutils util-linux xdotool imagemagick)
 fi
 if [ "$what" = package ]; then
-  packages+=(g++-mingw-w64-x86-64 zip)
+  packages+=(g++-mingw-w64-x86-64 zip libz-mingw-w64-dev)
 fi
 missing=()
 for p in "${packages[@]}"; do

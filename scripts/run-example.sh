@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds Varnoke (installing what the build needs) and runs the example mod cycle of examples/
-# in a scratch folder, build/example: split the demo image, edit a piece, inject it back.
+# in a scratch folder, build/example: split the demo image, edit a piece, inject it back, make
+# the patches of the modded image.
 #
 #   run-example.sh           the Linux program
 #   run-example.sh --wine    Varnoke.exe (the mingw preset) under Wine, in build/example-wine;
@@ -36,16 +37,19 @@ echo "== 2. Edit a piece (here: a price table with every price doubled)"
 cp edits/prices.bin work/prices.bin
 echo "== 3. Inject the edited pieces back"
 "${varnoke[@]}" inject.txt
+echo "== 4. Make the patches that turn the original image into the modded one"
+"${varnoke[@]}" patch.txt
 echo "== Report.txt"
 cat Report.txt
-if cmp -s out/demo.bin expected/demo.bin && cmp -s Report.txt expected/Report.txt; then
-  echo "The modded image and the report are exactly as expected ($scratch/out/demo.bin)."
+if cmp -s out/demo.bin expected/demo.bin && cmp -s Report.txt expected/Report.txt &&
+  cmp -s out/demo.ips expected/demo.ips && cmp -s out/demo.bps expected/demo.bps; then
+  echo "The modded image, the report and the patches are exactly as expected ($scratch/out)."
 else
-  echo "The modded image or the report differs from examples/expected/." >&2
+  echo "The modded image, the report or a patch differs from examples/expected/." >&2
   exit 1
 fi
 if [ "$mode" = --wine ] && [ -d ../example/out ]; then
-  for f in out/demo.bin Report.txt work/*.bin; do
+  for f in out/demo.bin out/demo.ips out/demo.bps Report.txt work/*.bin; do
     cmp "$f" "../example/$f" || { echo "$f differs from the Linux run's" >&2; exit 1; }
   done
   echo "Every file is byte for byte the one the Linux program wrote (build/example)."

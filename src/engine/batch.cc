@@ -20,7 +20,8 @@ constexpr CommandEntry kCommands[] = {
     {"Extern", CmdExtern, true},         {"Print", CmdPrint, false},
     {"Pause", CmdPause, false},          {"RunBatch", CmdRunBatch, true},
     {"LoadInject", CmdLoadInject, true}, {"AddInject", CmdAddInject, true},
-    {"RunInject", CmdRunInject, true},
+    {"RunInject", CmdRunInject, true},   {"MakePatch", CmdMakePatch, true},
+    {"ApplyPatch", CmdApplyPatch, true},
 };
 
 // Warns of what the scanner noted in the command just run: a quoted text closed by the other

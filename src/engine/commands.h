@@ -1,7 +1,11 @@
 // The handlers of the batch commands, one file per group of commands.
 #pragma once
 
+#include <memory>
+#include <string>
+
 #include "engine/batch.h"
+#include "engine/platform.h"
 
 namespace varnoke {
 
@@ -18,6 +22,13 @@ Status CmdLoadFile(Engine& engine, BatchState& batch);
 Status CmdExtract(Engine& engine, BatchState& batch);
 Status CmdCopy(Engine& engine, BatchState& batch);
 Status CmdExtern(Engine& engine, BatchState& batch);
+// Opens an input file; one named with other capitals is found too, as on Windows. Null when
+// there is none.
+std::unique_ptr<InputFile> OpenInputFile(Engine& engine, const std::string& path);
+
+// Patch commands (commands_patch.cc).
+Status CmdMakePatch(Engine& engine, BatchState& batch);
+Status CmdApplyPatch(Engine& engine, BatchState& batch);
 
 // Inject commands (commands_inject.cc).
 Status CmdLoadInject(Engine& engine, BatchState& batch);

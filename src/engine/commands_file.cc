@@ -110,15 +110,6 @@ MoveResult CopyStraight(OutputFile& out, InputFile& input, uint64_t size, WorkPr
   return MoveResult::Done;
 }
 
-// Opens an input file; one named with other capitals is found too, as on Windows.
-std::unique_ptr<InputFile> OpenInputFile(Engine& engine, const std::string& path) {
-  std::string full = engine.Absolute(path);
-  std::unique_ptr<InputFile> file = engine.platform().OpenInput(full);
-  if (file) return file;
-  std::optional<std::string> match = engine.MatchCase(full);
-  return match ? engine.platform().OpenInput(*match) : nullptr;
-}
-
 // Warns when the bytes read reach past the end of their source: they are written as fill.
 void WarnPastTheEnd(Engine& engine, BatchState& batch, uint64_t end, uint64_t size,
                     const std::string& source, uint8_t fill) {
@@ -210,6 +201,14 @@ Status ExternWord(Engine& engine, BatchState& batch, const std::string& operand,
 }
 
 }  // namespace
+
+std::unique_ptr<InputFile> OpenInputFile(Engine& engine, const std::string& path) {
+  std::string full = engine.Absolute(path);
+  std::unique_ptr<InputFile> file = engine.platform().OpenInput(full);
+  if (file) return file;
+  std::optional<std::string> match = engine.MatchCase(full);
+  return match ? engine.platform().OpenInput(*match) : nullptr;
+}
 
 Status CmdLoadFile(Engine& engine, BatchState& batch) {
   std::string operand;

@@ -37,6 +37,22 @@ inline constexpr const char kLoadedFileChanged[] =
 inline constexpr const char kUnknownOrderWord[] =
     "Unknown byte order \"%s\" after the output file (use Swap16 or Swap32); nothing was written\n";
 
+// Patch commands.
+inline constexpr const char kPatchNameEnding[] =
+    "Can't make patch %s: its name must end in .ips or .bps\n";
+inline constexpr const char kPatchTooLargeForIps[] =
+    "Can't make IPS patch %s: the changes reach past 16 MiB, where an IPS patch can't reach (a "
+    ".bps patch can); nothing was written\n";
+inline constexpr const char kPatchUnknownFormat[] =
+    "Can't apply %s: it is neither an IPS nor a BPS patch; nothing was written\n";
+inline constexpr const char kPatchDamaged[] =
+    "Can't apply patch %s: it is damaged or cut off; nothing was written\n";
+inline constexpr const char kPatchWrongSource[] =
+    "Can't apply patch %s: it was made for a different file than %s; nothing was written\n";
+inline constexpr const char kPatchWrongResult[] =
+    "Can't apply patch %s: the file it made is not the one it was made from; nothing was "
+    "written\n";
+
 // Inject commands.
 inline constexpr const char kCantFindInjectorFile[] = "Can't find Injector file \"%s\"\n";
 inline constexpr const char kErrorRunningInjector[] = "Error running injector\n";

@@ -49,6 +49,11 @@ class OutputFile {
   virtual Status Write(std::span<const uint8_t> bytes) = 0;
   // Appends length bytes of source from offset (the platform may let the kernel copy them).
   virtual Status CopyFrom(InputFile& source, uint64_t offset, uint64_t length) = 0;
+  // Reads back exactly out.size() bytes written so far, from offset. Failed on a read error,
+  // past what was written, or for an output that can't be read back (the default).
+  virtual Status ReadBack(uint64_t /*offset*/, std::span<uint8_t> /*out*/) {
+    return Status::Failed;
+  }
   // Flushes, closes and renames over the target; Failed (target untouched) on any error.
   virtual Status Commit() = 0;
 };

@@ -45,6 +45,13 @@ class MemoryOutput : public OutputFile {
                          std::span<uint8_t>(reinterpret_cast<uint8_t*>(data_.data()) + start,
                                             static_cast<size_t>(length)));
   }
+  Status ReadBack(uint64_t offset, std::span<uint8_t> out) override {
+    if (failed_ || offset > data_.size() || out.size() > data_.size() - offset) {
+      return Status::Failed;
+    }
+    if (!out.empty()) std::memcpy(out.data(), data_.data() + offset, out.size());
+    return Status::Ok;
+  }
   Status Commit() override {
     if (failed_) return Status::Failed;
     platform_.files[path_] = std::move(data_);

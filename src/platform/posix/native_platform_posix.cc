@@ -110,6 +110,10 @@ class PosixOutputFile : public OutputFile {
     }
     return StatusOf(!failed_);
   }
+  Status ReadBack(uint64_t offset, std::span<uint8_t> out) override {
+    if (failed_ || fd_ < 0) return Status::Failed;
+    return StatusOf(ReadFully(fd_, out.data(), out.size(), offset));
+  }
   Status Commit() override {
     if (failed_ || fd_ < 0) return Status::Failed;
     int fd = fd_;
@@ -440,7 +444,7 @@ std::unique_ptr<OutputFile> NativePlatform::CreateOutput(const std::string& path
   // The new file is made with its final mode at once; a name taken already is tried again.
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
     temp = TempPath(target);
-    fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode & 0777);
+    fd = open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode & 0777);
     if (fd < 0 && errno != EEXIST) {
       last_error_ = errno;
       return nullptr;

@@ -188,6 +188,15 @@ class Win32OutputFile : public OutputFile {
     }
     return StatusOf(!failed_);
   }
+  // A read at an offset moves the file pointer of a synchronous handle: it goes back to the
+  // end, where the next write appends.
+  Status ReadBack(uint64_t offset, std::span<uint8_t> out) override {
+    if (failed_ || file_ == INVALID_HANDLE_VALUE) return Status::Failed;
+    bool read = ReadFully(file_, out.data(), out.size(), offset);
+    LARGE_INTEGER zero{};
+    failed_ = !SetFilePointerEx(file_, zero, nullptr, FILE_END);
+    return StatusOf(read && !failed_);
+  }
   Status Commit() override {
     if (failed_ || file_ == INVALID_HANDLE_VALUE) return Status::Failed;
     HANDLE file = file_;
@@ -471,8 +480,9 @@ std::unique_ptr<OutputFile> NativePlatform::CreateOutput(const std::string& path
   }
   for (int attempt = 0; attempt < 16; ++attempt) {
     std::wstring temp = BesideName(target, L"varnoke");
-    HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                              nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file =
+        CreateFileW(temp.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
       return std::make_unique<Win32OutputFile>(file, std::move(temp), std::move(target), exists);
     }

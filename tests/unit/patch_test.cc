@@ -1,0 +1,646 @@
+// MakePatch and ApplyPatch on the in-memory platform: round trips through both formats, each
+// patch also applied by decoders written here from the formats alone; the checks that refuse
+// a wrong original or a damaged patch; hand-built patches with every kind of record.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine/messages.h"
+#include "engine/output.h"
+#include "support/memory_platform.h"
+#include "support/test_front_end.h"
+#include "support/test_names.h"
+
+namespace varnoke {
+namespace {
+
+using testing::MemoryDir;
+using testing::MemoryPlatform;
+using testing::TestFrontEnd;
+
+constexpr size_t kMiB = size_t{1} << 20;
+constexpr size_t kEofOffset = 0x454F46;
+
+// Bytes that do not repeat with any short period, so a misplaced piece shows.
+std::string Counting(size_t size, unsigned seed = 1) {
+  std::string bytes(size, '\0');
+  uint32_t state = seed * 2654435761u + 12345;
+  for (size_t i = 0; i < size; ++i) {
+    state = state * 1103515245u + 12345;
+    bytes[i] = static_cast<char>(state >> 24);
+  }
+  return bytes;
+}
+
+// The CRC-32 (reflected, polynomial 0xEDB88320), bit by bit.
+uint32_t Crc(const std::string& bytes, size_t length) {
+  uint32_t crc = 0xFFFFFFFF;
+  for (size_t i = 0; i < length; ++i) {
+    crc ^= static_cast<uint8_t>(bytes[i]);
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+  }
+  return ~crc;
+}
+
+uint64_t Big(const std::string& bytes, size_t at, int count) {
+  uint64_t value = 0;
+  for (int i = 0; i < count; ++i) value = value << 8 | static_cast<uint8_t>(bytes[at + i]);
+  return value;
+}
+
+uint32_t Little32(const std::string& bytes, size_t at) {
+  uint32_t value = 0;
+  for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<uint8_t>(bytes[at + i]);
+  return value;
+}
+
+// An IPS patch applied as the format describes it; nothing when the patch is malformed.
+// starts: every record offset, in order.
+std::optional<std::string> DecodeIps(const std::string& patch, std::string file,
+                                     std::vector<size_t>* starts = nullptr) {
+  if (patch.compare(0, 5, "PATCH") != 0) return std::nullopt;
+  size_t at = 5;
+  for (;;) {
+    if (at + 3 > patch.size()) return std::nullopt;
+    if (patch.compare(at, 3, "EOF") == 0) {
+      at += 3;
+      if (patch.size() - at == 3) {
+        size_t length = Big(patch, at, 3);
+        if (length < file.size()) file.resize(length);
+      } else if (patch.size() != at) {
+        return std::nullopt;
+      }
+      return file;
+    }
+    if (at + 5 > patch.size()) return std::nullopt;
+    size_t offset = Big(patch, at, 3);
+    size_t size = Big(patch, at + 3, 2);
+    at += 5;
+    if (starts) starts->push_back(offset);
+    std::string bytes;
+    if (size == 0) {
+      if (at + 3 > patch.size()) return std::nullopt;
+      bytes.assign(Big(patch, at, 2), patch[at + 2]);
+      at += 3;
+    } else {
+      if (at + size > patch.size()) return std::nullopt;
+      bytes = patch.substr(at, size);
+      at += size;
+    }
+    if (file.size() < offset + bytes.size()) file.resize(offset + bytes.size(), '\0');
+    file.replace(offset, bytes.size(), bytes);
+  }
+}
+
+// A BPS number at at (moved past it).
+std::optional<uint64_t> BpsNumber(const std::string& patch, size_t& at, size_t end) {
+  uint64_t data = 0, shift = 1;
+  while (at < end) {
+    uint8_t x = static_cast<uint8_t>(patch[at++]);
+    data += (x & 0x7F) * shift;
+    if (x & 0x80) return data;
+    shift <<= 7;
+    data += shift;
+  }
+  return std::nullopt;
+}
+
+// A BPS patch applied as the format describes it, every CRC checked; nothing when it fails.
+// kinds: how many actions of each kind it has.
+std::optional<std::string> DecodeBps(const std::string& patch, const std::string& source,
+                                     int* kinds = nullptr) {
+  if (patch.size() < 19 || patch.compare(0, 4, "BPS1") != 0) return std::nullopt;
+  size_t end = patch.size() - 12;
+  if (Crc(patch, patch.size() - 4) != Little32(patch, patch.size() - 4)) return std::nullopt;
+  if (Crc(source, source.size()) != Little32(patch, end)) return std::nullopt;
+  size_t at = 4;
+  auto source_size = BpsNumber(patch, at, end);
+  auto target_size = BpsNumber(patch, at, end);
+  auto metadata = BpsNumber(patch, at, end);
+  if (!source_size || !target_size || !metadata || *source_size != source.size()) {
+    return std::nullopt;
+  }
+  at += *metadata;
+  std::string target;
+  int64_t source_relative = 0, target_relative = 0;
+  while (at < end) {
+    auto number = BpsNumber(patch, at, end);
+    if (!number) return std::nullopt;
+    uint64_t length = (*number >> 2) + 1;
+    int kind = static_cast<int>(*number & 3);
+    if (kinds) ++kinds[kind];
+    if (kind == 0) {
+      if (target.size() + length > source.size()) return std::nullopt;
+      target += source.substr(target.size(), length);
+    } else if (kind == 1) {
+      if (at + length > end) return std::nullopt;
+      target += patch.substr(at, length);
+      at += length;
+    } else {
+      auto data = BpsNumber(patch, at, end);
+      if (!data) return std::nullopt;
+      int64_t move = static_cast<int64_t>(*data >> 1) * ((*data & 1) ? -1 : 1);
+      int64_t& relative = kind == 2 ? source_relative : target_relative;
+      relative += move;
+      for (uint64_t i = 0; i < length; ++i) {
+        if (kind == 2) {
+          if (relative < 0 || static_cast<size_t>(relative) >= source.size()) return std::nullopt;
+          target.push_back(source[relative++]);
+        } else {
+          if (relative < 0 || static_cast<size_t>(relative) >= target.size()) return std::nullopt;
+          target.push_back(target[relative++]);
+        }
+      }
+    }
+  }
+  if (target.size() != *target_size) return std::nullopt;
+  if (Crc(target, target.size()) != Little32(patch, end + 4)) return std::nullopt;
+  return target;
+}
+
+// Builds BPS patches by hand.
+class BpsBuilder {
+ public:
+  BpsBuilder(const std::string& source, uint64_t target_size) : source_(source) {
+    bytes_ = "BPS1";
+    Number(source.size());
+    Number(target_size);
+    Number(0);
+  }
+  BpsBuilder& SourceRead(uint64_t length) { return Action(0, length); }
+  BpsBuilder& TargetRead(const std::string& bytes) {
+    Action(1, bytes.size());
+    bytes_ += bytes;
+    return *this;
+  }
+  BpsBuilder& SourceCopy(uint64_t length, int64_t move) { return Action(2, length).Move(move); }
+  BpsBuilder& TargetCopy(uint64_t length, int64_t move) { return Action(3, length).Move(move); }
+  // The sums, for the target given (the real one, or another to test the check).
+  std::string Finish(const std::string& target) {
+    std::string patch = bytes_;
+    Little(patch, Crc(source_, source_.size()));
+    Little(patch, Crc(target, target.size()));
+    Little(patch, Crc(patch, patch.size()));
+    return patch;
+  }
+
+ private:
+  BpsBuilder& Action(uint64_t kind, uint64_t length) {
+    Number((length - 1) << 2 | kind);
+    return *this;
+  }
+  BpsBuilder& Move(int64_t move) {
+    uint64_t distance = static_cast<uint64_t>(move < 0 ? -move : move);
+    Number(distance << 1 | (move < 0 ? 1 : 0));
+    return *this;
+  }
+  void Number(uint64_t value) {
+    for (;;) {
+      uint8_t x = value & 0x7F;
+      value >>= 7;
+      if (value == 0) {
+        bytes_.push_back(static_cast<char>(0x80 | x));
+        return;
+      }
+      bytes_.push_back(static_cast<char>(x));
+      --value;
+    }
+  }
+  static void Little(std::string& out, uint32_t value) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(value >> (8 * i)));
+  }
+
+  std::string source_;
+  std::string bytes_;
+};
+
+class PatchTest : public ::testing::Test {
+ protected:
+  int Run(const std::string& script) {
+    dir_.Write("batch.txt", script);
+    return engine_.RunBatchFile(dir_ / "batch.txt");
+  }
+  // A message about a file named as the script names it (without a base: as written).
+  static std::string Message(const char* format, const std::string& name) {
+    return Format(format, name.c_str());
+  }
+
+  MemoryPlatform platform_{"/work"};
+  MemoryDir dir_{platform_, "/work/mod"};
+  TestFrontEnd front_;
+  Engine engine_{front_, platform_};
+};
+
+// A round trip: the original, the modified file, and how large a patch may be at most.
+struct RoundTrip {
+  const char* Name;
+  std::string Original;
+  std::string Modified;
+  size_t MaxPatch;  // the patch must be about as large as the changes
+};
+
+std::string With(std::string bytes, size_t at, const std::string& put) {
+  if (bytes.size() < at + put.size()) bytes.resize(at + put.size(), '\0');
+  bytes.replace(at, put.size(), put);
+  return bytes;
+}
+
+// Flips every stride-th byte from start on, count times.
+std::string Flipped(std::string bytes, size_t start, size_t stride, size_t count) {
+  for (size_t i = 0; i < count; ++i) bytes[start + i * stride] ^= 0x5A;
+  return bytes;
+}
+
+std::vector<RoundTrip> RoundTrips() {
+  const std::string small = Counting(100000);
+  const std::string eof_image = Counting(5 * kMiB, 2);
+  const std::string big = Counting(20 * kMiB, 3);
+  return {
+      {"no change", small, small, 64},
+      {"one byte changed", small, Flipped(small, 5000, 1, 1), 64},
+      {"changes at offset 0 and at the last byte", small,
+       Flipped(Flipped(small, 0, 1, 1), small.size() - 1, 1, 1), 64},
+      {"a run of one byte", small, With(small, 1000, std::string(30000, 'r')), 128},
+      {"a run of one byte past 64 KiB", small, With(small, 100, std::string(70000, '\0')), 128},
+      {"growth", small, small + Counting(3000, 4), 3000 + 64},
+      {"growth by a run", small, small + std::string(50000, 'g'), 128},
+      {"shrink", small, small.substr(0, 60000), 64},
+      {"shrink with a change", small, Flipped(small.substr(0, 60000), 59999, 1, 1), 64},
+      {"shrink to nothing", small, "", 64},
+      {"from nothing", "", Counting(5000, 5), 5000 + 64},
+      {"dense changes with short gaps", small, Flipped(small, 10, 3, 20000), 60000 + 200},
+      {"scattered changes", small, Flipped(small, 7, 997, 100), 100 * 16},
+      {"a change at the offset that reads as EOF", eof_image, Flipped(eof_image, kEofOffset, 1, 1),
+       64},
+      {"a run from the offset that reads as EOF", eof_image,
+       With(eof_image, kEofOffset, std::string(100, 'e')), 128},
+      {"a run from the offset that reads as EOF after an equal byte", eof_image,
+       With(eof_image, kEofOffset, std::string(100, eof_image[kEofOffset - 1])), 128},
+      {"a long change whose second record would start at the offset that reads as EOF", eof_image,
+       Flipped(eof_image, kEofOffset - 0xFFFF, 1, 0xFFFF + 40), 0xFFFF + 200},
+      {"a change over the offset that reads as EOF", eof_image,
+       Flipped(eof_image, kEofOffset - 3, 1, 8), 64},
+      {"a 20 MiB image changed below 16 MiB", big, Flipped(big, 3 * kMiB, 4096, 100), 100 * 16},
+  };
+}
+
+struct RoundTripParam {
+  RoundTrip Trip;
+  std::string Ending;
+  uint64_t Block;  // the engine's stop-check block: the patch code's blocks follow it
+};
+
+std::vector<RoundTripParam> RoundTripParams() {
+  std::vector<RoundTripParam> params;
+  for (const RoundTrip& trip : RoundTrips()) {
+    for (const char* ending : {".ips", ".bps"}) {
+      for (uint64_t block : {uint64_t{4096}, uint64_t{64} << 20}) {
+        params.push_back({trip, ending, block});
+      }
+    }
+  }
+  return params;
+}
+
+class PatchRoundTripTest : public PatchTest,
+                           public ::testing::WithParamInterface<RoundTripParam> {};
+
+TEST_P(PatchRoundTripTest, TheCommandAndAnIndependentDecoderGiveTheModifiedFile) {
+  const RoundTripParam& param = GetParam();
+  const RoundTrip& trip = param.Trip;
+  engine_.StopCheckBlock = param.Block;
+  dir_.Write("game.bin", trip.Original);
+  dir_.Write("mod.bin", trip.Modified);
+  std::string patch_name = "p" + param.Ending;
+  EXPECT_EQ(Run("MakePatch game.bin mod.bin " + patch_name + "\nApplyPatch " + patch_name +
+                " game.bin out.bin\nPrint done\n"),
+            0);
+  EXPECT_EQ(front_.output, "done\n");
+  std::string patch = dir_.Read(patch_name);
+  EXPECT_TRUE(dir_.Read("out.bin") == trip.Modified);
+  EXPECT_LE(patch.size(), trip.MaxPatch);
+  if (param.Ending == ".ips") {
+    std::vector<size_t> starts;
+    std::optional<std::string> decoded = DecodeIps(patch, trip.Original, &starts);
+    ASSERT_TRUE(decoded.has_value());
+    EXPECT_TRUE(*decoded == trip.Modified);
+    for (size_t start : starts) EXPECT_NE(start, kEofOffset);
+  } else {
+    std::optional<std::string> decoded = DecodeBps(patch, trip.Original);
+    ASSERT_TRUE(decoded.has_value());
+    EXPECT_TRUE(*decoded == trip.Modified);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Patch, PatchRoundTripTest, ::testing::ValuesIn(RoundTripParams()),
+                         [](const auto& test) {
+                           return testing::TestName(std::string(test.param.Trip.Name) + " " +
+                                                    test.param.Ending.substr(1) +
+                                                    (test.param.Block == 4096 ? " 4k" : ""));
+                         });
+
+TEST_F(PatchTest, ARunBecomesATargetCopyInBps) {
+  std::string original = Counting(200000);
+  std::string modified = With(original, 1000, std::string(100000, 'r'));
+  dir_.Write("game.bin", original);
+  dir_.Write("mod.bin", modified);
+  EXPECT_EQ(Run("MakePatch game.bin mod.bin p.bps\n"), 0);
+  int kinds[4] = {};
+  std::optional<std::string> decoded = DecodeBps(dir_.Read("p.bps"), original, kinds);
+  ASSERT_TRUE(decoded.has_value());
+  EXPECT_TRUE(*decoded == modified);
+  EXPECT_GE(kinds[3], 1);
+}
+
+TEST_F(PatchTest, TheEndingOfThePatchNameChoosesTheFormatInAnyCase) {
+  dir_.Write("game.bin", "abcdef");
+  dir_.Write("mod.bin", "abXdef");
+  EXPECT_EQ(Run("MakePatch game.bin mod.bin a.IpS\nMakePatch game.bin mod.bin b.BPS\n"), 0);
+  EXPECT_EQ(dir_.Read("a.IpS").substr(0, 5), "PATCH");
+  EXPECT_EQ(dir_.Read("b.BPS").substr(0, 4), "BPS1");
+}
+
+struct RefusedCase {
+  const char* Name;
+  std::string Script;   // run with game.bin and mod.bin in place, out.bin and p.ips "old"
+  std::string Message;  // the message, with %s for the file it names in the folder
+  std::string Named;
+};
+
+std::vector<RefusedCase> MakeRefusedCases() {
+  return {
+      {"another ending", "MakePatch game.bin mod.bin p.txt\n", msg::kPatchNameEnding, "p.txt"},
+      {"no ending", "MakePatch game.bin mod.bin patch\n", msg::kPatchNameEnding, "patch"},
+      {"a missing original", "MakePatch none.bin mod.bin p.ips\n",
+       std::string(msg::kCantFindFileCopy) + "\n", "none.bin"},
+      {"a missing modified file", "MakePatch game.bin none.bin p.bps\n",
+       std::string(msg::kCantFindFileCopy) + "\n", "none.bin"},
+      {"a change past 16 MiB for IPS", "MakePatch big.bin bigmod.bin p.ips\n",
+       msg::kPatchTooLargeForIps, "p.ips"},
+      {"growth past 16 MiB for IPS", "MakePatch game.bin big.bin p.ips\n",
+       msg::kPatchTooLargeForIps, "p.ips"},
+      {"a shorter file of 16 MiB or more for IPS", "MakePatch big.bin bigshort.bin p.ips\n",
+       msg::kPatchTooLargeForIps, "p.ips"},
+  };
+}
+
+class MakePatchRefusedTest : public PatchTest, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(MakePatchRefusedTest, StopsTheBatchAndWritesNothing) {
+  const RefusedCase& param = GetParam();
+  std::string big = Counting(17 * kMiB);
+  dir_.Write("game.bin", Counting(1000));
+  dir_.Write("mod.bin", Counting(1000, 9));
+  dir_.Write("big.bin", big);
+  dir_.Write("bigmod.bin", Flipped(big, 16 * kMiB + 5, 1, 1));
+  dir_.Write("bigshort.bin", big.substr(0, 16 * kMiB));
+  dir_.Write("p.ips", "old");
+  EXPECT_EQ(Run(param.Script + "Print after\n"), 1);
+  EXPECT_EQ(front_.output, Message(param.Message.c_str(), param.Named));
+  EXPECT_EQ(dir_.Read("p.ips"), "old");
+  EXPECT_FALSE(dir_.Exists("p.bps"));
+  EXPECT_FALSE(dir_.Exists("p.txt"));
+  EXPECT_EQ(platform_.open_outputs, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Patch, MakePatchRefusedTest, ::testing::ValuesIn(MakeRefusedCases()),
+                         testing::NameField());
+
+// A BPS patch from "abcdefgh" to "abXdefgh" with everything about it right.
+const std::string kSource = "abcdefghijklmnop";
+const std::string kTarget = "abXdefghijklmnopQ";
+
+std::string GoodBps() {
+  return BpsBuilder(kSource, kTarget.size())
+      .SourceRead(2)
+      .TargetRead("X")
+      .SourceRead(13)
+      .TargetRead("Q")
+      .Finish(kTarget);
+}
+
+std::string GoodIps() {
+  return std::string("PATCH") + std::string("\x00\x00\x02\x00\x01X", 6) +
+         std::string("\x00\x00\x10\x00\x01Q", 6) + "EOF";
+}
+
+std::string FlipByte(std::string bytes, size_t at) {
+  bytes[at] ^= 0x01;
+  return bytes;
+}
+
+std::vector<RefusedCase> ApplyRefusedCases() {
+  std::string bps = GoodBps();
+  std::string ips = GoodIps();
+  return {
+      {"a BPS patch for another file of the same size", bps, msg::kPatchWrongSource, ""},
+      {"a BPS patch for a shorter file", bps, msg::kPatchWrongSource, "short"},
+      {"a BPS patch with a byte changed", FlipByte(bps, 8), msg::kPatchDamaged, ""},
+      {"a BPS patch with its patch CRC changed", FlipByte(bps, bps.size() - 1), msg::kPatchDamaged,
+       ""},
+      {"a BPS patch cut short", bps.substr(0, bps.size() - 5), msg::kPatchDamaged, ""},
+      {"a BPS patch of its header only", "BPS1", msg::kPatchDamaged, ""},
+      {"a BPS patch whose target CRC is wrong",
+       BpsBuilder(kSource, kTarget.size())
+           .SourceRead(2)
+           .TargetRead("X")
+           .SourceRead(13)
+           .TargetRead("Q")
+           .Finish("something else"),
+       msg::kPatchWrongResult, ""},
+      {"a BPS patch that reads past the target's size",
+       BpsBuilder(kSource, 4).SourceRead(2).TargetRead("XYZ").Finish("abXY"), msg::kPatchDamaged,
+       ""},
+      {"a BPS patch whose TargetCopy reaches ahead",
+       BpsBuilder(kSource, 4).TargetRead("ab").TargetCopy(2, 5).Finish("abab"), msg::kPatchDamaged,
+       ""},
+      {"a BPS patch whose SourceCopy reaches before the source",
+       BpsBuilder(kSource, 2).SourceCopy(2, -1).Finish("ab"), msg::kPatchDamaged, ""},
+      {"a BPS patch that makes too little", BpsBuilder(kSource, 4).SourceRead(2).Finish("abcd"),
+       msg::kPatchDamaged, ""},
+      {"an IPS patch without its end marker", ips.substr(0, ips.size() - 3), msg::kPatchDamaged,
+       ""},
+      {"an IPS patch cut inside a record", ips.substr(0, 13), msg::kPatchDamaged, ""},
+      {"an IPS patch with bytes after its end other than a length", ips + "\x01\x02",
+       msg::kPatchDamaged, ""},
+      {"neither format", "PATC", msg::kPatchUnknownFormat, ""},
+      {"an empty file", "", msg::kPatchUnknownFormat, ""},
+  };
+}
+
+class ApplyPatchRefusedTest : public PatchTest,
+                              public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(ApplyPatchRefusedTest, StopsTheBatchAndWritesNothing) {
+  const RefusedCase& param = GetParam();
+  std::string original = kSource;
+  if (param.Named == "short") original = kSource.substr(0, 10);
+  if (param.Message == msg::kPatchWrongSource && param.Named.empty()) original[3] = 'D';
+  dir_.Write("patch.bin", param.Script);
+  dir_.Write("game.bin", original);
+  dir_.Write("out.bin", "old");
+  EXPECT_EQ(Run("ApplyPatch patch.bin game.bin out.bin\nPrint after\n"), 1);
+  std::string expected = param.Message == msg::kPatchWrongSource
+                             ? Format(param.Message.c_str(), "patch.bin", "game.bin")
+                             : Message(param.Message.c_str(), "patch.bin");
+  EXPECT_EQ(front_.output, expected);
+  EXPECT_EQ(dir_.Read("out.bin"), "old");
+  EXPECT_EQ(platform_.open_outputs, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Patch, ApplyPatchRefusedTest, ::testing::ValuesIn(ApplyRefusedCases()),
+                         testing::NameField());
+
+TEST_F(PatchTest, TheWellFormedPatchesOfTheRefusedCasesApply) {
+  for (const std::string& patch : {GoodBps(), GoodIps()}) {
+    dir_.Write("patch.bin", patch);
+    dir_.Write("game.bin", kSource);
+    EXPECT_EQ(Run("ApplyPatch patch.bin game.bin out.bin\n"), 0);
+    EXPECT_EQ(dir_.Read("out.bin"), kTarget);
+  }
+}
+
+struct HandBuiltCase {
+  const char* Name;
+  std::string Source;
+  std::string Patch;
+  std::string Target;
+};
+
+std::vector<HandBuiltCase> HandBuiltCases() {
+  std::vector<HandBuiltCase> cases;
+  {
+    // Copies from the source ahead of and behind the output, and from the target overlapping
+    // what it makes.
+    std::string source = "ABCDEFGHIJ";
+    std::string target = "HIJxyHIJxyHIJxABCxxxxxxxxxxD";
+    cases.push_back({"SourceCopy and TargetCopy", source,
+                     BpsBuilder(source, target.size())
+                         .SourceCopy(3, 7)
+                         .TargetRead("xy")
+                         .TargetCopy(9, 0)
+                         .SourceCopy(3, -10)
+                         .TargetRead("x")
+                         .TargetCopy(9, 8)
+                         .SourceCopy(1, 0)
+                         .Finish(target),
+                     target});
+  }
+  {
+    // A copy from far behind: the bytes are in the output already, read back from it. Then
+    // a run of the last byte, copied from the byte before each.
+    std::string source = Counting(3 * kMiB, 7);
+    std::string head = Counting(2 * kMiB + 17, 8);
+    std::string target = head + source.substr(head.size(), 100) + head.substr(5, kMiB + 3);
+    int64_t last = static_cast<int64_t>(target.size()) - 1;
+    target += std::string(300000, target.back());
+    cases.push_back({"TargetCopy from output written long before", source,
+                     BpsBuilder(source, target.size())
+                         .TargetRead(head)
+                         .SourceRead(100)
+                         .TargetCopy(kMiB + 3, 5)
+                         .TargetCopy(300000, last - static_cast<int64_t>(5 + kMiB + 3))
+                         .Finish(target),
+                     target});
+  }
+  {
+    // A pattern of three bytes repeated across many blocks.
+    std::string source = "s";
+    std::string target;
+    for (int i = 0; i < 1000000; ++i) target += "xyz"[i % 3];
+    cases.push_back({"TargetCopy of a short pattern", source,
+                     BpsBuilder(source, target.size())
+                         .TargetRead("xyz")
+                         .TargetCopy(target.size() - 3, 0)
+                         .Finish(target),
+                     target});
+  }
+  {
+    std::string source = "0123456789";
+    cases.push_back({"IPS records out of order, overlapping, with a run and past the end", source,
+                     std::string("PATCH") + std::string("\x00\x00\x05\x00\x02QR", 7) +
+                         std::string("\x00\x00\x01\x00\x00\x00\x03z", 8) +
+                         std::string("\x00\x00\x02\x00\x01w", 6) +
+                         std::string("\x00\x00\x0C\x00\x01"
+                                     "E",
+                                     6) +
+                         "EOF",
+                     std::string("0zwz4QR789\0\0E", 13)});
+  }
+  {
+    std::string source = "0123456789";
+    cases.push_back({"IPS with a length after the end marker", source,
+                     std::string("PATCH") + std::string("\x00\x00\x01\x00\x01z", 6) + "EOF" +
+                         std::string("\x00\x00\x04", 3),
+                     "0z23"});
+    cases.push_back({"IPS with a length at or past the result's", source,
+                     std::string("PATCH") + "EOF" + std::string("\x00\x00\x20", 3), source});
+  }
+  return cases;
+}
+
+class HandBuiltPatchTest : public PatchTest, public ::testing::WithParamInterface<HandBuiltCase> {};
+
+TEST_P(HandBuiltPatchTest, AppliesAsTheDecoderHere) {
+  const HandBuiltCase& param = GetParam();
+  engine_.StopCheckBlock = 4096;
+  std::optional<std::string> decoded = param.Patch.compare(0, 4, "BPS1") == 0
+                                           ? DecodeBps(param.Patch, param.Source)
+                                           : DecodeIps(param.Patch, param.Source);
+  ASSERT_TRUE(decoded.has_value());
+  EXPECT_TRUE(*decoded == param.Target);
+  dir_.Write("patch.bin", param.Patch);
+  dir_.Write("game.bin", param.Source);
+  EXPECT_EQ(Run("ApplyPatch patch.bin game.bin out.bin\n"), 0);
+  EXPECT_EQ(front_.output, "");
+  EXPECT_TRUE(dir_.Read("out.bin") == param.Target);
+}
+
+INSTANTIATE_TEST_SUITE_P(Patch, HandBuiltPatchTest, ::testing::ValuesIn(HandBuiltCases()),
+                         testing::NameField());
+
+TEST_F(PatchTest, ApplyPatchTakesTheDefaultBases) {
+  platform_.AddFile("/work/src/game.bin", kSource);
+  platform_.AddFile("/work/src/p.bps", GoodBps());
+  platform_.AddFolder("/work/dest");
+  EXPECT_EQ(Run("SrcPath ..\\src\nDestPath ..\\dest\nApplyPatch p.bps game.bin out.bin\n"
+                "MakePatch game.bin #dest\\out.bin back.ips\n"),
+            0)
+      << front_.output;
+  EXPECT_EQ(platform_.File("/work/dest/out.bin").value_or(""), kTarget);
+  EXPECT_EQ(platform_.File("/work/dest/back.ips").value_or(""), GoodIps());
+}
+
+TEST_F(PatchTest, AStopDropsThePatch) {
+  engine_.StopCheckBlock = 4096;
+  front_.stop_at_check = 4;
+  dir_.Write("game.bin", Counting(100000));
+  dir_.Write("mod.bin", Counting(100000, 2));
+  EXPECT_EQ(Run("MakePatch game.bin mod.bin p.bps\nPrint after\n"), 1);
+  EXPECT_EQ(front_.output, msg::kBatchStopped);
+  EXPECT_FALSE(dir_.Exists("p.bps"));
+  EXPECT_EQ(platform_.open_outputs, 0);
+}
+
+TEST_F(PatchTest, AFullDiskKeepsTheOldTarget) {
+  dir_.Write("game.bin", Counting(100000));
+  dir_.Write("p.bps", GoodBps());
+  dir_.Write("out.bin", "old");
+  dir_.Write("src.bin", kSource);
+  platform_.output_budget = 100;
+  EXPECT_EQ(Run("ApplyPatch p.bps src.bin out.bin\n"), 0);
+  platform_.output_budget = 10;
+  platform_.output_used = 0;
+  EXPECT_EQ(Run("MakePatch src.bin game.bin out.bin.ips\n"), 1);
+  EXPECT_EQ(front_.output,
+            Format("Can't write file: %s\n%s\n", "out.bin.ips", msg::kDiskMayBeFull));
+  EXPECT_FALSE(dir_.Exists("out.bin.ips"));
+}
+
+}  // namespace
+}  // namespace varnoke
