@@ -127,7 +127,7 @@ Status FinishPatch(Engine& engine, OutputFile& out, PatchOutcome outcome, WorkPr
     }
   }
   if (Failed(out.Commit())) return ReportOutcome(engine, PatchOutcome::WriteFailed, files);
-  engine.NoteWritten(files.Target);
+  engine.NoteWritten(files.Target, engine.Absolute(files.Original->Path));
   progress.Finish();
   return Status::Ok;
 }
