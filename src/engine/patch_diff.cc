@@ -2,12 +2,36 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <optional>
+#include <vector>
 
 #include "engine/aligned_block.h"
+#include "engine/background_crc.h"
 #include "engine/progress.h"
 
 namespace varnoke {
 namespace {
+
+// Blocks of each file in flight while their CRC-32s are worked out beside the reading.
+constexpr size_t kCrcRing = 4;
+
+// The blocks a file is read into, in turn. With CRCs, a block is read into again only once
+// its sum has taken the bytes it held.
+class BlockRing {
+ public:
+  BlockRing(size_t count, size_t size) {
+    for (size_t i = 0; i < count; ++i) blocks_.push_back(std::make_unique<AlignedBlock>(size));
+  }
+  // The block for the file's block number; waits for crc (if any) to be done with it.
+  AlignedBlock& For(uint64_t number, BackgroundCrc* crc) {
+    if (crc != nullptr && number >= blocks_.size()) crc->WaitFor(number - blocks_.size() + 1);
+    return *blocks_[number % blocks_.size()];
+  }
+
+ private:
+  std::vector<std::unique_ptr<AlignedBlock>> blocks_;
+};
 
 // The length of the equal start of a and b: wide compares first, then bytes.
 size_t EqualPrefix(const uint8_t* a, const uint8_t* b, size_t length) {
@@ -45,11 +69,23 @@ PatchOutcome ScanDifferences(InputFile& original, InputFile& modified, size_t sh
   uint64_t modified_size = modified.Size();
   uint64_t common = std::min(original_size, modified_size);
   size_t block_size = PatchBlockSize(progress);
-  AlignedBlock a(block_size);
-  AlignedBlock b(block_size);
+  BlockRing original_blocks(sums ? kCrcRing : 1, block_size);
+  BlockRing modified_blocks(sums ? kCrcRing : 1, block_size);
+  // With sums, each file's CRC-32 is worked out on a thread of its own beside the reading.
+  // Declared after the blocks, so that the threads end before the blocks go.
+  std::optional<BackgroundCrc> original_crc, modified_crc;
+  if (sums) {
+    original_crc.emplace();
+    modified_crc.emplace();
+  }
+  BackgroundCrc* original_sum = sums ? &*original_crc : nullptr;
+  BackgroundCrc* modified_sum = sums ? &*modified_crc : nullptr;
+  uint64_t number = 0;  // of the block being read
   bool after_change = false;
   PatchOutcome outcome;
-  for (uint64_t position = 0; position < modified_size;) {
+  for (uint64_t position = 0; position < modified_size; ++number) {
+    AlignedBlock& a = original_blocks.For(number, original_sum);
+    AlignedBlock& b = modified_blocks.For(number, modified_sum);
     size_t length = static_cast<size_t>(std::min<uint64_t>(block_size, modified_size - position));
     size_t compared =
         position < common ? static_cast<size_t>(std::min<uint64_t>(length, common - position)) : 0;
@@ -83,21 +119,24 @@ PatchOutcome ScanDifferences(InputFile& original, InputFile& modified, size_t sh
       after_change = true;
     }
     if (sums) {
-      sums->Modified = Crc32(sums->Modified, b.first(length));
-      sums->Original = Crc32(sums->Original, a.first(compared));
+      modified_crc->Add(b.first(length));
+      original_crc->Add(a.first(compared));
     }
     position += length;
     if (Failed(progress.Add(length + compared))) return PatchOutcome::Stopped;
   }
   if (!sums) return PatchOutcome::Done;
   // The rest of a longer original counts for its CRC only.
-  for (uint64_t position = common; position < original_size;) {
+  for (uint64_t position = common; position < original_size; ++number) {
+    AlignedBlock& a = original_blocks.For(number, original_sum);
     size_t length = static_cast<size_t>(std::min<uint64_t>(block_size, original_size - position));
     if (Failed(original.ReadAt(position, a.first(length)))) return PatchOutcome::OriginalChanged;
-    sums->Original = Crc32(sums->Original, a.first(length));
+    original_crc->Add(a.first(length));
     position += length;
     if (Failed(progress.Add(length))) return PatchOutcome::Stopped;
   }
+  sums->Original = original_crc->Sum();
+  sums->Modified = modified_crc->Sum();
   return PatchOutcome::Done;
 }
 
