@@ -124,9 +124,10 @@ std::string PlacementSvg(const PlacementPicture& picture) {
     const MapBox& box = picture.Boxes[i];
     const MapRect& rect = rects[i];
     svg += Format(
-        "<g id=\"box%zu\" data-kind=\"%s\" data-index=\"%u\" data-start=\"%s\" "
+        "<g id=\"box%llu\" data-kind=\"%s\" data-index=\"%u\" data-start=\"%s\" "
         "data-end=\"%s\"><title>",
-        i, KindName(box.Kind), box.Index, Attribute(box.Start).c_str(), Attribute(box.End).c_str());
+        static_cast<unsigned long long>(i), KindName(box.Kind), box.Index,
+        Attribute(box.Start).c_str(), Attribute(box.End).c_str());
     svg += XmlText(box.Title);
     svg += Format(
         "</title><rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\" fill=\"%s\" "

@@ -131,8 +131,8 @@ PlacementWindow::PlacementWindow(QWidget* owner) : QWidget(owner, Qt::Window) {
 }
 
 void PlacementWindow::ShowPicture(const PlacementPicture& picture) {
+  show();  // first, so that the picture fits the window as laid out
   view_->SetPicture(picture, scroll_->viewport()->width());
-  show();
   raise();
 }
 
