@@ -263,8 +263,10 @@ TEST_F(SessionTest, EachInjectRunShowsItsPlacementMap) {
                 "Dispose 000: Offset $20  End $30  Size $10",
                 "Segment 001 - Tail: Offset $20  Size $2", "Unused Space: Offset $22  Size $E"}));
   EXPECT_EQ(window.placements[1].Boxes.back().Title, "Segment 000 - Other: Offset $22  Size $4");
-  EXPECT_EQ(window.text_before_placement[0], "Start Batch!\nbefore\n");
-  EXPECT_EQ(window.text_before_placement[1], "Start Batch!\nbefore\nbetween\n");
+  // The batch goes on while the window catches up: each map comes after at least what was
+  // written before its run.
+  EXPECT_EQ(window.text_before_placement[0].rfind("Start Batch!\nbefore\n", 0), 0u);
+  EXPECT_EQ(window.text_before_placement[1].rfind("Start Batch!\nbefore\nbetween\n", 0), 0u);
   EXPECT_NE(folder.Read("Report.svg").find("Segment 000 - Other"), std::string::npos);
   EXPECT_EQ(window.text.find("Report.svg"), std::string::npos) << "nothing new in the pane";
 }

@@ -6,7 +6,6 @@
 
 #include <map>
 #include <optional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -29,24 +28,51 @@ struct SvgBox {
   std::string Label;  // the text drawn in it, when any
 };
 
+// The text between open and close after from, and where it ends; npos when there is none.
+std::string Between(const std::string& text, size_t& from, const std::string& open,
+                    const std::string& close) {
+  size_t start = text.find(open, from);
+  size_t end = start == std::string::npos ? start : text.find(close, start + open.size());
+  if (end == std::string::npos) {
+    from = std::string::npos;
+    return "";
+  }
+  from = end + close.size();
+  return text.substr(start + open.size(), end - start - open.size());
+}
+
 std::vector<SvgBox> BoxesOf(const std::string& svg) {
-  static const std::regex group(
-      "<g ([^>]*)><title>([^<]*)</title><rect [^>]*/>(<text [^>]*>([^<]*)</text>)?</g>");
-  static const std::regex attribute("([a-z-]+)=\"([^\"]*)\"");
   std::vector<SvgBox> boxes;
-  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), group); it != std::sregex_iterator();
-       ++it) {
+  for (size_t at = 0;;) {
+    std::string group = Between(svg, at, "<g ", "</g>");
+    if (at == std::string::npos) break;
     SvgBox box;
-    std::string attributes = (*it)[1];
-    for (auto a = std::sregex_iterator(attributes.begin(), attributes.end(), attribute);
-         a != std::sregex_iterator(); ++a) {
-      box.Attributes[(*a)[1]] = (*a)[2];
+    size_t inside = 0;
+    std::string attributes = Between(group, inside, "", ">");
+    for (size_t a = 0;;) {
+      std::string name = Between(attributes, a, "", "=\"");
+      if (a == std::string::npos) break;
+      size_t first = name.find_first_not_of(' ');
+      box.Attributes[name.substr(first)] = Between(attributes, a, "", "\"");
     }
-    box.Title = (*it)[2];
-    box.Label = (*it)[4];
+    box.Title = Between(group, inside, "<title>", "</title>");
+    size_t text = group.find("<text ", inside);
+    if (text != std::string::npos) box.Label = Between(group, text, ">", "</text>");
     boxes.push_back(box);
   }
   return boxes;
+}
+
+// True when every '&' starts one of XML's five entities.
+bool EntitiesOnly(const std::string& text) {
+  for (size_t at = text.find('&'); at != std::string::npos; at = text.find('&', at + 1)) {
+    bool known = false;
+    for (const char* entity : {"&amp;", "&lt;", "&gt;", "&quot;", "&apos;"}) {
+      known = known || text.compare(at, std::string(entity).size(), entity) == 0;
+    }
+    if (!known) return false;
+  }
+  return true;
 }
 
 // The XML text of escaped character data, read back.
@@ -140,7 +166,7 @@ TEST(PlacementSvgTest, NamesThatNeedEscapingAreEscapedInTitlesAndLabels) {
   EXPECT_EQ(Unescape(boxes[1].Title), "Segment 000 - " + name + ": Offset $0  Size $800");
   EXPECT_EQ(Unescape(boxes[1].Label), name);
   // Outside the markup itself no '<' or '&' stands alone.
-  EXPECT_EQ(std::regex_search(svg, std::regex("&(?!(amp|lt|gt|quot|apos);)")), false);
+  EXPECT_TRUE(EntitiesOnly(svg));
 }
 
 TEST(PlacementSvgTest, AFailedPlacementIsMarked) {
