@@ -65,7 +65,35 @@ shoot() {
   echo "Wrote $output"
 }
 
+# shoot_map OUTPUT: the placement window of the Linux program after the example's whole mod
+# cycle (split, the edited prices, inject).
+shoot_map() {
+  local output=$1 work=$build/screenshot-map window shot previous
+  rm -rf "$work"
+  cp -a examples "$work"
+  cp tests/cases/example_cycle/input/batch.txt "$work/cycle.txt"
+  (cd "$work" && exec "$build/VarnokeG" cycle.txt) >/dev/null 2>&1 &
+  gui_pid=$!
+  wait_for xdotool search --name '^Placement$'
+  window=$(xdotool search --name '^Placement$' | head -n1)
+  shot=$work/shot.png
+  previous=$work/previous.png
+  import -window "$window" "$previous"
+  for _ in $(seq 100); do
+    sleep 0.1
+    import -window "$window" "$shot"
+    if compare -metric AE "$shot" "$previous" /dev/null 2>/dev/null; then break; fi
+    mv "$shot" "$previous"
+  done
+  cp "$shot" "$output"
+  kill "$gui_pid" 2>/dev/null || true
+  wait "$gui_pid" 2>/dev/null || true
+  gui_pid=
+  echo "Wrote $output"
+}
+
 shoot docs/images/varnoke-g-linux.png "$build/VarnokeG"
+shoot_map docs/images/placement-map-linux.png
 windows_gui=$root/build/mingw/VarnokeG.exe
 if [ -f "$windows_gui" ] && command -v wine >/dev/null; then
   export WINEPREFIX=$root/build/mingw/wine WINEDEBUG=-all

@@ -15,6 +15,8 @@
 #   expected_status   exit status (default: 0)
 #   expected/         files that must exist afterwards in the work folder, byte for byte
 #   absent            names (one per line) that must not exist afterwards
+#   check             bash commands run in the work folder after the program ("$(dirname "$0")"
+#                     is the case folder); the case fails when they fail
 #   expected_stderr   lines that standard error must hold, each somewhere in it (@WORK@ as
 #                     in expected_output; on Windows its paths are written with '\')
 #   input.windows/    copied over input/ for a Windows program (batch scripts whose Extern
@@ -145,6 +147,12 @@ if [ -f "$case_dir/absent" ]; then
       failed=1
     fi
   done <"$case_dir/absent"
+fi
+if [ -f "$case_dir/check" ]; then
+  if ! (cd "$work" && bash "$case_dir/check"); then
+    echo "FAIL $name: the check failed"
+    failed=1
+  fi
 fi
 stderr_lines=$case_dir/expected_stderr
 [ "$windows" = 1 ] && [ -f "$case_dir/expected_stderr.windows" ] &&

@@ -4,14 +4,15 @@ namespace varnoke {
 namespace {
 
 constexpr char kUsage[] =
-    "Usage: Varnoke [--strict] <batch file>   run a batch script\n"
-    "       Varnoke                          start VarnokeG, the window of Varnoke\n"
-    "       Varnoke --help | -h              show this text\n"
-    "       Varnoke --version                show the version line\n"
+    "Usage: Varnoke [--strict] [--map] <batch file>   run a batch script\n"
+    "       Varnoke                                  start VarnokeG, the window of Varnoke\n"
+    "       Varnoke --help | -h                      show this text\n"
+    "       Varnoke --version                        show the version line\n"
     "\n"
     "Options:\n"
     "  --strict   stop the batch at any warning, when a nested batch stops early and when a\n"
     "             program run by Extern fails (VARNOKE_STRICT=1 does the same)\n"
+    "  --map      draw each placement of RunInject as Report.svg beside Report.txt\n"
     "  --         what follows is the batch file, even if it starts with '-'\n"
     "\n"
     "Exit status: 0 the batch ran to its end, 1 it stopped early, 2 the command line is wrong.\n"
@@ -48,6 +49,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments,
         return line;
       } else if (argument == "--strict") {
         line.Strict = true;
+      } else if (argument == "--map") {
+        line.Map = true;
       } else {
         line.What = CommandLine::Error;
         line.Problem = Fill(kUnknownOption, argument);
@@ -69,7 +72,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments,
   }
   if (!line.BatchFile.empty()) {
     line.What = CommandLine::Run;
-  } else if (line.Strict) {
+  } else if (line.Strict || line.Map) {
     line.What = CommandLine::Error;
     line.Problem = kNoBatchFile;
   } else {

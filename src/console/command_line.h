@@ -12,6 +12,7 @@ struct CommandLine {
   Action What = StartGui;
   std::string BatchFile;             // Run: the batch script
   bool Strict = false;               // Run: --strict
+  bool Map = false;                  // Run: --map
   std::string Problem;               // Error: what is wrong, for the user
   std::vector<std::string> Ignored;  // Run: arguments after the batch file, which it ignores
 };

@@ -60,6 +60,7 @@ int main(int argc, char** argv) {
   varnoke::InstallStopHandler();
   varnoke::Engine engine(front, platform);
   engine.Strict = line.Strict || StrictFromEnvironment();
+  engine.Map = line.Map;
   varnoke::OutputLine(front, varnoke::msg::kVersionLine);
   return engine.RunBatchFile(line.BatchFile);
 }

@@ -115,6 +115,9 @@ class Engine {
   // Strict mode: every warning is an error that stops the batch, a nested batch that stops
   // early stops its caller, and an Extern program that fails stops the batch.
   bool Strict = false;
+  // The placement map: every report of a placement also goes as a picture into "Report.svg"
+  // beside it, and to the front end's ShowPlacement.
+  bool Map = false;
 
   // The inject script: survives the batch that loaded it and is shared by nested batches.
   ScriptBuffer InjectScript;

@@ -10,6 +10,8 @@
 
 namespace varnoke {
 
+struct PlacementPicture;
+
 // One pair of an open-file dialog's filter: the text shown and the pattern.
 struct FileFilter {
   std::string Display;
@@ -48,6 +50,9 @@ class FrontEnd {
   // True when what Extern's programs write is to be shown through WriteOutput (a GUI); false
   // when they share the program's own standard streams (the console).
   virtual bool CapturesCommandOutput() const { return false; }
+  // Shows the map of a placement that was reported (Engine::Map); a GUI draws it in a window
+  // of its own. The console program shows nothing.
+  virtual void ShowPlacement(const PlacementPicture& /*picture*/) {}
 };
 
 }  // namespace varnoke

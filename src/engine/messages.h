@@ -171,4 +171,24 @@ inline constexpr const char kDiagnosticUndefined[] =
 inline constexpr const char kDiagnosticLabelOutside[] =
     "the label \"%s\" stands outside every segment and is ignored";
 
+// The placement map (Report.svg and the GUI's placement window): the texts of its boxes, rows
+// and notes. Addresses are hexadecimal as the report writes them.
+inline constexpr const char kMapSegment[] = "Segment %03X - %s: Offset $%X  Size $%X";
+inline constexpr const char kMapUnnamed[] = "*Unnamed*";
+inline constexpr const char kMapDispose[] = "Dispose %03X: Offset $%X  End $%X  Size $%X";
+inline constexpr const char kMapDisposeLabel[] = "Dispose %03X";
+inline constexpr const char kMapUnused[] = "Unused Space: Offset $%X  Size $%X";
+inline constexpr const char kMapImage[] = "Image: Offset $0  End $%llX";
+inline constexpr const char kMapFileEnd[] = "File End: Offset $%llX  Size $%X";
+inline constexpr const char kMapFileEndNoLimit[] = "File End: Offset $%llX  Size *No Limit*";
+inline constexpr const char kMapRemaining[] = "Remaining Available Space: Offset $%llX  Size $%X";
+inline constexpr const char kMapRemainingNoLimit[] =
+    "Remaining Available Space: Offset $%llX  Size *Unlimited*";
+inline constexpr const char kMapFailed[] =
+    "Unable to fit data: the map shows placement as far as it got (image end $%llX)";
+inline constexpr const char kMapRowImage[] = "Image";
+inline constexpr const char kMapRowFixed[] = "Fixed";
+inline constexpr const char kMapRowFree[] = "Free";
+inline constexpr const char kMapTitle[] = "Placement";
+
 }  // namespace varnoke::msg

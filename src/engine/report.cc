@@ -8,6 +8,8 @@
 #include "engine/injector_tables.h"
 #include "engine/messages.h"
 #include "engine/output.h"
+#include "engine/placement_map.h"
+#include "engine/placement_svg.h"
 #include "engine/planner.h"
 #include "engine/platform.h"
 
@@ -102,13 +104,35 @@ std::string ReportText(const Placement& placement, const InjectorTables& tables)
   return text;
 }
 
-Status WriteReport(Engine& engine, const std::string& text) {
-  std::unique_ptr<OutputFile> out =
-      engine.platform().CreateOutput(engine.Absolute(kReportFileName));
+namespace {
+
+// A file of the working folder, written as a new file renamed over the old one.
+Status WriteWorkingFile(Engine& engine, const char* name, const std::string& text) {
+  std::unique_ptr<OutputFile> out = engine.platform().CreateOutput(engine.Absolute(name));
   std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
   if (out && !Failed(out->Write(bytes)) && !Failed(out->Commit())) return Status::Ok;
-  ReportCantWrite(engine.front(), kReportFileName);
+  ReportCantWrite(engine.front(), name);
   return Status::Failed;
+}
+
+// The report, and with Engine::Map its picture beside it and in the front end.
+Status WriteReportAndMap(Engine& engine, const Placement& placement, const InjectorTables& tables) {
+  if (Failed(WriteReport(engine, ReportText(placement, tables)))) return Status::Failed;
+  if (!engine.Map) return Status::Ok;
+  PlacementPicture picture = MakePlacementPicture(placement, tables);
+  Status written = WriteMap(engine, picture);
+  engine.front().ShowPlacement(picture);
+  return written;
+}
+
+}  // namespace
+
+Status WriteReport(Engine& engine, const std::string& text) {
+  return WriteWorkingFile(engine, kReportFileName, text);
+}
+
+Status WriteMap(Engine& engine, const PlacementPicture& picture) {
+  return WriteWorkingFile(engine, kMapFileName, PlacementSvg(picture));
 }
 
 // "segment <n> "<name>" at $<start> - $<end>", the end exclusive, for the placement messages.
@@ -131,11 +155,12 @@ Status PlaceAndReport(Engine& engine, InjectorTables& tables, SubsetChooser choo
   // In strict mode a segment laid over another stops the run before anything is written.
   if (engine.TakeStrictFailure()) return Status::Failed;
   if (placement.Failure == PlacementFailure::None) {
-    return WriteReport(engine, ReportText(placement, tables));
+    return WriteReportAndMap(engine, placement, tables);
   }
   ReportUnableToFit(engine.front(), placement.FileEnd, tables.FileSizeLimit);
   if (placement.Failure == PlacementFailure::Overflow) {
-    [[maybe_unused]] Status written = WriteReport(engine, ReportText(placement, tables));
+    // The run fails anyway; a report or map that can't be written has said so.
+    [[maybe_unused]] Status written = WriteReportAndMap(engine, placement, tables);
   }
   return Status::Failed;
 }

@@ -10,6 +10,7 @@
 namespace varnoke {
 
 class Engine;
+struct PlacementPicture;
 
 inline constexpr const char kReportFileName[] = "Report.txt";
 
@@ -22,7 +23,12 @@ std::string ReportText(const Placement& placement, const InjectorTables& tables)
 // report). Failed (after the two "Can't write file" lines) when it can't be written.
 Status WriteReport(Engine& engine, const std::string& text);
 
-// Places the floating segments (see PlaceSegments) and writes the report. Fails after
+// Writes the placement's picture as "Report.svg" into the working folder, as the report is
+// written. Failed (after the two "Can't write file" lines) when it can't be written.
+Status WriteMap(Engine& engine, const PlacementPicture& picture);
+
+// Places the floating segments (see PlaceSegments) and writes the report, and with Engine::Map
+// its map (see WriteMap), which then also goes to the front end's ShowPlacement. Fails after
 // "Unable to fit data." and its size line when a segment does not fit (with no report at all
 // when even the fixed segments don't, so the old one stays), or when the report can't be
 // written.

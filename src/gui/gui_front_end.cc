@@ -1,5 +1,8 @@
 #include "gui/gui_front_end.h"
 
+#include <memory>
+
+#include "engine/placement_map.h"
 #include "gui/session.h"
 
 namespace varnoke::gui {
@@ -63,6 +66,12 @@ void GuiFrontEnd::ReportProgress(uint64_t done, uint64_t total) {
   if (progress_posted_) return;
   progress_posted_ = true;
   bridge_.Post([this] { session_.DrainProgress(); });
+}
+
+void GuiFrontEnd::ShowPlacement(const PlacementPicture& picture) {
+  // A copy goes over: the batch thread goes on, and the tables it was made from are emptied.
+  auto shown = std::make_shared<const PlacementPicture>(picture);
+  bridge_.Post([this, shown] { session_.ShowPlacement(*shown); });
 }
 
 void GuiFrontEnd::TakeProgress(uint64_t& done, uint64_t& total) {

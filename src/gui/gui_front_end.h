@@ -33,6 +33,7 @@ class GuiFrontEnd : public FrontEnd {
   void ReportProgress(uint64_t done, uint64_t total) override;
   bool StopRequested() override { return stop_.load(); }
   bool CapturesCommandOutput() const override { return true; }
+  void ShowPlacement(const PlacementPicture& picture) override;
 
   // From the window thread.
   void RequestStop() { stop_.store(true); }

@@ -11,7 +11,10 @@ Session::Session(Window& window, Platform& platform, Poster post)
       platform_(platform),
       bridge_(std::move(post)),
       front_(*this, buffer_, bridge_, platform),
-      engine_(front_, platform) {}
+      engine_(front_, platform) {
+  // The GUI always draws the placement: Report.svg beside Report.txt, and its window.
+  engine_.Map = true;
+}
 
 Session::~Session() {
   if (batch_.joinable()) {
@@ -111,6 +114,11 @@ void Session::DrainProgress() {
   uint64_t total;
   front_.TakeProgress(done, total);
   if (state_ != RunState::Idle) window_.ShowProgress(done, total);
+}
+
+void Session::ShowPlacement(const PlacementPicture& picture) {
+  DrainOutput();
+  window_.ShowPlacement(picture);
 }
 
 void Session::SetState(RunState state) {

@@ -1,7 +1,7 @@
 // The window's side of the GUI, toolkit-neutral: the usage text, the Run Batch command and its
 // question, one batch at a time on a thread of its own, the run state and the menu it allows,
-// stop and close, the recent batch files. Lives on the window thread; every public call comes
-// from there.
+// stop and close, the recent batch files, the placement map of each inject run. Lives on the window
+// thread; every public call comes from there.
 #pragma once
 
 #include <functional>
@@ -65,6 +65,8 @@ class Session {
   void AwaitKey(const Reply<bool>& reply);
   // The window learns of new progress.
   void DrainProgress();
+  // The window shows a placement's map, after the output written before it.
+  void ShowPlacement(const PlacementPicture& picture);
   // The batch thread has ended.
   void Finished();
   // Where the Run Batch dialog opens.

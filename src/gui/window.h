@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/front_end.h"
+#include "engine/placement_map.h"
 #include "gui/output_buffer.h"
 #include "gui/run_state.h"
 
@@ -35,6 +36,9 @@ class Window {
   virtual void ShowRecentFiles(const std::vector<std::string>& paths) = 0;
   // Long file work has done of total bytes.
   virtual void ShowProgress(uint64_t done, uint64_t total) = 0;
+  // An inject run placed its segments: show the map in the placement window (opened the
+  // first time, brought up again after).
+  virtual void ShowPlacement(const PlacementPicture& picture) = 0;
   // Ends the program (the batch, if any, has ended).
   virtual void Quit() = 0;
 };

@@ -106,6 +106,10 @@ class FakeWindow : public Window {
     progress.push_back({done, total});
     if (on_progress) on_progress();
   }
+  void ShowPlacement(const PlacementPicture& picture) override {
+    placements.push_back(picture);
+    text_before_placement.push_back(text);
+  }
   void Quit() override { quit = true; }
 
   std::string text;         // everything the pane shows
@@ -124,6 +128,8 @@ class FakeWindow : public Window {
   std::function<void(RunState)> on_state;
   std::function<void()> on_progress;
   bool quit = false;
+  std::vector<PlacementPicture> placements;        // every map shown, in order
+  std::vector<std::string> text_before_placement;  // what the pane showed at each
 
  private:
   static std::optional<std::string> Next(std::deque<std::optional<std::string>>& answers) {

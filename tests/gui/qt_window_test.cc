@@ -303,6 +303,57 @@ class QtWindowTest : public QObject {
     QCOMPARE(Pane(), QString("Start Batch!\ndropped\n\nEnd Batch!\n"));
   }
 
+  void anInjectRunShowsItsMapInThePlacementWindow() {
+    QVERIFY(window_->placement() == nullptr);
+    platform_->Open();  // the image is written without waiting
+    folder_->Write("mod.inj",
+                   "StartSeg $100\nBYTE 1, 2, 3, 4\nEndSeg\nDispose $10 $1A\n"
+                   "StartSeg 'Text & <More>'\nBYTE 1, 2, 3, 4, 5, 6, 7, 8\nEndSeg\n"
+                   "StartSeg Tail\nDWORD 1\nEndSeg\n");
+    folder_->Write("image.bin", std::string(0x200, '\0'));
+    std::string batch =
+        Batch("LoadFile image.bin\nLoadInject mod.inj\nRunInject out.bin\nPause 'key'\n");
+    Answerer answerer;
+    RunThroughMenu(batch, answerer);
+    QTRY_VERIFY_WITH_TIMEOUT(window_->placement() != nullptr && window_->placement()->isVisible(),
+                             20000);
+    // The window shows the map without taking the keys: Pause still ends by a key in the pane.
+    QTRY_VERIFY_WITH_TIMEOUT(window_->session().State() == RunState::WaitingForAnswer, 20000);
+    QTest::keyClick(&window_->pane(), Qt::Key_Space);
+    QTRY_VERIFY_WITH_TIMEOUT(Idle(), 20000);
+    PlacementView& view = window_->placement()->view();
+    const PlacementPicture& picture = view.picture();
+    QStringList titles;
+    for (const MapBox& box : picture.Boxes) titles << QString::fromStdString(box.Title);
+    QCOMPARE(titles, (QStringList{"Image: Offset $0  End $200", "Segment 000: Offset $100  Size $4",
+                                  "Dispose 000: Offset $10  End $1A  Size $A",
+                                  "Segment 001 - Text & <More>: Offset $10  Size $8",
+                                  "Unused Space: Offset $18  Size $2",
+                                  "Segment 002 - Tail: Offset $200  Size $4"}
+                          .replaceInStrings("Segment 000:", "Segment 000 - *Unnamed*:")));
+    // The same picture went into Report.svg beside Report.txt.
+    QVERIFY(folder_->Read("Report.svg").find("Text &amp; &lt;More&gt;") != std::string::npos);
+    // Each box is painted where the layout puts it, in its colour; the pointer finds it.
+    QImage image = view.grab().toImage();
+    QCOMPARE(view.rects().size(), picture.Boxes.size());
+    for (size_t i = 0; i < picture.Boxes.size(); ++i) {
+      const MapRect& r = view.rects()[i];
+      if (r.Width < 3) continue;
+      QPoint middle(r.X + r.Width / 2, r.Y + 2);
+      QCOMPARE(view.BoxAt(middle), static_cast<int>(i));
+      QCOMPARE(image.pixelColor(middle).rgb() & 0xFFFFFF, FillColour(picture.Boxes[i].Kind));
+    }
+    // A second run (without the image, which went with the first batch) shows its own map in
+    // the same window.
+    PlacementWindow* shown = window_->placement();
+    std::string again = Batch("LoadInject mod.inj\nRunInject out.bin\n");
+    RunThroughMenu(again, answerer);
+    QTRY_VERIFY_WITH_TIMEOUT(Idle(), 20000);
+    QCOMPARE(window_->placement(), shown);
+    QCOMPARE(QString::fromStdString(view.picture().Boxes.back().Title),
+             QString("Segment 002 - Tail: Offset $104  Size $4"));
+  }
+
   void diagnosticsShowInAnotherColour() {
     window_->pane().clear();
     window_->session().engine().front().WriteOutput("plain\n");

@@ -241,5 +241,35 @@ TEST_F(SessionTest, RunBatchDialogOpensInTheFolderOfTheLastBatch) {
   EXPECT_EQ(window.last_folder, folder.path() + "/mods");
 }
 
+// Each inject run's placement reaches the window, after what the batch wrote before it, and
+// goes into Report.svg beside Report.txt; a run without placement shows no map.
+TEST_F(SessionTest, EachInjectRunShowsItsPlacementMap) {
+  folder.Write("a.inj",
+               "StartSeg $10\nBYTE 1, 2\nEndSeg\nDispose $20 $30\nStartSeg Tail\nWORD 7\nEndSeg\n");
+  folder.Write("b.inj", "StartSeg Other\nDWORD 1\nEndSeg\n");
+  std::string batch = folder.Write("inject.txt",
+                                   "Print 'before'\nLoadInject a.inj\nRunInject out.bin\n"
+                                   "Print 'between'\nLoadInject b.inj\nRunInject out.bin\n"
+                                   "LoadInject missing.inj\n");
+  ASSERT_TRUE(session.StartBatch(batch));
+  RunToIdle();
+  ASSERT_EQ(window.placements.size(), 2u) << window.text;
+  const PlacementPicture& first = window.placements[0];
+  std::vector<std::string> titles;
+  for (const MapBox& box : first.Boxes) titles.push_back(box.Title);
+  EXPECT_EQ(titles,
+            (std::vector<std::string>{
+                "Image: Offset $0  End $22", "Segment 000 - *Unnamed*: Offset $10  Size $2",
+                "Dispose 000: Offset $20  End $30  Size $10",
+                "Segment 001 - Tail: Offset $20  Size $2", "Unused Space: Offset $22  Size $E"}));
+  EXPECT_EQ(window.placements[1].Boxes.back().Title, "Segment 000 - Other: Offset $22  Size $4");
+  // The batch goes on while the window catches up: each map comes after at least what was
+  // written before its run.
+  EXPECT_EQ(window.text_before_placement[0].rfind("Start Batch!\nbefore\n", 0), 0u);
+  EXPECT_EQ(window.text_before_placement[1].rfind("Start Batch!\nbefore\nbetween\n", 0), 0u);
+  EXPECT_NE(folder.Read("Report.svg").find("Segment 000 - Other"), std::string::npos);
+  EXPECT_EQ(window.text.find("Report.svg"), std::string::npos) << "nothing new in the pane";
+}
+
 }  // namespace
 }  // namespace varnoke::gui

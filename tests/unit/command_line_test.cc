@@ -83,10 +83,59 @@ TEST_P(CommandLineTest, ReadsTheArguments) {
 INSTANTIATE_TEST_SUITE_P(Forms, CommandLineTest, ::testing::ValuesIn(kLineCases),
                          testing::NameField());
 
+// --map: asked for before the batch file only, and only with one.
+struct MapCase {
+  const char* Name;
+  std::vector<std::string> Arguments;
+  CommandLine::Action What;
+  bool Map;
+  bool Strict;
+};
+
+void PrintTo(const MapCase& c, std::ostream* os) {
+  *os << c.Name;
+}
+
+const MapCase kMapCases[] = {
+    {"map before the batch file", {"--map", "inject.txt"}, CommandLine::Run, true, false},
+    {"map and strict in any order",
+     {"--map", "--strict", "inject.txt"},
+     CommandLine::Run,
+     true,
+     true},
+    {"strict and map", {"--strict", "--map", "inject.txt"}, CommandLine::Run, true, true},
+    {"no map without the option", {"inject.txt"}, CommandLine::Run, false, false},
+    {"map after the batch file is one of its words",
+     {"inject.txt", "--map"},
+     CommandLine::Run,
+     false,
+     false},
+    {"map alone", {"--map"}, CommandLine::Error, true, false},
+};
+
+class MapOptionTest : public ::testing::TestWithParam<MapCase> {};
+
+TEST_P(MapOptionTest, ReadsTheOption) {
+  const MapCase& c = GetParam();
+  CommandLine line =
+      ParseCommandLine(c.Arguments, [](const std::string& name) { return name == "inject.txt"; });
+  EXPECT_EQ(line.What, c.What);
+  EXPECT_EQ(line.Map, c.Map);
+  EXPECT_EQ(line.Strict, c.Strict);
+  if (c.What == CommandLine::Error) {
+    EXPECT_EQ(line.Problem, "no batch file given");
+  } else {
+    EXPECT_EQ(line.BatchFile, "inject.txt");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, MapOptionTest, ::testing::ValuesIn(kMapCases),
+                         testing::NameField());
+
 TEST(CommandLineTest, TheUsageNamesEveryFormAndTheExitStatuses) {
   std::string usage = UsageText();
-  for (const char* part : {"--strict", "--help", "-h", "--version", "Exit status", "0", "1", "2",
-                           "Varnoke.html", "VARNOKE_STRICT"}) {
+  for (const char* part : {"--strict", "--map", "Report.svg", "--help", "-h", "--version",
+                           "Exit status", "0", "1", "2", "Varnoke.html", "VARNOKE_STRICT"}) {
     EXPECT_NE(usage.find(part), std::string::npos) << part;
   }
 }

@@ -193,6 +193,11 @@ void MainWindow::ShowProgress(uint64_t done, uint64_t total) {
   statusBar()->show();
 }
 
+void MainWindow::ShowPlacement(const PlacementPicture& picture) {
+  if (placement_ == nullptr) placement_ = new PlacementWindow(this);
+  placement_->ShowPicture(picture);
+}
+
 void MainWindow::Quit() {
   close();
 }
@@ -200,6 +205,7 @@ void MainWindow::Quit() {
 void MainWindow::closeEvent(QCloseEvent* event) {
   // With a batch running, the window stays until the batch has stopped, then closes itself.
   if (session_->CloseRequested()) {
+    if (placement_ != nullptr) placement_->close();
     event->accept();
   } else {
     event->ignore();

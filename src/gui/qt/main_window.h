@@ -12,6 +12,7 @@
 
 #include "engine/platform.h"
 #include "gui/qt/console_pane.h"
+#include "gui/qt/placement_window.h"
 #include "gui/session.h"
 #include "gui/window.h"
 
@@ -25,6 +26,8 @@ class MainWindow : public QMainWindow, public Window {
 
   Session& session() { return *session_; }
   ConsolePane& pane() { return *pane_; }
+  // The placement window, once an inject run has opened it.
+  PlacementWindow* placement() { return placement_; }
 
   // Window.
   void ShowOutput(const std::vector<TextRun>& runs) override;
@@ -37,6 +40,7 @@ class MainWindow : public QMainWindow, public Window {
   void ShowState(RunState state, const MenuEnablement& enabled) override;
   void ShowRecentFiles(const std::vector<std::string>& paths) override;
   void ShowProgress(uint64_t done, uint64_t total) override;
+  void ShowPlacement(const PlacementPicture& picture) override;
   void Quit() override;
 
   // Help > Documentation.
@@ -54,6 +58,7 @@ class MainWindow : public QMainWindow, public Window {
 
   ConsolePane* pane_;
   QProgressBar* progress_;
+  PlacementWindow* placement_ = nullptr;
   QAction* run_batch_;
   QAction* stop_;
   QAction* exit_;

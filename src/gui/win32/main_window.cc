@@ -317,6 +317,10 @@ void MainWindow::ShowProgress(uint64_t done, uint64_t total) {
   }
 }
 
+void MainWindow::ShowPlacement(const PlacementPicture& picture) {
+  placement_.Show(window_, instance_, picture);
+}
+
 void MainWindow::Quit() {
   DestroyWindow(window_);
 }

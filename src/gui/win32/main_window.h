@@ -12,6 +12,7 @@
 #include "engine/platform.h"
 #include "gui/session.h"
 #include "gui/win32/console_pane.h"
+#include "gui/win32/placement_window.h"
 #include "gui/window.h"
 
 namespace varnoke::gui {
@@ -39,6 +40,7 @@ class MainWindow : public Window {
   void ShowState(RunState state, const MenuEnablement& enabled) override;
   void ShowRecentFiles(const std::vector<std::string>& paths) override;
   void ShowProgress(uint64_t done, uint64_t total) override;
+  void ShowPlacement(const PlacementPicture& picture) override;
   void Quit() override;
 
  private:
@@ -62,6 +64,7 @@ class MainWindow : public Window {
   HWND progress_ = nullptr;
   bool progress_shown_ = false;
   ConsolePane pane_;
+  PlacementWindow placement_;
   MenuEnablement enabled_ = EnabledCommands(RunState::Idle);
   std::vector<std::string> recent_;
   std::mutex posted_mutex_;

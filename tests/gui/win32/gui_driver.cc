@@ -327,6 +327,40 @@ int wmain(int argc, wchar_t** argv) {
     }
   }
 
+  Step("4d. inject: the placement window");
+  // 4d. An inject run shows its map in the placement window, owned by the main window, and
+  // writes Report.svg beside Report.txt.
+  {
+    gui.RunBatch(gui_folder / "inject.txt");
+    if (!gui.AwaitEnd(4)) Fail("the inject run did not end: " + gui.Pane());
+    HWND map = nullptr;
+    if (!WaitFor([&] {
+          map = FindWindowW(L"Varnoke Placement", nullptr);
+          return map != nullptr && IsWindowVisible(map);
+        })) {
+      Fail("no placement window after RunInject");
+    } else {
+      std::vector<wchar_t> map_title(64, L'\0');
+      GetWindowTextW(map, map_title.data(), static_cast<int>(map_title.size()));
+      if (std::wstring(map_title.data()) != L"Placement") {
+        Fail("placement title: " + Narrow(map_title.data()));
+      }
+      if (GetWindow(map, GW_OWNER) != gui.window) Fail("the placement window has another owner");
+      // The image's bar is painted in its grey at the left of the first row.
+      HDC dc = GetDC(map);
+      if (!WaitFor([&] { return GetPixel(dc, 100, 20) == RGB(0xD8, 0xD8, 0xD8); })) {
+        Fail("the image's bar is not painted: " + std::to_string(GetPixel(dc, 100, 20)));
+      }
+      ReleaseDC(map, dc);
+    }
+    std::ifstream svg_file(gui_folder / "Report.svg", std::ios::binary);
+    std::string svg((std::istreambuf_iterator<char>(svg_file)), std::istreambuf_iterator<char>());
+    if (svg.find("<title>Segment 003 - Sword: Offset $1000  Size $1E</title>") ==
+        std::string::npos) {
+      Fail("Report.svg lacks the appended segment");
+    }
+  }
+
   Step("5. exit");
   // 5. Exit ends the program.
   gui.Menu(1003);
