@@ -1,6 +1,7 @@
 #include "engine/placement_map.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/messages.h"
 #include "engine/output.h"
@@ -158,23 +159,53 @@ int RowTop(MapRow row) {
   return kMapMargin + static_cast<int>(row) * (kMapRowHeight + kMapRowGap);
 }
 
-int AddressX(const PlacementPicture& picture, uint64_t address, int width) {
-  int left = kMapMargin + kMapRowNameWidth;
-  uint64_t span = static_cast<uint64_t>(std::max(width - left - kMapMargin, 1));
+MapAxis::MapAxis(const PlacementPicture& picture, int width) {
   uint64_t end = std::max<uint64_t>(picture.End, 1);
-  address = std::min(address, end);
-  // Both below 2^34 and 2^17: the product stays far inside 64 bits.
-  return left + static_cast<int>(address * span / end);
+  edges_.reserve(2 * picture.Boxes.size() + 2);
+  edges_.push_back(0);
+  edges_.push_back(end);
+  for (const MapBox& box : picture.Boxes) {
+    edges_.push_back(std::min(box.Start, end));
+    edges_.push_back(std::min(box.End, end));
+  }
+  std::sort(edges_.begin(), edges_.end());
+  edges_.erase(std::unique(edges_.begin(), edges_.end()), edges_.end());
+  double left = kMapMargin + kMapRowNameWidth;
+  double span = std::max(width - kMapMargin - kMapRowNameWidth - kMapMargin, 1);
+  double stretches = static_cast<double>(edges_.size() - 1);
+  double least = std::min<double>(kMapMinStretch, span / (2 * stretches));
+  double per_byte = (span - least * stretches) / static_cast<double>(end);
+  xs_.reserve(edges_.size());
+  for (size_t i = 0; i < edges_.size(); ++i) {
+    xs_.push_back(left + least * static_cast<double>(i) +
+                  per_byte * static_cast<double>(edges_[i]));
+  }
+}
+
+int MapAxis::X(uint64_t address) const {
+  address = std::min(address, edges_.back());
+  size_t after =
+      static_cast<size_t>(std::upper_bound(edges_.begin(), edges_.end(), address) - edges_.begin());
+  if (after >= edges_.size()) return static_cast<int>(std::lround(xs_.back()));
+  size_t at = after - 1;  // edges_[0] is 0, so some edge lies at or below address
+  double share =
+      static_cast<double>(address - edges_[at]) / static_cast<double>(edges_[after] - edges_[at]);
+  return static_cast<int>(std::lround(xs_[at] + share * (xs_[after] - xs_[at])));
+}
+
+int AddressX(const PlacementPicture& picture, uint64_t address, int width) {
+  return MapAxis(picture, width).X(address);
 }
 
 std::vector<MapRect> LayOutMap(const PlacementPicture& picture, int width) {
   std::vector<MapRect> rects;
   rects.reserve(picture.Boxes.size());
   int right = std::max(width - kMapMargin, kMapMargin + kMapRowNameWidth + 1);
+  MapAxis axis(picture, width);
   for (const MapBox& box : picture.Boxes) {
     MapRect rect;
-    rect.X = AddressX(picture, box.Start, width);
-    rect.Width = AddressX(picture, box.End, width) - rect.X;
+    rect.X = axis.X(box.Start);
+    rect.Width = axis.X(box.End) - rect.X;
     if (box.Kind != MapKind::Unused && rect.Width < kMapMinBoxWidth) {
       rect.Width = kMapMinBoxWidth;
       // A thin box at the very end still shows inside the bar.

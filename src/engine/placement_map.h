@@ -70,6 +70,7 @@ inline constexpr int kMapRowGap = 8;
 inline constexpr int kMapAxisHeight = 18;   // the addresses under the rows
 inline constexpr int kMapNoteHeight = 16;   // one note line
 inline constexpr int kMapMinBoxWidth = 2;   // a segment or range never drawn thinner
+inline constexpr int kMapMinStretch = 32;   // the room of a stretch between two box edges
 inline constexpr int kMapCharWidth = 7;     // of the labels' fixed-pitch font (about 11 px)
 inline constexpr int kMapNarrowest = 640;   // the narrowest picture
 inline constexpr int kMapPixelsPerBox = 6;  // a picture of many boxes grows this much a box
@@ -82,11 +83,29 @@ int MapWidth(const PlacementPicture& picture, int at_least = kMapNarrowest);
 int MapHeight(const PlacementPicture& picture);
 // The top of a row's bar.
 int RowTop(MapRow row);
-// Where each box goes in a picture width pixels wide, in the order of the boxes. Addresses map
-// linearly onto the bar; a segment or a range is at least kMapMinBoxWidth wide, unused space
-// exactly as wide as it is (so an empty one covers nothing). Linear in the number of boxes.
+
+// How addresses map onto the bar of a picture width pixels wide. The boxes' edges cut the
+// addresses into stretches; each stretch gets kMapMinStretch pixels (less when there are many,
+// so that the room shared by size never falls under half the bar) and a share of the rest by
+// its size. A small range in a large image so still shows what was put into it, and a
+// picture of few boxes is close to linear. Addresses inside a stretch map linearly.
+class MapAxis {
+ public:
+  MapAxis(const PlacementPicture& picture, int width);
+  // The x of an address (clamped to the picture's end).
+  int X(uint64_t address) const;
+
+ private:
+  std::vector<uint64_t> edges_;  // ascending, from 0 to the picture's end
+  std::vector<double> xs_;       // the x of each edge
+};
+
+// Where each box goes in a picture width pixels wide, in the order of the boxes, by MapAxis;
+// a segment or a range is at least kMapMinBoxWidth wide, unused space exactly as wide as it is
+// (so an empty one covers nothing). n log n in the number of boxes.
 std::vector<MapRect> LayOutMap(const PlacementPicture& picture, int width);
-// The x of an address on the bar of a picture width pixels wide.
+// The x of an address on the bar of a picture width pixels wide (builds the axis: for a few
+// addresses only).
 int AddressX(const PlacementPicture& picture, uint64_t address, int width);
 // True when the label fits inside the box, as drawn in the labels' font.
 bool LabelFits(const MapRect& rect, const std::string& label);

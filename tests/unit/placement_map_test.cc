@@ -160,10 +160,13 @@ MapBox Box(MapKind kind, uint64_t start, uint64_t end, std::string label = "") {
   return box;
 }
 
-TEST(LayoutTest, AddressesMapLinearlyOntoTheBar) {
+// Three stretches (0-$800, $800-$C00, $C00-$1000) of a 928-pixel bar: 32 pixels each, and the
+// other 832 shared by size.
+TEST(LayoutTest, LargeStretchesMapAlmostLinearlyOntoTheBar) {
   const int width = 1000;
   int left = kMapMargin + kMapRowNameWidth;
   int span = width - left - kMapMargin;
+  ASSERT_EQ(span, 928);
   PlacementPicture picture =
       Picture(0x1000, {Box(MapKind::Image, 0, 0x1000), Box(MapKind::Fixed, 0x800, 0xC00),
                        Box(MapKind::Appended, 0xC00, 0x1000)});
@@ -171,8 +174,8 @@ TEST(LayoutTest, AddressesMapLinearlyOntoTheBar) {
   ASSERT_EQ(rects.size(), 3u);
   EXPECT_EQ(rects[0].X, left);
   EXPECT_EQ(rects[0].Width, span);
-  EXPECT_EQ(rects[1].X, left + span / 2);
-  EXPECT_EQ(rects[1].Width, span / 4);
+  EXPECT_EQ(rects[1].X, left + 32 + 416);
+  EXPECT_EQ(rects[1].Width, 32 + 208);
   EXPECT_EQ(rects[2].X + rects[2].Width, left + span) << "the appended segment ends the bar";
   EXPECT_EQ(rects[0].Y, rects[2].Y) << "appended segments share the image's row";
   EXPECT_EQ(rects[1].Y, RowTop(MapRow::Fixed));
@@ -187,13 +190,38 @@ TEST(LayoutTest, TinySegmentsStayVisibleAndInsideTheBar) {
                     Box(MapKind::Unused, 0x40, 0x40), Box(MapKind::Unused, 0x80, 0x81)});
   std::vector<MapRect> rects = LayOutMap(picture, width);
   int right = width - kMapMargin;
-  for (size_t i = 0; i < 4; ++i) {
-    EXPECT_EQ(rects[i].Width, kMapMinBoxWidth) << i;
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_GE(rects[i].Width, kMapMinStretch) << "a byte of a 4 GiB image has its room: " << i;
     EXPECT_LE(rects[i].X + rects[i].Width, right) << i;
     EXPECT_GE(rects[i].X, kMapMargin + kMapRowNameWidth) << i;
   }
+  EXPECT_EQ(rects[3].Width, kMapMinBoxWidth) << "an empty range is still seen";
   EXPECT_EQ(rects[4].Width, 0) << "no unused space covers what lies beside it";
-  EXPECT_EQ(rects[5].Width, 0);
+  EXPECT_GE(rects[5].Width, kMapMinStretch) << "one unused byte";
+  EXPECT_LE(rects[0].X + rects[0].Width, rects[5].X) << "the boxes keep their order";
+  EXPECT_LE(rects[5].X + rects[5].Width, rects[1].X);
+}
+
+// The example's case: two small ranges far into an image; what was put into them has room
+// for a short name, and the big stretches between them still take most of the bar.
+TEST(LayoutTest, SmallRangesInALargeImageShowWhatTheyHold) {
+  const int width = 800;
+  const uint64_t end = uint64_t{16} << 20;
+  PlacementPicture picture = Picture(
+      end, {Box(MapKind::Image, 0, end), Box(MapKind::Range, 0x100000, 0x100040),
+            Box(MapKind::Floating, 0x100000, 0x100010, "Text"),
+            Box(MapKind::Floating, 0x100010, 0x100030, "Ptr"),
+            Box(MapKind::Unused, 0x100030, 0x100040), Box(MapKind::Range, 0xC00000, 0xC00020),
+            Box(MapKind::Floating, 0xC00000, 0xC00020, "Tail")});
+  std::vector<MapRect> rects = LayOutMap(picture, width);
+  for (size_t i : {2, 3, 6}) {
+    EXPECT_TRUE(LabelFits(rects[i], picture.Boxes[i].Label)) << i << ": " << rects[i].Width;
+  }
+  int span = width - kMapMargin - kMapRowNameWidth - kMapMargin;
+  EXPECT_GE(rects[5].X - (rects[1].X + rects[1].Width), span / 2)
+      << "the 11 MiB between the ranges keeps most of the bar";
+  EXPECT_EQ(rects[2].X, rects[1].X) << "the first segment starts its range";
+  EXPECT_EQ(rects[4].X + rects[4].Width, rects[1].X + rects[1].Width);
 }
 
 TEST(LayoutTest, WhatARangeHoldsSitsInsideItsOutline) {
