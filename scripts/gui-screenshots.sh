@@ -33,7 +33,7 @@ unset QT_QPA_PLATFORM
 # shoot OUTPUT COMMAND...: runs the GUI command on the split script in a scratch copy of the
 # examples, waits for its window and the batch's last file, and writes the window's picture.
 shoot() {
-  local output=$1 work=$build/screenshot window shot previous
+  local output=$1 work=$build/screenshot window
   shift
   rm -rf "$work"
   cp -a examples "$work"
@@ -42,18 +42,8 @@ shoot() {
   wait_for xdotool search --name '^Varnoke v11\.02\.24'
   window=$(xdotool search --name '^Varnoke v11\.02\.24' | head -n1)
   wait_for test -f "$work/work/tiles.bin"
-  # The pane shows "End Batch!" a moment after the last file: take pictures until two in a
-  # row are the same.
-  shot=$work/shot.png
-  previous=$work/previous.png
-  import -window "$window" "$previous"
-  for _ in $(seq 100); do
-    sleep 0.1
-    import -window "$window" "$shot"
-    if compare -metric AE "$shot" "$previous" /dev/null 2>/dev/null; then break; fi
-    mv "$shot" "$previous"
-  done
-  cp "$shot" "$output"
+  # The pane shows "End Batch!" a moment after the last file.
+  settled_shot "$window" "$work" "$output"
   # The window's own process (under Wine, not the one started here).
   local pid
   pid=$(xdotool getwindowpid "$window" 2>/dev/null || true)
@@ -65,19 +55,10 @@ shoot() {
   echo "Wrote $output"
 }
 
-# shoot_map OUTPUT: the placement window of the Linux program after the example's whole mod
-# cycle (split, the edited prices, inject).
-shoot_map() {
-  local output=$1 work=$build/screenshot-map window shot previous
-  rm -rf "$work"
-  cp -a examples "$work"
-  cp tests/cases/example_cycle/input/batch.txt "$work/cycle.txt"
-  (cd "$work" && exec "$build/VarnokeG" cycle.txt) >/dev/null 2>&1 &
-  gui_pid=$!
-  wait_for xdotool search --name '^Placement$'
-  window=$(xdotool search --name '^Placement$' | head -n1)
-  shot=$work/shot.png
-  previous=$work/previous.png
+# settled_shot WINDOW WORK OUTPUT: takes pictures of the window until two in a row are the
+# same (it has drawn all it will), and keeps the last as OUTPUT.
+settled_shot() {
+  local window=$1 shot=$2/shot.png previous=$2/previous.png output=$3
   import -window "$window" "$previous"
   for _ in $(seq 100); do
     sleep 0.1
@@ -86,6 +67,20 @@ shoot_map() {
     mv "$shot" "$previous"
   done
   cp "$shot" "$output"
+}
+
+# shoot_map OUTPUT: the placement window of the Linux program after the example's whole mod
+# cycle (split, the edited prices, inject).
+shoot_map() {
+  local output=$1 work=$build/screenshot-map window
+  rm -rf "$work"
+  cp -a examples "$work"
+  cp tests/cases/example_cycle/input/batch.txt "$work/cycle.txt"
+  (cd "$work" && exec "$build/VarnokeG" cycle.txt) >/dev/null 2>&1 &
+  gui_pid=$!
+  wait_for xdotool search --name '^Placement$'
+  window=$(xdotool search --name '^Placement$' | head -n1)
+  settled_shot "$window" "$work" "$output"
   kill "$gui_pid" 2>/dev/null || true
   wait "$gui_pid" 2>/dev/null || true
   gui_pid=
