@@ -134,9 +134,11 @@ int Statements(const std::string& dir) {
   double one_pass = 0;
   bool same_bytes = true;
   for (int i = 0; i < 3; ++i) {
+    // A short run is taken more often: its least time then wanders as little as a long one's.
+    int runs = std::clamp(2000000 / sizes[i], 5, 100);
     std::string text = StatementScript(sizes[i], 0);
-    plain[i] = Inject(text, dir);
-    labelled[i] = Inject(StatementScript(sizes[i], 10), dir);
+    plain[i] = Inject(text, dir, runs);
+    labelled[i] = Inject(StatementScript(sizes[i], 10), dir, runs);
     if (plain[i] < 0 || labelled[i] < 0) return 1;
     if (i == 2) {
       std::vector<uint8_t> expected;

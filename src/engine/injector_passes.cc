@@ -6,7 +6,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -68,9 +67,10 @@ struct PassContext {
   uint32_t labels_filled = 0;                // label records passed so far
   uint32_t translations_filled = 0;
   uint32_t disposes_filled = 0;
-  uint32_t write_position = 0;            // next byte of the current segment's Data
-  uint32_t includes_kept = 0;             // include files kept open for the image write
-  std::unordered_set<std::string> names;  // declaration: the label and segment names so far
+  uint32_t write_position = 0;  // next byte of the current segment's Data
+  uint32_t includes_kept = 0;   // include files kept open for the image write
+  // Declaration: the label and segment names so far (views of the names in the tables).
+  NameMap names;
 
   PassContext(Engine& e, ScriptBuffer& s)
       : engine(e), script(s), front(e.front()), tables(e.Tables) {}
@@ -258,7 +258,7 @@ Status DeclareLabel(PassContext& ctx, const Statement& st) {
   if (InsideSegment(ctx)) {
     label.Name = ctx.keyword.substr(0, ctx.keyword.size() - 1);
     label.Segment = CurrentSegment(ctx);
-    if (!label.Name.empty() && !ctx.names.insert(label.Name).second) {
+    if (!label.Name.empty() && !ctx.names.Insert(label.Name, 0)) {
       ctx.engine.WarnScript(ctx.script, st.Start,
                             Format(msg::kWarnDuplicateLabel, label.Name.c_str()));
     }
@@ -313,7 +313,7 @@ Status DeclareStartSeg(PassContext& ctx, const Statement& st) {
                             Format(msg::kWarnStartSegWord, word.c_str(), seg.Name.c_str()));
     }
   }
-  if (!seg.Name.empty() && !ctx.names.insert(seg.Name).second) {
+  if (!seg.Name.empty() && !ctx.names.Insert(seg.Name, 0)) {
     ctx.engine.WarnScript(ctx.script, st.Start,
                           Format(msg::kWarnDuplicateSegment, seg.Name.c_str()));
   }
@@ -762,6 +762,10 @@ Status DeclarationPass(Engine& engine, ScriptBuffer& script, const StatementCach
   PassContext ctx(engine, script);
   ctx.cache_in = cache;
   engine.Tables.Defines.clear();
+  // Room for every name at once: growing the set name by name costs more than filling it.
+  ctx.names.Reserve(engine.Tables.Labels.size() + engine.Tables.Segments.size());
+  // The defines are collected again: no view of an old one may stay.
+  engine.Tables.DefineIndex = {};
   return RunPass(ctx, kDeclaration);
 }
 

@@ -25,23 +25,23 @@ namespace {
 template <typename Record, typename Takes>
 int Find(NameIndex& index, const std::vector<Record>& table, std::string_view name, Takes takes) {
   if (index.Table != table.data() || index.Indexed > table.size()) {
-    index.First.clear();
+    index.First.Clear();
     index.FirstBytes.reset();
     index.Indexed = 0;
     index.Table = table.data();
+    index.First.Reserve(table.size());
   }
   for (; index.Indexed < table.size(); ++index.Indexed) {
     const Record& record = table[index.Indexed];
     // The first record of a name wins: a later one never replaces it.
     if (!takes(record)) continue;
-    index.First.emplace(record.Name, static_cast<uint32_t>(index.Indexed));
+    index.First.Insert(record.Name, static_cast<uint32_t>(index.Indexed));
     if (!record.Name.empty()) index.FirstBytes.set(static_cast<uint8_t>(record.Name[0]));
   }
-  if (index.First.empty()) return -1;
+  if (index.First.Size() == 0) return -1;
   // An empty name is looked up in full; any other only when a name starts like it.
   if (!name.empty() && !index.FirstBytes.test(static_cast<uint8_t>(name[0]))) return -1;
-  auto found = index.First.find(name);
-  return found == index.First.end() ? -1 : static_cast<int>(found->second);
+  return static_cast<int>(index.First.Find(name));
 }
 
 }  // namespace

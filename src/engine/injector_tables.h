@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/image_piece.h"
 #include "engine/injector_limits.h"
+#include "engine/name_map.h"
 
 namespace varnoke {
 
@@ -57,14 +57,10 @@ struct TableCounts {
 
 // The first record of each name in a table, so that a name is found without a search. Kept up
 // to date from the table itself: built again whenever the table was reallocated or shrank,
-// and grown with the records added since it was last used.
+// and grown with the records added since it was last used. It holds views of the records'
+// names, which stay where they are until the table is reallocated.
 struct NameIndex {
-  // Looked up by a string_view without making a string of it.
-  struct Hash {
-    using is_transparent = void;
-    size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
-  };
-  std::unordered_map<std::string, uint32_t, Hash, std::equal_to<>> First;
+  NameMap First;
   // The first bytes of the names held: most tokens looked up (numbers) start with none of them.
   std::bitset<256> FirstBytes;
   const void* Table = nullptr;  // the table's records when the index was last brought up to date
