@@ -86,6 +86,30 @@ TEST(Win32PlatformTest, AnInPlaceChangeWithTheTimePutBackIsSeen) {
   EXPECT_FALSE(open->Unchanged());
 }
 
+// A Windows symbolic link that points to no file: the output makes the file it names, and the
+// link stays. Wine makes no such links (it says it did, and leaves nothing): the test is then
+// skipped; the links Linux makes are tried by the end-to-end cases.
+TEST(Win32PlatformTest, ADanglingSymbolicLinkMakesTheFileItPointsTo) {
+  TempDir dir;
+  NativePlatform platform;
+  std::filesystem::path folder(dir.path());
+  std::wstring link = (folder / "link.bin").wstring();
+  if (!CreateSymbolicLinkW(link.c_str(), L"made.bin",
+                           SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)) {
+    GTEST_SKIP() << "this system makes no symbolic links for this user";
+  }
+  DWORD own = GetFileAttributesW(link.c_str());
+  if (own == INVALID_FILE_ATTRIBUTES || !(own & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    GTEST_SKIP() << "the link was not made (Wine)";
+  }
+  ASSERT_FALSE(Failed(WriteFile(platform, dir / "link.bin", "new")));
+  EXPECT_EQ(dir.Read("made.bin"), "new");
+  own = GetFileAttributesW(link.c_str());
+  EXPECT_TRUE(own != INVALID_FILE_ATTRIBUTES && (own & FILE_ATTRIBUTE_REPARSE_POINT))
+      << "the link is still a link";
+  EXPECT_TRUE(Leftovers(dir).empty());
+}
+
 TEST(Win32PlatformTest, AnUncommittedOutputLeavesTheTargetAndNoNewFile) {
   TempDir dir;
   NativePlatform platform;

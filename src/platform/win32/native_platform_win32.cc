@@ -1,13 +1,16 @@
 // The Windows backend of the platform: the wide file API with 64-bit offsets and sizes, the
 // command interpreter named by COMSPEC, and outputs that replace their target only when whole.
 #include <windows.h>
+#include <winioctl.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cstdio>
 #include <cwchar>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -126,6 +129,70 @@ class MovedAside {
     return times;
   }
 };
+
+// Links followed in a row before a name counts as a loop (the system's own limit is about as
+// many).
+constexpr int kMaxLinks = 32;
+
+// The full path of the file an open handle names, links resolved; nothing when the system
+// can't tell it as a path with a drive or a share.
+std::optional<std::wstring> FinalPath(HANDLE file) {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD length = GetFinalPathNameByHandleW(file, path.data(), static_cast<DWORD>(path.size()),
+                                             FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length == 0) return std::nullopt;
+    if (length < path.size()) {
+      path.resize(length);
+      return path;
+    }
+    path.resize(length + 1);
+  }
+}
+
+// The layout of a symbolic link's reparse data (as the system's driver headers give it).
+struct SymbolicLinkData {
+  DWORD Tag;
+  WORD DataLength;
+  WORD Reserved;
+  WORD SubstituteOffset;
+  WORD SubstituteLength;
+  WORD PrintOffset;
+  WORD PrintLength;
+  ULONG Flags;
+  WCHAR Names[1];
+};
+constexpr DWORD kSymbolicLinkTag = 0xA000000C;  // IO_REPARSE_TAG_SYMLINK
+constexpr ULONG kRelativeLink = 1;              // SYMLINK_FLAG_RELATIVE
+
+// Where the symbolic link at path points, as a full path; nothing when path is no symbolic
+// link or its data can't be read.
+std::optional<std::wstring> LinkDestination(const std::wstring& path) {
+  HANDLE link = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING,
+                            FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (link == INVALID_HANDLE_VALUE) return std::nullopt;
+  HandleCloser close_link(link);
+  alignas(SymbolicLinkData) char data[MAXIMUM_REPARSE_DATA_BUFFER_SIZE];
+  DWORD got = 0;
+  if (!DeviceIoControl(link, FSCTL_GET_REPARSE_POINT, nullptr, 0, data, sizeof data, &got,
+                       nullptr) ||
+      got < offsetof(SymbolicLinkData, Names)) {
+    return std::nullopt;
+  }
+  const auto* symbolic = reinterpret_cast<const SymbolicLinkData*>(data);
+  size_t names_end =
+      offsetof(SymbolicLinkData, Names) + symbolic->SubstituteOffset + symbolic->SubstituteLength;
+  if (symbolic->Tag != kSymbolicLinkTag || names_end > got) return std::nullopt;
+  std::wstring to(symbolic->Names + symbolic->SubstituteOffset / sizeof(WCHAR),
+                  symbolic->SubstituteLength / sizeof(WCHAR));
+  if (symbolic->Flags & kRelativeLink) {
+    size_t slash = path.find_last_of(L"\\/");
+    return (slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1)) + to;
+  }
+  if (to.rfind(L"\\??\\", 0) == 0) to.replace(0, 4, L"\\\\?\\");  // the object manager's prefix
+  return to;
+}
 
 class Win32InputFile : public InputFile {
  public:
@@ -454,11 +521,31 @@ std::unique_ptr<OutputFile> NativePlatform::CreateOutput(const std::string& path
   std::wstring target = FilePathW(path);
   last_error_ = 0;
   last_reason_.clear();
+  // Writing through a symbolic link replaces the file it points to, not the link; a link that
+  // points nowhere makes the file it names; links that loop are refused.
+  HANDLE existing = OpenToLookAt(target);
+  for (int links = 0; existing == INVALID_HANDLE_VALUE; ++links) {
+    DWORD error = GetLastError();
+    DWORD own = GetFileAttributesW(target.c_str());  // a link's own, it is not followed
+    if (error == ERROR_CANT_RESOLVE_FILENAME || links == kMaxLinks) {
+      last_reason_ = "its symbolic links form a loop";
+      return nullptr;
+    }
+    if (own == INVALID_FILE_ATTRIBUTES || !(own & FILE_ATTRIBUTE_REPARSE_POINT)) break;
+    std::optional<std::wstring> to = LinkDestination(target);
+    if (!to) {
+      last_reason_ = "it is a link that can't be followed";
+      return nullptr;
+    }
+    target = *to;
+    existing = OpenToLookAt(target);
+  }
   DWORD attributes = GetFileAttributesW(target.c_str());
   bool exists = false;
-  if (HANDLE existing = OpenToLookAt(target); existing != INVALID_HANDLE_VALUE) {
+  if (existing != INVALID_HANDLE_VALUE) {
     HandleCloser close_existing(existing);
     exists = true;
+    if (std::optional<std::wstring> final_path = FinalPath(existing)) target = *final_path;
     // A device (NUL, CON, a port) must not be swapped for a regular file.
     if (GetFileType(existing) != FILE_TYPE_DISK) {
       last_reason_ = "it is not a regular file but a device";
