@@ -35,8 +35,8 @@ echo "== 1. Split the game image"
 "${varnoke[@]}" split.txt
 echo "== 2. Edit a piece (here: a price table with every price doubled)"
 cp edits/prices.bin work/prices.bin
-echo "== 3. Inject the edited pieces back"
-"${varnoke[@]}" inject.txt
+echo "== 3. Inject the edited pieces back (with --map: the placement drawn in Report.svg too)"
+"${varnoke[@]}" --map inject.txt
 echo "== 4. Make the patches that turn the original image into the modded one"
 "${varnoke[@]}" patch.txt
 echo "== Report.txt"
@@ -44,12 +44,13 @@ cat Report.txt
 if cmp -s out/demo.bin expected/demo.bin && cmp -s Report.txt expected/Report.txt &&
   cmp -s out/demo.ips expected/demo.ips && cmp -s out/demo.bps expected/demo.bps; then
   echo "The modded image, the report and the patches are exactly as expected ($scratch/out)."
+  echo "The placement map: $scratch/Report.svg (open it in a web browser)."
 else
   echo "The modded image, the report or a patch differs from examples/expected/." >&2
   exit 1
 fi
 if [ "$mode" = --wine ] && [ -d ../example/out ]; then
-  for f in out/demo.bin out/demo.ips out/demo.bps Report.txt work/*.bin; do
+  for f in out/demo.bin out/demo.ips out/demo.bps Report.txt Report.svg work/*.bin; do
     cmp "$f" "../example/$f" || { echo "$f differs from the Linux run's" >&2; exit 1; }
   done
   echo "Every file is byte for byte the one the Linux program wrote (build/example)."
