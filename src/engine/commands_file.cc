@@ -131,14 +131,7 @@ std::unique_ptr<OutputFile> OpenOutput(Engine& engine, BatchState& batch, uint64
     return nullptr;
   }
   if (Failed(ReadOrderWord(engine, batch, kind, group))) return nullptr;
-  std::unique_ptr<OutputFile> out = engine.platform().CreateOutput(
-      engine.OutputPath(engine.Absolute(batch.TargetPath)), (size + group - 1) / group * group);
-  if (!out) {
-    ReportCantWrite(engine.front(), batch.TargetPath);
-    engine.SetFailureDetail(engine.Absolute(batch.TargetPath) + ": " +
-                            engine.platform().LastError());
-  }
-  return out;
+  return CreateOutputFile(engine, batch.TargetPath, (size + group - 1) / group * group);
 }
 
 // A move that went through is checked once more before the rename: a source changed during
@@ -166,9 +159,8 @@ Status Finish(Engine& engine, BatchState& batch, OutputFile& out, MoveResult res
     return Status::Failed;
   }
   if (result == MoveResult::Done &&
-      !engine.StillNamesSource(batch.TargetPath, source.FullPath, source.Identity)) {
-    OutputLine(engine.front(), Format(msg::kLoadedFileChanged, source.Name.c_str()));
-    engine.SetFailureDetail(Format(msg::kDiagnosticReplacedMeanwhile, source.Name.c_str()));
+      Failed(engine.CheckStillNamesSource(batch.TargetPath, source.FullPath, source.Name,
+                                          source.Identity))) {
     return Status::Failed;
   }
   if (result == MoveResult::WriteFailed || Failed(out.Commit())) {
@@ -208,6 +200,17 @@ std::unique_ptr<InputFile> OpenInputFile(Engine& engine, const std::string& path
   if (file) return file;
   std::optional<std::string> match = engine.MatchCase(full);
   return match ? engine.platform().OpenInput(*match) : nullptr;
+}
+
+std::unique_ptr<OutputFile> CreateOutputFile(Engine& engine, const std::string& target,
+                                             uint64_t size) {
+  std::string full = engine.Absolute(target);
+  std::unique_ptr<OutputFile> out = engine.platform().CreateOutput(engine.OutputPath(full), size);
+  if (!out) {
+    ReportCantWrite(engine.front(), target);
+    engine.SetFailureDetail(full + ": " + engine.platform().LastError());
+  }
+  return out;
 }
 
 Status CmdLoadFile(Engine& engine, BatchState& batch) {

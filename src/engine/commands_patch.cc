@@ -23,9 +23,7 @@ enum class PatchFormat { None, Ips, Bps };
 // The format a patch file's name asks for: its ending, in any case.
 PatchFormat FormatOfName(const std::string& path) {
   if (path.size() < 4) return PatchFormat::None;
-  std::string ending = path.substr(path.size() - 4);
-  std::transform(ending.begin(), ending.end(), ending.begin(),
-                 [](unsigned char c) { return static_cast<char>(c | 0x20); });
+  std::string ending = FoldedCase(std::string_view(path).substr(path.size() - 4));
   if (ending == ".ips") return PatchFormat::Ips;
   if (ending == ".bps") return PatchFormat::Bps;
   return PatchFormat::None;
@@ -52,17 +50,6 @@ Status OpenPatchInput(Engine& engine, PatchInput& input) {
   OutputLine(engine.front(), Format(msg::kCantFindFileCopy, input.Path.c_str()));
   engine.SetFailureDetail(engine.Unreadable(input.Path));
   return Status::Failed;
-}
-
-// Creates the output at target; null (its message written) when it can't be.
-std::unique_ptr<OutputFile> CreatePatchOutput(Engine& engine, const std::string& target) {
-  std::unique_ptr<OutputFile> out =
-      engine.platform().CreateOutput(engine.OutputPath(engine.Absolute(target)));
-  if (!out) {
-    ReportCantWrite(engine.front(), target);
-    engine.SetFailureDetail(engine.Absolute(target) + ": " + engine.platform().LastError());
-  }
-  return out;
 }
 
 // The files a patch command works on, for its messages.
@@ -120,9 +107,8 @@ Status FinishPatch(Engine& engine, OutputFile& out, PatchOutcome outcome, WorkPr
       OutputLine(engine.front(), Format(msg::kLoadedFileChanged, input->Path.c_str()));
       return Status::Failed;
     }
-    if (!engine.StillNamesSource(files.Target, input->Path, input->File->Identity())) {
-      OutputLine(engine.front(), Format(msg::kLoadedFileChanged, input->Path.c_str()));
-      engine.SetFailureDetail(Format(msg::kDiagnosticReplacedMeanwhile, input->Path.c_str()));
+    if (Failed(engine.CheckStillNamesSource(files.Target, engine.Absolute(input->Path), input->Path,
+                                            input->File->Identity()))) {
       return Status::Failed;
     }
   }
@@ -162,7 +148,7 @@ Status CmdMakePatch(Engine& engine, BatchState& batch) {
   if (Failed(OpenPatchInput(engine, original)) || Failed(OpenPatchInput(engine, modified))) {
     return Status::Failed;
   }
-  std::unique_ptr<OutputFile> out = CreatePatchOutput(engine, files.Target);
+  std::unique_ptr<OutputFile> out = CreateOutputFile(engine, files.Target);
   if (!out) return Status::Failed;
   bool ips = format == PatchFormat::Ips;
   WorkProgress progress(engine, ScanLength(*original.File, *modified.File, !ips));
@@ -201,7 +187,8 @@ Status CmdApplyPatch(Engine& engine, BatchState& batch) {
   }
   if (outcome != PatchOutcome::Done) return ReportOutcome(engine, outcome, files);
 
-  std::unique_ptr<OutputFile> out = CreatePatchOutput(engine, files.Target);
+  uint64_t result_size = format == PatchFormat::Ips ? ips.ResultSize : bps.TargetSize;
+  std::unique_ptr<OutputFile> out = CreateOutputFile(engine, files.Target, result_size);
   if (!out) return Status::Failed;
   if (format == PatchFormat::Ips) {
     WorkProgress progress(engine, IpsApplyLength(ips, *original.File));

@@ -57,14 +57,17 @@ std::string SamePlace(const std::string& full, PathStyle style) {
 
 }  // namespace
 
-bool Engine::StillNamesSource(const std::string& target, const std::string& source,
-                              const FileIdentity& identity) {
+Status Engine::CheckStillNamesSource(const std::string& target, const std::string& source,
+                                     const std::string& name, const FileIdentity& identity) {
   std::string place = SamePlace(Absolute(target), platform_.Style());
-  if (source.empty() || place != SamePlace(Absolute(source), platform_.Style())) return true;
+  if (source.empty() || place != SamePlace(Absolute(source), platform_.Style())) return Status::Ok;
   std::optional<FileIdentity> now = platform_.IdentityOf(Absolute(target));
-  if (!now || *now == identity) return true;  // nothing there to lose, or the file itself
+  if (!now || *now == identity) return Status::Ok;  // nothing there to lose, or the file itself
   auto own = written_.find(place);
-  return own != written_.end() && own->second == *now;
+  if (own != written_.end() && own->second == *now) return Status::Ok;
+  OutputLine(front_, Format(msg::kLoadedFileChanged, name.c_str()));
+  SetFailureDetail(Format(msg::kDiagnosticReplacedMeanwhile, name.c_str()));
+  return Status::Failed;
 }
 
 void Engine::NoteWritten(const std::string& target, const std::string& source) {

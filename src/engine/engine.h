@@ -101,12 +101,13 @@ class Engine {
   std::string OutputPath(const std::string& full);
   // Forgets what the engine knows of folders' names (another program may have changed them).
   void ForgetFolderNames() { folder_names_.clear(); }
-  // Before an output replaces target: false when target names the place of source (both as
-  // the script named them) and the file there now is neither source's own file (identity)
-  // nor one this engine wrote there: another program put a file there meanwhile, which the
-  // output would overwrite with data from the old one.
-  bool StillNamesSource(const std::string& target, const std::string& source,
-                        const FileIdentity& identity);
+  // Before an output replaces target: Failed, after "Can't read file <name>: it has changed on
+  // disk since it was loaded" and a detail line, when target names the place of source (a full
+  // path; name is how messages call it) and the file there now is neither source's own file
+  // (identity) nor one this engine wrote there: another program put a file there meanwhile,
+  // which the output would overwrite with data from the old one.
+  Status CheckStillNamesSource(const std::string& target, const std::string& source,
+                               const std::string& name, const FileIdentity& identity);
   // After an output replaced target with data from source (a full path): the file there is
   // this engine's own. Kept only where it will be asked about: at source's place, or at a
   // running batch's loaded file's.

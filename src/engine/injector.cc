@@ -48,9 +48,8 @@ Status WriteImage(Engine& engine, FileImage& image, const std::string& target_pa
   // Checked once more after the copy: a change during the last blocks would give a file that
   // never existed. The caller finds which file changed.
   if (!image.SourceUnchanged()) return Status::Failed;
-  if (!engine.StillNamesSource(target_path, image.FullPath(), image.Identity())) {
-    OutputLine(engine.front(), Format(msg::kLoadedFileChanged, image.Path().c_str()));
-    engine.SetFailureDetail(Format(msg::kDiagnosticReplacedMeanwhile, image.Path().c_str()));
+  if (Failed(engine.CheckStillNamesSource(target_path, image.FullPath(), image.Path(),
+                                          image.Identity()))) {
     reported = true;
     return Status::Failed;
   }

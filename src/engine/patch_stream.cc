@@ -39,12 +39,13 @@ PatchWriter::PatchWriter(OutputFile& out) : out_(out) {
   buffer_.reserve(kPatchBuffer);
 }
 
+// The buffered bytes are summed a buffer at a time, not a few bytes a call.
 Status PatchWriter::Write(std::span<const uint8_t> bytes) {
   if (failed_) return Status::Failed;
-  crc_ = Crc32(crc_, bytes);
   size_ += bytes.size();
   if (buffer_.size() + bytes.size() > kPatchBuffer && Failed(Flush())) return Status::Failed;
   if (bytes.size() >= kPatchBuffer) {
+    crc_ = Crc32(crc_, bytes);
     failed_ = Failed(out_.Write(bytes));
     return StatusOf(!failed_);
   }
@@ -82,10 +83,18 @@ Status PatchWriter::WriteLittleEndian32(uint32_t value) {
   return Write(bytes);
 }
 
+uint32_t PatchWriter::Crc() {
+  crc_ = Crc32(crc_, std::span<const uint8_t>(buffer_).subspan(summed_));
+  summed_ = buffer_.size();
+  return crc_;
+}
+
 Status PatchWriter::Flush() {
   if (failed_) return Status::Failed;
+  Crc();
   if (!buffer_.empty()) failed_ = Failed(out_.Write(buffer_));
   buffer_.clear();
+  summed_ = 0;
   return StatusOf(!failed_);
 }
 

@@ -54,13 +54,14 @@ class PatchWriter {
   // Writes what is buffered to the file.
   Status Flush();
   // The CRC-32 of everything written so far.
-  uint32_t Crc() const { return crc_; }
+  uint32_t Crc();
   // The number of bytes written so far.
   uint64_t Size() const { return size_; }
 
  private:
   OutputFile& out_;
   std::vector<uint8_t> buffer_;
+  size_t summed_ = 0;  // the bytes at the start of buffer_ that crc_ holds
   uint32_t crc_ = 0;
   uint64_t size_ = 0;
   bool failed_ = false;

@@ -170,8 +170,8 @@ MapAxis::MapAxis(const PlacementPicture& picture, int width) {
   }
   std::sort(edges_.begin(), edges_.end());
   edges_.erase(std::unique(edges_.begin(), edges_.end()), edges_.end());
-  double left = kMapMargin + kMapRowNameWidth;
-  double span = std::max(width - kMapMargin - kMapRowNameWidth - kMapMargin, 1);
+  double left = BarLeft();
+  double span = BarRight(width) - BarLeft();
   double stretches = static_cast<double>(edges_.size() - 1);
   double least = std::min<double>(kMapMinStretch, span / (2 * stretches));
   double per_byte = (span - least * stretches) / static_cast<double>(end);
@@ -193,14 +193,18 @@ int MapAxis::X(uint64_t address) const {
   return static_cast<int>(std::lround(xs_[at] + share * (xs_[after] - xs_[at])));
 }
 
-int AddressX(const PlacementPicture& picture, uint64_t address, int width) {
-  return MapAxis(picture, width).X(address);
+int BarLeft() {
+  return kMapMargin + kMapRowNameWidth;
+}
+
+int BarRight(int width) {
+  return std::max(width - kMapMargin, BarLeft() + 1);
 }
 
 std::vector<MapRect> LayOutMap(const PlacementPicture& picture, int width) {
   std::vector<MapRect> rects;
   rects.reserve(picture.Boxes.size());
-  int right = std::max(width - kMapMargin, kMapMargin + kMapRowNameWidth + 1);
+  int right = BarRight(width);
   MapAxis axis(picture, width);
   for (const MapBox& box : picture.Boxes) {
     MapRect rect;

@@ -104,9 +104,9 @@ class MapAxis {
 // a segment or a range is at least kMapMinBoxWidth wide, unused space exactly as wide as it is
 // (so an empty one covers nothing). n log n in the number of boxes.
 std::vector<MapRect> LayOutMap(const PlacementPicture& picture, int width);
-// The x of an address on the bar of a picture width pixels wide (builds the axis: for a few
-// addresses only).
-int AddressX(const PlacementPicture& picture, uint64_t address, int width);
+// Where the bar of a picture width pixels wide starts (address 0) and ends (the picture's end).
+int BarLeft();
+int BarRight(int width);
 // True when the label fits inside the box, as drawn in the labels' font.
 bool LabelFits(const MapRect& rect, const std::string& label);
 // The box's colour (0xRRGGBB) and that of its outline.

@@ -143,8 +143,8 @@ std::string PlacementSvg(const PlacementPicture& picture) {
   }
   // The axis: where the image starts and where the picture ends.
   int axis = RowTop(MapRow::Free) + kMapRowHeight + kMapAxisHeight - 5;
-  int left = AddressX(picture, 0, width);
-  int right = AddressX(picture, picture.End, width);
+  int left = BarLeft();
+  int right = BarRight(width);
   svg += Format("<text x=\"%d\" y=\"%d\">$0</text>\n", left, axis);
   svg += Format("<text x=\"%d\" y=\"%d\" text-anchor=\"end\">%s</text>\n", right, axis,
                 HexAddress(picture.End).c_str());

@@ -51,23 +51,19 @@ TEST(Win32PlatformTest, ReplacesAFileThatIsStillOpenAndTheOpenFileKeepsItsBytes)
   ASSERT_FALSE(Failed(loaded->ReadAt(0, back)));
   EXPECT_EQ(std::string(back.begin(), back.end()), "old bytes");
   EXPECT_TRUE(loaded->Unchanged());
+  // The move aside moved the open file's change time, and so did its delete: neither is a
+  // change, also once the new file is replaced again.
+  ASSERT_FALSE(Failed(WriteFile(platform, dir / "game.bin", "newer")));
+  EXPECT_TRUE(loaded->Unchanged());
   loaded.reset();
   EXPECT_TRUE(Leftovers(dir).empty());
 }
 
-// Same size, last-write time put back: only the change time tells. A second output that
-// replaces the file moves it aside once more, which the open file takes for no change.
+// Same size, last-write time put back: only the change time tells.
 TEST(Win32PlatformTest, AnInPlaceChangeWithTheTimePutBackIsSeen) {
   TempDir dir;
   NativePlatform platform;
-  dir.Write("game.bin", "old bytes");
-  auto loaded = platform.OpenInput(dir / "game.bin");
-  ASSERT_TRUE(loaded);
-  ASSERT_FALSE(Failed(WriteFile(platform, dir / "game.bin", "new")));
-  ASSERT_FALSE(Failed(WriteFile(platform, dir / "game.bin", "newer")));
-  EXPECT_TRUE(loaded->Unchanged());
-  loaded.reset();
-
+  dir.Write("game.bin", "newer");
   std::wstring path = (std::filesystem::path(dir.path()) / "game.bin").wstring();
   auto open = platform.OpenInput(dir / "game.bin");
   ASSERT_TRUE(open);

@@ -87,9 +87,9 @@ void PlacementView::paintEvent(QPaintEvent* event) {
   }
   painter.setPen(Qt::black);
   int axis = RowTop(MapRow::Free) + kMapRowHeight;
-  int right = AddressX(picture_, picture_.End, width());
-  painter.drawText(QRect(AddressX(picture_, 0, width()), axis, 200, kMapAxisHeight),
-                   Qt::AlignVCenter | Qt::AlignLeft, "$0");
+  int right = BarRight(width());
+  painter.drawText(QRect(BarLeft(), axis, 200, kMapAxisHeight), Qt::AlignVCenter | Qt::AlignLeft,
+                   "$0");
   painter.drawText(QRect(right - 200, axis, 200, kMapAxisHeight), Qt::AlignVCenter | Qt::AlignRight,
                    Q(HexAddress(picture_.End)));
   int y = axis + kMapAxisHeight;

@@ -121,12 +121,9 @@ void PlacementWindow::Paint(HDC dc) {
   SelectObject(dc, old_brush);
   SelectObject(dc, old_pen);
   int axis = RowTop(MapRow::Free) + kMapRowHeight + 2;
-  Text(dc, AddressX(picture_, 0, width_) - scroll_, axis, "$0");
+  Text(dc, BarLeft() - scroll_, axis, "$0");
   std::string end = HexAddress(picture_.End);
-  Text(dc,
-       AddressX(picture_, picture_.End, width_) - scroll_ -
-           static_cast<int>(end.size()) * kMapCharWidth,
-       axis, end);
+  Text(dc, BarRight(width_) - scroll_ - static_cast<int>(end.size()) * kMapCharWidth, axis, end);
   int y = axis + kMapAxisHeight;
   for (const std::string& note : picture_.Notes) {
     Text(dc, kMapMargin, y, note);
