@@ -15,17 +15,14 @@ work=${1:-$root/build/bench-work}
 runs=${RUNS:-5}
 size_mib=${SIZE_MIB:-1024}
 
-# GNU time gives the peak memory; Debian ships it as the package "time".
-if ! /usr/bin/time -v true >/dev/null 2>&1; then
-  echo "Installing GNU time (package: time)"
-  apt-get install -y time >/dev/null 2>&1 || { apt-get update >/dev/null && apt-get install -y time >/dev/null; }
-fi
+# GNU time gives the peak memory.
+bash "$root/scripts/install-deps.sh" bench
 
-echo "Building the release preset"
-(cd "$root" && cmake --preset release >/dev/null &&
-  cmake --build --preset release --target Varnoke injector_bench planner_bench swap_loop_bench >/dev/null)
-program=$root/build/release/Varnoke
-bench_bin=$root/build/release/bench
+echo "Building the bench preset"
+(cd "$root" && cmake --preset bench >/dev/null &&
+  cmake --build --preset bench --target Varnoke injector_bench planner_bench swap_loop_bench >/dev/null)
+program=$root/build/bench/Varnoke
+bench_bin=$root/build/bench/bench
 
 source "$root/bench/random-file.sh"
 mkdir -p "$work"

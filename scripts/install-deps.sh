@@ -1,19 +1,29 @@
 #!/usr/bin/env bash
-# Installs what Varnoke needs from Debian's packages: `build` for building the programs (Qt 6
-# Widgets for VarnokeG), `test` for building and running every test (the unit-test framework,
-# its sources for the MinGW-w64 cross compiler that builds the Windows programs, Wine that runs
-# the Windows build's tests, and a virtual display with its tools for the GUIs' tests and
-# screenshots), `package` for the Windows release zip. Installs only what is missing.
+# Installs what Varnoke needs from Debian's packages, only what is missing:
+#   build    building the programs: Varnoke, and VarnokeG with Qt 6 Widgets
+#   deb      that and the Debian packages (cpack's dependency scan: dpkg-shlibdeps, file)
+#   package  the Windows zip and installer: the MinGW-w64 cross compiler, zip, NSIS
+#   test     every test: the unit-test framework (and its sources for the MinGW-w64 build), Wine
+#            that runs the Windows build's tests, a virtual display with its tools for the GUIs'
+#            tests, what the packages' tests use (lintian, desktop-file-validate, NSIS)
+#   bench    the benchmarks: GNU time for the peak memory
+#   fresh    scripts/fresh-machine.sh: mmdebstrap, which bootstraps the fresh system
 set -euo pipefail
 what=${1:-build}
-packages=(g++ cmake ninja-build make libedit-dev qt6-base-dev zlib1g-dev)
-if [ "$what" = test ]; then
-  packages+=(libgtest-dev libgmock-dev googletest g++-mingw-w64-x86-64 wine wine64 xvfb python3 dpkg-dev strace libz-mingw-w64-dev
-             perl diffutils util-linux xdotool imagemagick)
-fi
-if [ "$what" = package ]; then
-  packages+=(g++-mingw-w64-x86-64 zip libz-mingw-w64-dev)
-fi
+build=(g++ cmake ninja-build make libedit-dev qt6-base-dev zlib1g-dev)
+deb=(dpkg-dev file)
+windows=(g++-mingw-w64-x86-64 libz-mingw-w64-dev zip nsis)
+case "$what" in
+  build) packages=("${build[@]}") ;;
+  deb) packages=("${build[@]}" "${deb[@]}") ;;
+  package) packages=(cmake ninja-build make "${windows[@]}") ;;
+  test) packages=("${build[@]}" "${deb[@]}" "${windows[@]}"
+                  libgtest-dev libgmock-dev googletest wine wine64 xvfb python3 strace perl
+                  diffutils util-linux xdotool imagemagick lintian desktop-file-utils) ;;
+  bench) packages=("${build[@]}" time) ;;
+  fresh) packages=(mmdebstrap git) ;;
+  *) echo "usage: install-deps.sh build|deb|package|test|bench|fresh" >&2; exit 2 ;;
+esac
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds Varnoke (installing what the build needs) and runs the example mod cycle of examples/
+# Builds the programs, Varnoke and VarnokeG (installing what the build needs), and runs the example mod cycle of examples/
 # in a scratch folder, build/example: split the demo image, edit a piece, inject it back, make
 # the patches of the modded image.
 #
@@ -23,7 +23,7 @@ if [ "$mode" = --wine ]; then
 else
   bash scripts/install-deps.sh build
   cmake --preset release >/dev/null
-  cmake --build --preset release --target Varnoke
+  cmake --build --preset release
   varnoke=("$PWD/build/release/Varnoke")
   scratch=build/example
 fi

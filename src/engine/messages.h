@@ -2,9 +2,11 @@
 // Printf-style formats are filled with Format (engine/output.h).
 #pragma once
 
+#include "engine/version.h"
+
 namespace varnoke::msg {
 
-inline constexpr const char kVersionLine[] = "Varnoke v11.02.24\n";
+inline constexpr const char kVersionLine[] = "Varnoke v" VARNOKE_VERSION "\n";
 
 // Batch interpreter.
 inline constexpr const char kCantFindBatchFile[] = "Can't find Batch file \"%s\"\n";

@@ -1,6 +1,8 @@
 // The texts that the GUI program itself shows (the engine's own are in engine/messages.h).
 #pragma once
 
+#include "engine/version.h"
+
 namespace varnoke::gui {
 
 inline constexpr const char kStartBatch[] = "Start Batch!\n";
@@ -28,8 +30,8 @@ inline constexpr const char kMenuRecentFormat[] = "&%d %s";
 inline constexpr const char kAboutCaption[] = "About Varnoke";
 inline constexpr const char kAboutText[] =
     "Varnoke Data Extractor/Injector\n"
-    "Written by the Varnoke developers\n"
-    "https://varnoke.example.org/";
+    "Version " VARNOKE_VERSION "\n"
+    "Written by the Varnoke developers";
 inline constexpr const char kDocumentationFile[] = "Varnoke.html";
 inline constexpr const char kDocumentationCaption[] = "Documentation";
 // Followed by the folders searched, one a line.

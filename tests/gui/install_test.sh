@@ -12,7 +12,9 @@ for file in bin/Varnoke bin/VarnokeG; do
 done
 for file in share/applications/varnoke.desktop share/icons/hicolor/scalable/apps/varnoke.svg \
             share/doc/varnoke/Varnoke.html share/doc/varnoke/examples/split.txt \
-            share/doc/varnoke/examples/game/demo.bin share/man/man1/varnoke.1; do
+            share/doc/varnoke/examples/game/demo.bin share/doc/varnoke/copyright \
+            share/doc/varnoke-gui/copyright share/man/man1/Varnoke.1.gz \
+            share/man/man1/varnoke.1.gz share/man/man1/VarnokeG.1.gz; do
   [ -s "$prefix/$file" ] || { echo "FAIL: $file is not installed"; failed=1; }
 done
 desktop=$prefix/share/applications/varnoke.desktop

@@ -384,8 +384,10 @@ class QtWindowTest : public QObject {
     answerer.Then(PressButton(QMessageBox::Ok, &about));
     Action("aboutAction")->trigger();
     QCOMPARE(answerer.titles, QStringList{"About Varnoke"});
-    QVERIFY(about.startsWith("Varnoke Data Extractor/Injector\n"));
-    QCOMPARE(about.count('\n'), 2);
+    // The name, the build's version, the authors; no web address, since there is none.
+    QCOMPARE(about.split('\n'), (QStringList{"Varnoke Data Extractor/Injector",
+                                              "Version " VARNOKE_VERSION,
+                                              "Written by the Varnoke developers"}));
     // No manual beside the test program, in the documentation folder or the working folder.
     QString missing;
     answerer.Then(PressButton(QMessageBox::Ok, &missing));
