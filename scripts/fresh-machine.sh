@@ -95,7 +95,8 @@ for step in "${steps[@]}"; do
   case "$step" in
     1) tail -n 2 "$log" ;;
     2) sed -n '/^== Results/,$p' "$log" ;;
-    4|6|7) tail -n 3 "$log" ;;
+    4|7) tail -n 3 "$log" ;;
+    6) cat "$log" ;;
   esac | sed 's/^/    /'
   [ "$result" = PASS ] || tail -n 40 "$log" | sed 's/^/    | /'
 done

@@ -7,5 +7,7 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh deb
 cmake --preset release >/dev/null
 cmake --build --preset release
-(cd build/release && cpack -G DEB >/dev/null)
+# Packages of an earlier version left here would be installed with these by the line above.
+rm -f build/release/varnoke*_amd64.deb
+(cd build/release && cpack -G DEB >cpack.log 2>&1) || { cat build/release/cpack.log; exit 1; }
 ls build/release/varnoke*_amd64.deb
