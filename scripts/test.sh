@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what the tests need, then builds and runs every test: the development build
 # (warnings as errors) with the unit tests and the end-to-end cases, the same under the address
-# and undefined-behaviour sanitizers, and the Windows build (MinGW-w64: Varnoke.exe and the unit
-# tests) with the same tests under Wine.
+# and undefined-behaviour sanitizers, every test built with clang under the thread sanitizer
+# (running the tests of work on threads: the GUI core, stops, patches), and the Windows build
+# (MinGW-w64: Varnoke.exe and the unit tests) with the same tests under Wine.
 #
 # Quiet by default: a line per build and the summary; the output of a failing build or test in
 # full. VERBOSE=1 shows everything as it goes.
@@ -75,7 +76,7 @@ run_preset() {
   echo "${summary[${#summary[@]}-1]}"
 }
 
-presets=(dev asan mingw)
+presets=(dev asan tsan mingw)
 for preset in "${presets[@]}"; do
   run_preset "$preset"
 done

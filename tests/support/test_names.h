@@ -5,6 +5,7 @@
 #include <cctype>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace varnoke::testing {
 
@@ -37,6 +38,7 @@ struct NameField {
 // ("a\\b" and "a/b"): the row's number, then what text(param) says of it.
 template <typename Text>
 struct RowName {
+  explicit RowName(Text row_text) : text(std::move(row_text)) {}
   Text text;
   template <typename Info>
   std::string operator()(const Info& info) const {

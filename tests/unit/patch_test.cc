@@ -289,15 +289,22 @@ std::vector<RoundTrip> RoundTrips() {
   };
 }
 
+// The cases, made once per test program: they hold images of megabytes, which a copy in every
+// parameter would copy dozens of times at each start of the program.
+const std::vector<RoundTrip>& AllRoundTrips() {
+  static const std::vector<RoundTrip> trips = RoundTrips();
+  return trips;
+}
+
 struct RoundTripParam {
-  RoundTrip Trip;
+  size_t Trip;  // in AllRoundTrips()
   std::string Ending;
   uint64_t Block;  // the engine's stop-check block: the patch code's blocks follow it
 };
 
 std::vector<RoundTripParam> RoundTripParams() {
   std::vector<RoundTripParam> params;
-  for (const RoundTrip& trip : RoundTrips()) {
+  for (size_t trip = 0; trip < AllRoundTrips().size(); ++trip) {
     for (const char* ending : {".ips", ".bps"}) {
       for (uint64_t block : {uint64_t{4096}, uint64_t{64} << 20}) {
         params.push_back({trip, ending, block});
@@ -312,7 +319,7 @@ class PatchRoundTripTest : public PatchTest,
 
 TEST_P(PatchRoundTripTest, TheCommandAndAnIndependentDecoderGiveTheModifiedFile) {
   const RoundTripParam& param = GetParam();
-  const RoundTrip& trip = param.Trip;
+  const RoundTrip& trip = AllRoundTrips()[param.Trip];
   engine_.StopCheckBlock = param.Block;
   dir_.Write("game.bin", trip.Original);
   dir_.Write("mod.bin", trip.Modified);
@@ -339,9 +346,10 @@ TEST_P(PatchRoundTripTest, TheCommandAndAnIndependentDecoderGiveTheModifiedFile)
 
 INSTANTIATE_TEST_SUITE_P(Patch, PatchRoundTripTest, ::testing::ValuesIn(RoundTripParams()),
                          [](const auto& test) {
-                           return testing::TestName(std::string(test.param.Trip.Name) + " " +
-                                                    test.param.Ending.substr(1) +
-                                                    (test.param.Block == 4096 ? " 4k" : ""));
+                           return testing::TestName(
+                               std::string(AllRoundTrips()[test.param.Trip].Name) + " " +
+                               test.param.Ending.substr(1) +
+                               (test.param.Block == 4096 ? " 4k" : ""));
                          });
 
 TEST_F(PatchTest, ARunBecomesATargetCopyInBps) {
