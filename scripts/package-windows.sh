@@ -1,34 +1,28 @@
 #!/usr/bin/env bash
-# Makes the Windows release zip, build/package/Varnoke-<version>-win64.zip: Varnoke.exe and
-# VarnokeG.exe (with its icon), the user manual and its pictures, the examples and a README for
-# Windows users, with Windows line ends in the texts people read.
+# Makes the Windows packages in build/package/, from the mingw-release build (Varnoke.exe and
+# VarnokeG.exe, no tests):
+#   Varnoke-<version>-win64.zip    to unzip anywhere
+#   Varnoke-<version>-setup.exe    the installer (NSIS): for the current user, or for all users
+# Both hold the same files, staged by packaging/windows/stage.sh: the two programs, the user
+# manual and its pictures, the examples, a README for Windows users and the licence.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root=$PWD
 bash scripts/install-deps.sh package
-cmake --preset mingw >/dev/null
-targets=(Varnoke)
-if grep -q 'add_executable(VarnokeG' CMakeLists.txt src/gui/CMakeLists.txt src/gui/*/CMakeLists.txt 2>/dev/null; then
-  targets+=(VarnokeG)
-fi
-cmake --build --preset mingw --target "${targets[@]}"
-version=$(sed -nE 's/^project\(Varnoke VERSION ([0-9.]+).*/\1/p' CMakeLists.txt)
+cmake --preset mingw-release >/dev/null
+cmake --build --preset mingw-release --target Varnoke VarnokeG
+# The version the programs were built with (the one their version line prints).
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/mingw-release/CMakeCache.txt)
+[ -n "$version" ] || { echo "No CMAKE_PROJECT_VERSION in build/mingw-release/CMakeCache.txt" >&2; exit 1; }
 name=Varnoke-$version-win64
-stage=build/package/$name
-rm -rf "$stage" "build/package/$name.zip"
-mkdir -p "$stage"
-for program in "${targets[@]}"; do
-  cp "build/mingw/$program.exe" "$stage/"
-  # Only system DLLs: the program must run from the unzipped folder alone.
-  if x86_64-w64-mingw32-objdump -p "$stage/$program.exe" | sed -n 's/^\s*DLL Name: //p' |
-       grep -viE '^(kernel32|user32|gdi32|shell32|comdlg32|ole32|msvcrt|advapi32|comctl32)\.dll$'; then
-    echo "$program.exe needs a DLL that Windows does not have (above)" >&2
-    exit 1
-  fi
-done
-cp docs/Varnoke.html "$stage/"
-[ -d docs/images ] && cp -a docs/images "$stage/images"
-cp -a examples "$stage/examples"
-sed 's/$/\r/' packaging/windows/README.txt >"$stage/README.txt"
-sed 's/$/\r/' examples/README.md >"$stage/examples/README.md"
+stage=$root/build/package/$name
+zip=$root/build/package/$name.zip
+setup=$root/build/package/Varnoke-$version-setup.exe
+rm -rf "$stage" "$zip" "$setup"
+bash packaging/windows/stage.sh build/mingw-release "$stage" "$version"
 (cd build/package && zip -q -r -X "$name.zip" "$name")
+# -WX: a warning (a page or file that does not come out as written) fails the build.
+makensis -V2 -WX -DVERSION="$version" -DSTAGE="$stage" -DOUTFILE="$setup" \
+  packaging/windows/varnoke.nsi
 echo "build/package/$name.zip"
+echo "build/package/Varnoke-$version-setup.exe"
