@@ -64,6 +64,7 @@ Status RunCommands(Engine& engine, BatchState& batch) {
       engine.DiagnoseBatch(batch, Format(msg::kDiagnosticNotACommand, batch.CommandWord.c_str()));
       return Status::Failed;
     }
+    engine.StartCommand();
     Status done = found->Handler(engine, batch);
     WarnOfNotes(engine, batch, *found);
     if (Failed(done) || engine.TakeStrictFailure()) {

@@ -25,10 +25,11 @@ Status CmdExtern(Engine& engine, BatchState& batch);
 // Opens an input file; one named with other capitals is found too, as on Windows. Null when
 // there is none.
 std::unique_ptr<InputFile> OpenInputFile(Engine& engine, const std::string& path);
-// Starts the output file target (as the script named it, resolved) for size bytes. Null, after
-// the two "Can't write file" lines and the system's reason, when it can't be made.
+// Starts the output file target (as the script named it, resolved) for size bytes; full_path
+// becomes the full path of the file it goes to. Null, after the two "Can't write file" lines
+// and the system's reason, when it can't be made.
 std::unique_ptr<OutputFile> CreateOutputFile(Engine& engine, const std::string& target,
-                                             uint64_t size = kUnknownOutputSize);
+                                             uint64_t size, std::string& full_path);
 
 // Patch commands (commands_patch.cc).
 Status CmdMakePatch(Engine& engine, BatchState& batch);

@@ -120,10 +120,10 @@ void WarnPastTheEnd(Engine& engine, BatchState& batch, uint64_t end, uint64_t si
 }
 
 // Reads the output-file operand and the order word, then creates the output file for size
-// bytes of data (whole groups of them). Null (the batch stops, its message written) when any
-// of these fails.
+// bytes of data (whole groups of them) at full_path. Null (the batch stops, its message
+// written) when any of these fails.
 std::unique_ptr<OutputFile> OpenOutput(Engine& engine, BatchState& batch, uint64_t size,
-                                       unsigned& group) {
+                                       unsigned& group, std::string& full_path) {
   std::string operand;
   TokenKind kind;
   if (Failed(ReadOperand(engine, batch, operand, &kind))) return nullptr;
@@ -131,7 +131,7 @@ std::unique_ptr<OutputFile> OpenOutput(Engine& engine, BatchState& batch, uint64
     return nullptr;
   }
   if (Failed(ReadOrderWord(engine, batch, kind, group))) return nullptr;
-  return CreateOutputFile(engine, batch.TargetPath, (size + group - 1) / group * group);
+  return CreateOutputFile(engine, batch.TargetPath, (size + group - 1) / group * group, full_path);
 }
 
 // A move that went through is checked once more before the rename: a source changed during
@@ -148,10 +148,16 @@ struct MoveSource {
   FileIdentity Identity;
 };
 
+// The output of a command: the file being written and the full path it goes to.
+struct MoveTarget {
+  OutputFile& File;
+  const std::string& FullPath;
+};
+
 // Reports the result of moving the data and commits the output when all went well. Anything
 // else leaves the target as it was: the new file goes with the output. changed names the
 // source in the message when it changed.
-Status Finish(Engine& engine, BatchState& batch, OutputFile& out, MoveResult result,
+Status Finish(Engine& engine, BatchState& batch, const MoveTarget& out, MoveResult result,
               WorkProgress& progress, const std::string& changed, const MoveSource& source) {
   if (result == MoveResult::Stopped) return Status::Failed;
   if (result == MoveResult::SourceChanged) {
@@ -163,8 +169,12 @@ Status Finish(Engine& engine, BatchState& batch, OutputFile& out, MoveResult res
                                           source.Identity))) {
     return Status::Failed;
   }
-  if (result == MoveResult::WriteFailed || Failed(out.Commit())) {
+  if (result == MoveResult::WriteFailed) {
     ReportCantWrite(engine.front(), batch.TargetPath);
+    return Status::Failed;
+  }
+  if (Failed(engine.CommitOutput(out.File, out.FullPath))) {
+    if (!engine.Stopped()) ReportCantWrite(engine.front(), batch.TargetPath);
     return Status::Failed;
   }
   engine.NoteWritten(batch.TargetPath, source.FullPath);
@@ -203,9 +213,10 @@ std::unique_ptr<InputFile> OpenInputFile(Engine& engine, const std::string& path
 }
 
 std::unique_ptr<OutputFile> CreateOutputFile(Engine& engine, const std::string& target,
-                                             uint64_t size) {
+                                             uint64_t size, std::string& full_path) {
   std::string full = engine.Absolute(target);
-  std::unique_ptr<OutputFile> out = engine.platform().CreateOutput(engine.OutputPath(full), size);
+  full_path = engine.OutputPath(full);
+  std::unique_ptr<OutputFile> out = engine.platform().CreateOutput(full_path, size);
   if (!out) {
     ReportCantWrite(engine.front(), target);
     engine.SetFailureDetail(full + ": " + engine.platform().LastError());
@@ -240,7 +251,8 @@ Status CmdExtract(Engine& engine, BatchState& batch) {
     return Status::Failed;
   }
   unsigned group;
-  std::unique_ptr<OutputFile> out = OpenOutput(engine, batch, size.Value, group);
+  std::string out_path;
+  std::unique_ptr<OutputFile> out = OpenOutput(engine, batch, size.Value, group, out_path);
   if (!out) return Status::Failed;
 
   FileImage& image = batch.LoadedFile;
@@ -252,7 +264,8 @@ Status CmdExtract(Engine& engine, BatchState& batch) {
     WorkProgress progress(engine, size.Value);
     result = ExtractStraight(engine, image, *out, start, size.Value, progress);
     result = CheckedAfterMove(result, image.SourceUnchanged());
-    return Finish(engine, batch, *out, result, progress, ChangedSourceName(image, result),
+    return Finish(engine, batch, {*out, out_path}, result, progress,
+                  ChangedSourceName(image, result),
                   {image.Path(), image.FullPath(), image.Identity()});
   }
   uint64_t rounded = RoundedSize(size.Value, group);
@@ -262,7 +275,7 @@ Status CmdExtract(Engine& engine, BatchState& batch) {
         return image.Read(start + done, bytes, kExtractFill);
       });
   result = CheckedAfterMove(result, image.SourceUnchanged());
-  return Finish(engine, batch, *out, result, progress, ChangedSourceName(image, result),
+  return Finish(engine, batch, {*out, out_path}, result, progress, ChangedSourceName(image, result),
                 {image.Path(), image.FullPath(), image.Identity()});
 }
 
@@ -283,14 +296,15 @@ Status CmdCopy(Engine& engine, BatchState& batch) {
   uint64_t size = input->Size();
 
   unsigned group;
-  std::unique_ptr<OutputFile> out = OpenOutput(engine, batch, size, group);
+  std::string out_path;
+  std::unique_ptr<OutputFile> out = OpenOutput(engine, batch, size, group, out_path);
   if (!out) return Status::Failed;
 
   if (group == 1) {
     WorkProgress progress(engine, size);
     MoveResult result = CopyStraight(*out, *input, size, progress);
     result = CheckedAfterMove(result, input->Unchanged());
-    return Finish(engine, batch, *out, result, progress, input_path,
+    return Finish(engine, batch, {*out, out_path}, result, progress, input_path,
                   {input_path, input_full, input->Identity()});
   }
   uint64_t rounded = (size + group - 1) / group * group;
@@ -304,7 +318,7 @@ Status CmdCopy(Engine& engine, BatchState& batch) {
         return inside == 0 ? Status::Ok : input->ReadAt(done, bytes.first(inside));
       });
   result = CheckedAfterMove(result, input->Unchanged());
-  return Finish(engine, batch, *out, result, progress, input_path,
+  return Finish(engine, batch, {*out, out_path}, result, progress, input_path,
                 {input_path, input_full, input->Identity()});
 }
 

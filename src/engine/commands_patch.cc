@@ -58,6 +58,7 @@ struct PatchFiles {
   PatchInput* Original = nullptr;
   PatchInput* Modified = nullptr;  // MakePatch's modified file
   std::string Target;              // the output
+  std::string TargetFullPath;      // the full path of the file it goes to
 };
 
 // Writes the message of an outcome other than Done; always Failed.
@@ -112,7 +113,10 @@ Status FinishPatch(Engine& engine, OutputFile& out, PatchOutcome outcome, WorkPr
       return Status::Failed;
     }
   }
-  if (Failed(out.Commit())) return ReportOutcome(engine, PatchOutcome::WriteFailed, files);
+  if (Failed(engine.CommitOutput(out, files.TargetFullPath))) {
+    if (engine.Stopped()) return Status::Failed;
+    return ReportOutcome(engine, PatchOutcome::WriteFailed, files);
+  }
   engine.NoteWritten(files.Target, engine.Absolute(files.Original->Path));
   progress.Finish();
   return Status::Ok;
@@ -133,7 +137,7 @@ PatchFormat FormatOfPatch(InputFile& patch) {
 
 Status CmdMakePatch(Engine& engine, BatchState& batch) {
   PatchInput original, modified;
-  PatchFiles files{nullptr, &original, &modified, {}};
+  PatchFiles files{nullptr, &original, &modified, {}, {}};
   if (Failed(ReadFileOperand(engine, batch, batch.SrcBase, original.Path)) ||
       Failed(ReadFileOperand(engine, batch, batch.SrcBase, modified.Path)) ||
       Failed(ReadFileOperand(engine, batch, batch.DestBase, files.Target))) {
@@ -148,7 +152,8 @@ Status CmdMakePatch(Engine& engine, BatchState& batch) {
   if (Failed(OpenPatchInput(engine, original)) || Failed(OpenPatchInput(engine, modified))) {
     return Status::Failed;
   }
-  std::unique_ptr<OutputFile> out = CreateOutputFile(engine, files.Target);
+  std::unique_ptr<OutputFile> out =
+      CreateOutputFile(engine, files.Target, kUnknownOutputSize, files.TargetFullPath);
   if (!out) return Status::Failed;
   bool ips = format == PatchFormat::Ips;
   WorkProgress progress(engine, ScanLength(*original.File, *modified.File, !ips));
@@ -159,7 +164,7 @@ Status CmdMakePatch(Engine& engine, BatchState& batch) {
 
 Status CmdApplyPatch(Engine& engine, BatchState& batch) {
   PatchInput patch, original;
-  PatchFiles files{&patch, &original, nullptr, {}};
+  PatchFiles files{&patch, &original, nullptr, {}, {}};
   if (Failed(ReadFileOperand(engine, batch, batch.SrcBase, patch.Path)) ||
       Failed(ReadFileOperand(engine, batch, batch.SrcBase, original.Path)) ||
       Failed(ReadFileOperand(engine, batch, batch.DestBase, files.Target))) {
@@ -188,7 +193,8 @@ Status CmdApplyPatch(Engine& engine, BatchState& batch) {
   if (outcome != PatchOutcome::Done) return ReportOutcome(engine, outcome, files);
 
   uint64_t result_size = format == PatchFormat::Ips ? ips.ResultSize : bps.TargetSize;
-  std::unique_ptr<OutputFile> out = CreateOutputFile(engine, files.Target, result_size);
+  std::unique_ptr<OutputFile> out =
+      CreateOutputFile(engine, files.Target, result_size, files.TargetFullPath);
   if (!out) return Status::Failed;
   if (format == PatchFormat::Ips) {
     WorkProgress progress(engine, IpsApplyLength(ips, *original.File));

@@ -31,7 +31,18 @@ Status Engine::CheckStop() {
   if (!front_.StopRequested()) return Status::Ok;
   stopped_ = true;
   OutputLine(front_, msg::kBatchStopped);
+  // The stop came too late for the output: it says so, the target is not as it was.
+  if (!committed_.empty()) Note(Format(msg::kDiagnosticWrittenBeforeStop, committed_.c_str()));
   return Status::Failed;
+}
+
+Status Engine::CommitOutput(OutputFile& out, const std::string& full_path) {
+  if (Failed(CheckStop())) return Status::Failed;
+  // Once the replacement has begun (the flush of a large file takes a while) it is finished:
+  // no look at the stop request until the command is done.
+  if (Failed(out.Commit())) return Status::Failed;
+  committed_ = full_path;
+  return Status::Ok;
 }
 
 namespace {
@@ -212,6 +223,7 @@ void Engine::DiagnoseBatch(const BatchState& batch, size_t position, const std::
 int Engine::RunBatchFile(const std::string& path) {
   if (NestingDepth == 0) {  // a new run from the front end
     stopped_ = false;
+    committed_.clear();
     strict_failure_ = false;
     folder_names_.clear();
   }

@@ -53,9 +53,17 @@ class Engine {
   std::string Absolute(const std::string& path) const;
 
   // Asks the front end whether the user wants the batch stopped. The first time the answer is
-  // yes it writes "Batch stopped by the user"; from then on every check fails quietly, so that
-  // every batch of a nest stops.
+  // yes it writes "Batch stopped by the user" (and a note for an output the command before
+  // put in place); from then on every check fails quietly, so that every batch of a nest stops.
   Status CheckStop();
+  // The commit point of a command's output (full_path: the file it goes to). A stop asked for
+  // before it fails the command (the output is dropped, the target stays). From it on the
+  // output is finished whatever comes: a stop asked for meanwhile ends the batch after the
+  // command, with a note that the target was written in full. Failed without a stop when the
+  // commit fails.
+  Status CommitOutput(OutputFile& out, const std::string& full_path);
+  // A command starts: no output of it has been committed yet.
+  void StartCommand() { committed_.clear(); }
   // True once a stop has been seen in the running batch.
   bool Stopped() const { return stopped_; }
 
@@ -143,6 +151,7 @@ class Engine {
   Platform& platform_;
   std::string working_folder_;
   bool stopped_ = false;
+  std::string committed_;  // the output the running command put in place, if any
   bool strict_failure_ = false;
   std::string detail_;
   // The names of the folders outputs went to, by folder, each by its name in lower case: read

@@ -37,8 +37,8 @@ Status CoverSegments(FrontEnd& front, InjectorTables& tables) {
 // reported: the failure has written its message already.
 Status WriteImage(Engine& engine, FileImage& image, const std::string& target_path,
                   bool& reported) {
-  std::unique_ptr<OutputFile> out =
-      engine.platform().CreateOutput(engine.OutputPath(engine.Absolute(target_path)));
+  std::string full_path = engine.OutputPath(engine.Absolute(target_path));
+  std::unique_ptr<OutputFile> out = engine.platform().CreateOutput(full_path);
   if (!out) {
     engine.SetFailureDetail(engine.Absolute(target_path) + ": " + engine.platform().LastError());
     return Status::Failed;
@@ -53,7 +53,7 @@ Status WriteImage(Engine& engine, FileImage& image, const std::string& target_pa
     reported = true;
     return Status::Failed;
   }
-  if (Failed(out->Commit())) return Status::Failed;
+  if (Failed(engine.CommitOutput(*out, full_path))) return Status::Failed;
   engine.NoteWritten(target_path, image.FullPath());
   progress.Finish();
   return Status::Ok;

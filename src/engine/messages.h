@@ -141,6 +141,8 @@ inline constexpr const char kDiagnosticCaseAmbiguous[] =
 inline constexpr const char kDiagnosticNotStarted[] = "the program could not be started";
 inline constexpr const char kDiagnosticExitStatus[] = "the program ended with exit status %d";
 inline constexpr const char kWarnMakePath[] = "the folder %s was not made: %s";
+inline constexpr const char kDiagnosticWrittenBeforeStop[] =
+    "%s was written in full before the stop took effect";
 inline constexpr const char kDiagnosticStrict[] = "the warning stops the batch (strict mode)";
 inline constexpr const char kWarnOtherQuote[] =
     "the quoted text opened with %c ends at this %c; what follows is no longer quoted";

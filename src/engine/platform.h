@@ -40,8 +40,9 @@ class InputFile {
   virtual FileIdentity Identity() const = 0;
 };
 
-// A file being written: the bytes go to a new file beside the target, which replaces the
-// target only on Commit. Destroying an uncommitted output removes the new file.
+// A file being written: the bytes go to a new file, which takes the target's place only on
+// Commit; until then nothing of it is seen at the target. Destroying an uncommitted output
+// removes its new file and nothing else (never a file another program put at the target).
 class OutputFile {
  public:
   virtual ~OutputFile() = default;
@@ -54,7 +55,9 @@ class OutputFile {
   virtual Status ReadBack(uint64_t /*offset*/, std::span<uint8_t> /*out*/) {
     return Status::Failed;
   }
-  // Flushes, closes and renames over the target; Failed (target untouched) on any error.
+  // Flushes, closes and puts the new file at the target at once, replacing the file there (also
+  // one another program put there meanwhile: the last to commit wins). Failed (target
+  // untouched) on any error.
   virtual Status Commit() = 0;
 };
 
@@ -94,9 +97,8 @@ class Platform {
   virtual std::unique_ptr<InputFile> OpenInput(const std::string& path) = 0;
   // Starts writing a file (see OutputFile); null when the new file cannot be created or the
   // target must not be replaced (not a regular file, write-protected, links that loop):
-  // LastError then says why. size is how many bytes will be written, when that is known: a
-  // small file where none is may then be made under its own name at once (it is removed again
-  // unless it is committed).
+  // LastError then says why. size is how many bytes will be written, when that is known (a
+  // backend may choose by it how to make the new file).
   virtual std::unique_ptr<OutputFile> CreateOutput(const std::string& path,
                                                    uint64_t size = kUnknownOutputSize) = 0;
   // The identity of the file a path names now (links followed), or nothing when it names none.

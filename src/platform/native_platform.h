@@ -30,6 +30,11 @@ class NativePlatform : public Platform {
   std::vector<std::string> MatchesIgnoringCase(const std::string& path) override;
   std::vector<std::string> FolderNames(const std::string& folder) override;
 
+  // Whether a new file may be made without a name and linked in when complete, where the
+  // system can (Linux). Off, it is made under a new name beside the target, as on a file
+  // system that can't: the tests try both.
+  bool UnnamedFiles = true;
+
  private:
   int last_error_ = 0;       // the system's error number of the last failure
   std::string last_reason_;  // or why a target was refused, when that was the failure

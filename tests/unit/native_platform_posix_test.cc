@@ -9,14 +9,17 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <future>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/engine.h"
 #include "engine/messages.h"
+#include "engine/output.h"
 #include "platform/native_platform.h"
 #include "support/temp_dir.h"
 #include "support/test_front_end.h"
@@ -185,31 +188,45 @@ TEST_P(LongNameTest, ANameThatFitsCanBeWritten) {
 INSTANTIATE_TEST_SUITE_P(Lengths, LongNameTest, ::testing::Values(200, 240, 241, 250, 255),
                          [](const auto& row) { return "Bytes" + std::to_string(row.param); });
 
-// Where an output's bytes sit while it is written, by whether a file was there and how many
-// bytes were announced: a small file where none was is made under its own name; anything
-// else goes to a new file beside the target, which holds its old bytes until the commit.
+// Whether the file system of dir makes files that have no name (most on Linux do).
+bool MakesUnnamedFiles(const TempDir& dir) {
+  int fd = open(dir.path().c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
+}
+
+// The two ways a new file is made: without a name, linked in when complete, or (where the
+// file system can't do that) under a new name beside the target.
+std::string WayName(bool unnamed) {
+  return unnamed ? "Unnamed" : "Named";
+}
+
+// While an output is written nothing is seen at the target: it keeps its old bytes, or there
+// is no file; the new file has no name at all, or one beside the target. A committed output
+// stands at the target, a dropped one leaves nothing. The size announced changes none of this.
 struct OutputWay {
   std::string Name;
   bool Existing;
   uint64_t Size;
-  bool UnderItsOwnName;
 };
 
-class OutputWayTest : public ::testing::TestWithParam<OutputWay> {};
+class OutputWayTest : public ::testing::TestWithParam<std::tuple<OutputWay, bool>> {};
 
-TEST_P(OutputWayTest, WritesWhereItShouldAndLeavesNothingUncommitted) {
-  const OutputWay& way = GetParam();
+TEST_P(OutputWayTest, NothingIsSeenAtTheTargetBeforeTheCommitAndNothingIsLeft) {
+  const auto& [way, unnamed] = GetParam();
   for (bool commit : {false, true}) {
     TempDir dir;
     NativePlatform platform;
+    platform.UnnamedFiles = unnamed;
     if (way.Existing) dir.Write("out.bin", "old");
     auto out = platform.CreateOutput(dir / "out.bin", way.Size);
     ASSERT_NE(out, nullptr);
     std::vector<uint8_t> bytes = {'n', 'e', 'w', '!'};
     ASSERT_FALSE(Failed(out->Write(bytes)));
-    EXPECT_EQ(Leftovers(dir).empty(), way.UnderItsOwnName);
-    EXPECT_EQ(dir.Read("out.bin"), way.UnderItsOwnName ? "new!" : way.Existing ? "old" : "");
-    EXPECT_EQ(dir.Exists("out.bin"), way.Existing || way.UnderItsOwnName);
+    EXPECT_EQ(Leftovers(dir).size(), unnamed && MakesUnnamedFiles(dir) ? 0u : 1u);
+    EXPECT_EQ(dir.Exists("out.bin"), way.Existing);
+    EXPECT_EQ(dir.Read("out.bin"), way.Existing ? "old" : "");
     if (commit) {
       ASSERT_FALSE(Failed(out->Commit()));
     }
@@ -222,12 +239,128 @@ TEST_P(OutputWayTest, WritesWhereItShouldAndLeavesNothingUncommitted) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, OutputWayTest,
-    ::testing::Values(OutputWay{"NewSmall", false, 4, true},
-                      OutputWay{"NewAtTheLimit", false, uint64_t{1} << 20, true},
-                      OutputWay{"NewLarge", false, (uint64_t{1} << 20) + 1, false},
-                      OutputWay{"NewOfUnknownSize", false, kUnknownOutputSize, false},
-                      OutputWay{"ExistingSmall", true, 4, false}),
-    [](const auto& row) { return row.param.Name; });
+    ::testing::Combine(::testing::Values(OutputWay{"NewSmall", false, 4},
+                                         OutputWay{"NewOfUnknownSize", false, kUnknownOutputSize},
+                                         OutputWay{"ExistingSmall", true, 4},
+                                         OutputWay{"ExistingOfUnknownSize", true,
+                                                   kUnknownOutputSize}),
+                       ::testing::Bool()),
+    [](const auto& row) { return std::get<0>(row.param).Name + WayName(std::get<1>(row.param)); });
+
+// Another program puts its own file at the target while an output is being written (it
+// renames it there, as Varnoke's own outputs and most editors do), or removes the target. The
+// output that is dropped then (a failure, a stop) leaves that file alone; the one that commits
+// later puts its bytes there, as a rename would: the last to commit wins.
+struct OtherWriterCase {
+  std::string Name;
+  bool Existing;  // a file was at the target when the output started
+  uint64_t Size;  // the size announced to CreateOutput
+  bool Removes;   // the other program removes the target instead of replacing it
+};
+
+using OtherWriterParam = std::tuple<OtherWriterCase, bool, bool>;  // the case, commit, unnamed
+
+std::string OtherWriterName(const ::testing::TestParamInfo<OtherWriterParam>& row) {
+  return std::get<0>(row.param).Name + (std::get<1>(row.param) ? "Committed" : "Dropped") +
+         WayName(std::get<2>(row.param));
+}
+
+class OtherWriterTest : public ::testing::TestWithParam<OtherWriterParam> {};
+
+TEST_P(OtherWriterTest, ItsFileIsNeverRemovedAndTheLastCommitWins) {
+  const auto& [c, commit, unnamed] = GetParam();
+  TempDir dir;
+  NativePlatform platform;
+  platform.UnnamedFiles = unnamed;
+  if (c.Existing) dir.Write("out.bin", "old");
+  auto out = platform.CreateOutput(dir / "out.bin", c.Size);
+  ASSERT_NE(out, nullptr);
+  std::vector<uint8_t> mine = {'m', 'i', 'n', 'e'};
+  ASSERT_FALSE(Failed(out->Write(mine)));
+  if (c.Removes) {
+    std::remove((dir / "out.bin").c_str());
+  } else {
+    dir.Write("theirs.tmp", "theirs");
+    ASSERT_EQ(rename((dir / "theirs.tmp").c_str(), (dir / "out.bin").c_str()), 0);
+  }
+  if (commit) {
+    ASSERT_FALSE(Failed(out->Commit()));
+  }
+  out.reset();
+  if (commit) {
+    EXPECT_EQ(dir.Read("out.bin"), "mine");
+  } else if (c.Removes) {
+    EXPECT_FALSE(dir.Exists("out.bin"));
+  } else {
+    EXPECT_TRUE(dir.Exists("out.bin")) << "the other program's file was removed";
+    EXPECT_EQ(dir.Read("out.bin"), "theirs");
+  }
+  EXPECT_TRUE(Leftovers(dir).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, OtherWriterTest,
+    ::testing::Combine(
+        ::testing::Values(OtherWriterCase{"NewSmall", false, 4, false},
+                          OtherWriterCase{"NewLarge", false, uint64_t{1} << 21, false},
+                          OtherWriterCase{"NewOfUnknownSize", false, kUnknownOutputSize, false},
+                          OtherWriterCase{"Existing", true, 4, false},
+                          OtherWriterCase{"NewSmallTargetRemoved", false, 4, true},
+                          OtherWriterCase{"ExistingTargetRemoved", true, 4, true}),
+        ::testing::Bool(), ::testing::Bool()),
+    OtherWriterName);
+
+// The same race through the engine, as two runs of the program would have it: run A copies
+// a.bin to out.bin (no file there), run B copies b.bin there in the middle of A's copy and
+// succeeds, then A is stopped or fails. B's out.bin stays.
+struct RaceEnd {
+  std::string Name;
+  bool Stop;  // A is stopped; else A's source changes, which fails it
+};
+
+class CopyRaceTest : public ::testing::TestWithParam<std::tuple<RaceEnd, bool>> {};
+
+TEST_P(CopyRaceTest, AnOutputDroppedAfterAnotherRunsCommitLeavesThatRunsFile) {
+  const auto& [end, unnamed] = GetParam();
+  TempDir dir;
+  NativePlatform platform;
+  platform.UnnamedFiles = unnamed;
+  TestFrontEnd front_a;
+  Engine a(front_a, platform);
+  a.StopCheckBlock = 1024;
+  a.ProgressInterval = {};
+  std::string b_bytes(4096, 'B');
+  dir.Write("a.bin", std::string(4096, 'A'));
+  dir.Write("b.bin", b_bytes);
+  dir.Write("a.txt", "Copy a.bin out.bin\n");
+  dir.Write("b.txt", "Copy b.bin out.bin\n");
+  front_a.on_progress = [&](size_t reports) {
+    if (reports != 1) return;
+    TestFrontEnd front_b;
+    Engine b(front_b, platform);
+    EXPECT_EQ(b.RunBatchFile(dir / "b.txt"), 0) << front_b.output;
+    if (end.Stop) {
+      front_a.stop = true;
+    } else {
+      std::string source = dir / "a.bin";
+      int fd = open(source.c_str(), O_WRONLY | O_APPEND);
+      ASSERT_EQ(write(fd, "more", 4), 4);
+      close(fd);
+    }
+  };
+  EXPECT_EQ(a.RunBatchFile(dir / "a.txt"), 1);
+  EXPECT_EQ(front_a.output,
+            end.Stop ? std::string(msg::kBatchStopped) : Format(msg::kLoadedFileChanged, "a.bin"));
+  EXPECT_TRUE(dir.Exists("out.bin")) << "run B's file was removed";
+  EXPECT_TRUE(dir.Read("out.bin") == b_bytes) << "out.bin holds other bytes than run B's";
+  EXPECT_TRUE(Leftovers(dir).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, CopyRaceTest,
+    ::testing::Combine(::testing::Values(RaceEnd{"Stopped", true}, RaceEnd{"Failed", false}),
+                       ::testing::Bool()),
+    [](const auto& row) { return std::get<0>(row.param).Name + WayName(std::get<1>(row.param)); });
 
 // A small output where a dangling link points makes the file it names, like any other.
 TEST(PosixPlatformTest, ASmallOutputThroughADanglingLinkMakesTheFileItPointsTo) {

@@ -1,16 +1,23 @@
 // The user's stop request and the progress of long file work: a stop seen between commands,
 // between the injector's passes or between the blocks of a copy ends every running batch with
-// one message and leaves every target as it was.
+// one message and leaves every target as it was. A stop that comes once an output's commit
+// has begun lets it finish and stops the batch after the command, saying so.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <memory>
+#include <optional>
+#include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/engine.h"
 #include "engine/messages.h"
+#include "engine/output.h"
 #include "platform/native_platform.h"
+#include "support/hooked_platform.h"
 #include "support/memory_platform.h"
 #include "support/temp_dir.h"
 #include "support/test_front_end.h"
@@ -20,6 +27,7 @@ namespace varnoke {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::HookedPlatform;
 using testing::MemoryDir;
 using testing::MemoryPlatform;
 using testing::TestFrontEnd;
@@ -202,6 +210,198 @@ TEST_F(DiskStopTest, RunInjectIntoAGibibyteImage) {
   EXPECT_EQ(Names(), (std::vector<std::string>{"Report.txt", "batch.txt", "game.bin", "inject.txt",
                                                "out.bin"}));
 }
+
+// Where a case of the commit point runs: files in memory, or on the real disk.
+class Place {
+ public:
+  virtual ~Place() = default;
+  virtual Platform& platform() = 0;
+  // The full path of a name in the case's folder.
+  virtual std::string Path(const std::string& name) const = 0;
+  virtual void Write(const std::string& name, const std::string& bytes) = 0;
+  // The bytes of a file, or nothing when there is none.
+  virtual std::optional<std::string> Read(const std::string& name) const = 0;
+  // True while the new file of an output that is gone is still there.
+  virtual bool NewFilesLeft() const = 0;
+};
+
+class MemoryPlace : public Place {
+ public:
+  Platform& platform() override { return platform_; }
+  std::string Path(const std::string& name) const override { return dir_ / name; }
+  void Write(const std::string& name, const std::string& bytes) override {
+    dir_.Write(name, bytes);
+  }
+  std::optional<std::string> Read(const std::string& name) const override {
+    return platform_.File(dir_ / name);
+  }
+  bool NewFilesLeft() const override { return platform_.open_outputs != 0; }
+
+ private:
+  MemoryPlatform platform_{"/work"};
+  MemoryDir dir_{platform_, "/work/mod"};
+};
+
+class DiskPlace : public Place {
+ public:
+  Platform& platform() override { return platform_; }
+  std::string Path(const std::string& name) const override { return dir_ / name; }
+  void Write(const std::string& name, const std::string& bytes) override {
+    dir_.Write(name, bytes);
+  }
+  std::optional<std::string> Read(const std::string& name) const override {
+    if (!dir_.Exists(name)) return std::nullopt;
+    return dir_.Read(name);
+  }
+  bool NewFilesLeft() const override {
+    for (const auto& entry : fs::directory_iterator(dir_.path())) {
+      if (entry.path().filename().string().find(".varnoke") != std::string::npos) return true;
+    }
+    return false;
+  }
+
+ private:
+  testing::TempDir dir_;
+  NativePlatform platform_;
+};
+
+// A command that writes one output, and the moment a stop comes: once the output has been
+// written in full (before its commit), or when its commit begins (the new file is flushed and
+// put in place). Before the commit point the target stays as it was; from it on the command
+// finishes, and the stop ends the batch before the next command, with a note that the target
+// was written.
+struct CommitPointCase {
+  std::string Name;
+  std::string Setup;   // run first, without a stop
+  std::string Script;  // the command (and what it needs); "Print after" follows it
+  std::string Target;  // its output: holds "old" before, unless it is new.bin
+};
+
+void PrintTo(const CommitPointCase& c, std::ostream* os) {
+  *os << c.Name;
+}
+
+enum class StopMoment { None, WrittenInFull, AtCommit };
+
+struct CommitPointRun {
+  int Status = 0;
+  std::string Output;
+  std::string Diagnostics;
+  std::string TargetPath;  // the target's full path
+  std::optional<std::string> Target;
+  bool NewFilesLeft = false;
+};
+
+CommitPointRun RunCommitPointCase(const CommitPointCase& c, bool disk, StopMoment moment,
+                                  uint64_t full_size) {
+  std::unique_ptr<Place> place;
+  if (disk) {
+    place = std::make_unique<DiskPlace>();
+  } else {
+    place = std::make_unique<MemoryPlace>();
+  }
+  place->Write("game.bin", Counting(200));
+  std::string modified = Counting(230);
+  modified[17] = 'x';
+  modified[150] = 'y';
+  place->Write("mod.bin", modified);
+  place->Write("patch.bin", Counting(120));
+  place->Write("bytes.txt", "StartSeg $10\nBYTE 1, 2, 3\nEndSeg\n");
+  place->Write("include.txt", "StartSeg $10\ninclude patch.bin\nEndSeg\n");
+  if (c.Target != "new.bin") place->Write(c.Target, "old");
+  TestFrontEnd front;
+  HookedPlatform platform(place->platform());
+  Engine engine(front, platform);
+  engine.StopCheckBlock = 16;
+  engine.ProgressInterval = {};
+  engine.IncludeStretchFrom = 0;  // the include is copied from its file as the image is written
+  CommitPointRun run;
+  if (!c.Setup.empty()) {
+    place->Write("setup.txt", c.Setup);
+    EXPECT_EQ(engine.RunBatchFile(place->Path("setup.txt")), 0) << front.output;
+    front.output.clear();
+  }
+  std::string target = place->Path(c.Target);
+  platform.on_write = [&](const std::string& path, uint64_t written) {
+    if (moment == StopMoment::WrittenInFull && path == target && written == full_size) {
+      front.stop = true;
+    }
+  };
+  platform.on_commit = [&](const std::string& path) {
+    if (moment == StopMoment::AtCommit && path == target) front.stop = true;
+  };
+  place->Write("batch.txt", c.Script + "Print after\n");
+  run.Status = engine.RunBatchFile(place->Path("batch.txt"));
+  run.Output = front.output;
+  run.Diagnostics = front.diagnostics;
+  run.TargetPath = target;
+  run.Target = place->Read(c.Target);
+  run.NewFilesLeft = place->NewFilesLeft();
+  return run;
+}
+
+using CommitPointParam = std::tuple<CommitPointCase, bool, StopMoment>;  // case, disk, moment
+
+class CommitPointTest : public ::testing::TestWithParam<CommitPointParam> {};
+
+TEST_P(CommitPointTest, AStopBeforeItLeavesTheTargetAndOneAfterItSaysTheTargetWasWritten) {
+  const auto& [c, disk, moment] = GetParam();
+  CommitPointRun done = RunCommitPointCase(c, disk, StopMoment::None, 0);
+  ASSERT_EQ(done.Status, 0) << done.Output;
+  ASSERT_TRUE(done.Target.has_value());
+  const std::string after = "after\n";
+  ASSERT_GE(done.Output.size(), after.size());
+  ASSERT_EQ(done.Output.substr(done.Output.size() - after.size()), after);
+  std::string command_output = done.Output.substr(0, done.Output.size() - after.size());
+
+  CommitPointRun stopped = RunCommitPointCase(c, disk, moment, done.Target->size());
+  std::string note = Format(msg::kDiagnosticWrittenBeforeStop, stopped.TargetPath.c_str());
+  EXPECT_EQ(stopped.Status, 1);
+  EXPECT_FALSE(stopped.NewFilesLeft);
+  if (moment == StopMoment::WrittenInFull) {
+    EXPECT_EQ(stopped.Output, kStopped);
+    if (c.Target == "new.bin") {
+      EXPECT_FALSE(stopped.Target.has_value()) << "the new file was put in place";
+    } else {
+      EXPECT_EQ(stopped.Target, std::optional<std::string>("old"));
+    }
+    EXPECT_EQ(stopped.Diagnostics.find("was written in full"), std::string::npos)
+        << stopped.Diagnostics;
+  } else {
+    EXPECT_EQ(stopped.Output, command_output + kStopped) << "the command finishes";
+    EXPECT_TRUE(stopped.Target == done.Target) << "the target holds the whole new file";
+    EXPECT_NE(stopped.Diagnostics.find(note), std::string::npos) << stopped.Diagnostics;
+  }
+}
+
+const CommitPointCase kCommitPointCases[] = {
+    {"Copy", "", "Copy game.bin out.bin\n", "out.bin"},
+    {"Copy Swap16", "", "Copy game.bin out.bin Swap16\n", "out.bin"},
+    {"Copy to a new file", "", "Copy game.bin new.bin\n", "new.bin"},
+    {"Extract", "", "LoadFile game.bin\nExtract 8 150 out.bin\n", "out.bin"},
+    {"Extract Swap32", "", "LoadFile game.bin\nExtract 0 200 out.bin Swap32\n", "out.bin"},
+    {"RunInject", "", "LoadFile game.bin\nLoadInject bytes.txt\nRunInject out.bin\n", "out.bin"},
+    {"RunInject include from its file", "",
+     "LoadFile game.bin\nLoadInject include.txt\nRunInject out.bin\n", "out.bin"},
+    {"MakePatch IPS", "", "MakePatch game.bin mod.bin out.ips\n", "out.ips"},
+    {"MakePatch BPS", "", "MakePatch game.bin mod.bin out.bps\n", "out.bps"},
+    {"ApplyPatch IPS", "MakePatch game.bin mod.bin p.ips\n", "ApplyPatch p.ips game.bin out.bin\n",
+     "out.bin"},
+    {"ApplyPatch BPS", "MakePatch game.bin mod.bin p.bps\n", "ApplyPatch p.bps game.bin out.bin\n",
+     "out.bin"},
+};
+
+std::string CommitPointName(const ::testing::TestParamInfo<CommitPointParam>& row) {
+  return testing::TestName(std::get<0>(row.param).Name) +
+         (std::get<1>(row.param) ? "_OnDisk" : "_InMemory") +
+         (std::get<2>(row.param) == StopMoment::AtCommit ? "_StopAtCommit" : "_StopWrittenInFull");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, CommitPointTest,
+    ::testing::Combine(::testing::ValuesIn(kCommitPointCases), ::testing::Bool(),
+                       ::testing::Values(StopMoment::WrittenInFull, StopMoment::AtCommit)),
+    CommitPointName);
 
 }  // namespace
 }  // namespace varnoke

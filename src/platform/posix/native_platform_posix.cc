@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "engine/aligned_block.h"
 #include "engine/paths.h"
@@ -86,15 +87,65 @@ class PosixInputFile : public InputFile {
   struct stat stat_;
 };
 
+// A new name beside the target: ".varnoke-" and six letters or digits, different on every call.
+std::string TempSuffix() {
+  static std::atomic<uint64_t> counter{0};
+  static const uint64_t pid = static_cast<uint64_t>(getpid());
+  static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  uint64_t value = (pid << 24) ^ (counter++ * 0x9E3779B97F4A7C15ull);
+  std::string suffix = ".varnoke-";
+  for (int i = 0; i < 6; ++i) {
+    suffix.push_back(kDigits[value % 62]);
+    value /= 62;
+  }
+  return suffix;
+}
+
+// The longest file name most file systems take.
+constexpr size_t kMaxNameBytes = NAME_MAX;
+
+// A new name beside target for its new file. When the target's name is too long for the
+// suffix, the new file gets the suffix alone as its name: it still fits whenever the target's
+// name fits.
+std::string TempPath(const std::string& target) {
+  std::string suffix = TempSuffix();
+  size_t slash = target.rfind('/');
+  size_t name_length = slash == std::string::npos ? target.size() : target.size() - slash - 1;
+  if (name_length + suffix.size() <= kMaxNameBytes) return target + suffix;
+  return target.substr(0, slash == std::string::npos ? 0 : slash + 1) + suffix;
+}
+
+// The folder a path's file is in.
+std::string FolderOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Gives the file open as fd the name path: a new name, an existing file is never replaced.
+// False with errno set when it can't.
+bool LinkOpenFile(int fd, const std::string& path) {
+  std::string self = "/proc/self/fd/" + std::to_string(fd);
+  return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+// True when a file that has no name can be given one by its descriptor (through /proc).
+bool CanLinkOpenFiles() {
+  static const bool can = access("/proc/self/fd", F_OK) == 0;
+  return can;
+}
+
 class PosixOutputFile : public OutputFile {
  public:
-  // replacing: the target exists, so the new bytes reach the disk before the rename. A temp
-  // that is the target itself is a new file made under its own name: nothing is renamed.
+  // temp: the new file's name beside the target, or empty for a file that has no name yet
+  // (it vanishes with its descriptor unless it is linked in). replacing: a file is at the
+  // target, so the new bytes reach the disk before they replace it.
   PosixOutputFile(int fd, std::string temp, std::string target, bool replacing)
       : fd_(fd), temp_(std::move(temp)), target_(std::move(target)), replacing_(replacing) {}
+  // An output that is dropped removes nothing but its own new file: a file that has no name
+  // goes with its descriptor, and nothing is ever removed by the target's name.
   ~PosixOutputFile() override {
     if (fd_ >= 0) close(fd_);
-    if (!committed_) unlink(temp_.c_str());
+    if (!committed_ && !temp_.empty()) unlink(temp_.c_str());
   }
   Status Write(std::span<const uint8_t> bytes) override {
     if (failed_) return Status::Failed;
@@ -114,21 +165,68 @@ class PosixOutputFile : public OutputFile {
     if (failed_ || fd_ < 0) return Status::Failed;
     return StatusOf(ReadFully(fd_, out.data(), out.size(), offset));
   }
+  // A new file takes the target's name only while no file has it; one that another program
+  // put there meanwhile is replaced like any existing file (flushed, then renamed over it), so
+  // that the last output to commit wins, as with a rename.
   Status Commit() override {
     if (failed_ || fd_ < 0) return Status::Failed;
-    int fd = fd_;
+    bool put = temp_.empty() ? CommitUnnamed() : CommitNamed();
+    if (fd_ >= 0) close(fd_);
     fd_ = -1;
-    // Without the flush a power cut soon after the rename can leave the target empty on some
-    // file systems; a brand-new file has no old contents to lose.
-    bool flushed = !replacing_ || fsync(fd) == 0;
-    if (close(fd) != 0 || !flushed) return Status::Failed;
-    if (temp_ != target_ && rename(temp_.c_str(), target_.c_str()) != 0) return Status::Failed;
+    if (!put) return Status::Failed;
     committed_ = true;
     if (replacing_) SyncFolderOf(target_);
     return Status::Ok;
   }
 
  private:
+  // Without the flush a power cut soon after the rename can leave the target empty on some
+  // file systems; a brand-new file has no old contents to lose.
+  bool Flush(int fd) {
+    if (!flushed_) flushed_ = fsync(fd) == 0;
+    return flushed_;
+  }
+
+  bool CommitUnnamed() {
+    if (!replacing_) {
+      if (LinkOpenFile(fd_, target_)) return true;
+      if (errno != EEXIST) return false;
+      replacing_ = true;
+    }
+    if (!Flush(fd_)) return false;
+    // No call links a file over another: it gets a name beside the target for the rename.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      temp_ = TempPath(target_);
+      if (LinkOpenFile(fd_, temp_)) return CommitNamed();
+      if (errno != EEXIST) break;
+    }
+    temp_.clear();
+    return false;
+  }
+
+  // The new file is closed before it takes the target's place: some file systems report a
+  // failed write only then.
+  bool CommitNamed() {
+    if (replacing_ && !Flush(fd_)) return false;
+    if (close(std::exchange(fd_, -1)) != 0) return false;
+    if (!replacing_) {
+      if (renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE) == 0) {
+        return true;
+      }
+      if (errno != EEXIST && errno != EINVAL && errno != ENOSYS) return false;
+      // A file came meanwhile: it is replaced as any other. (A file system that can't tell
+      // has the rename alone.)
+      if (errno == EEXIST) {
+        replacing_ = true;
+        int again = open(temp_.c_str(), O_RDONLY | O_CLOEXEC);
+        bool flushed = again >= 0 && Flush(again);
+        if (again >= 0) close(again);
+        if (!flushed) return false;
+      }
+    }
+    return rename(temp_.c_str(), target_.c_str()) == 0;
+  }
+
   bool KernelCopy(int in, uint64_t offset, uint64_t length) {
     loff_t in_offset = static_cast<loff_t>(offset);
     while (length > 0) {
@@ -169,11 +267,7 @@ class PosixOutputFile : public OutputFile {
 
   // The rename is written to disk with the folder; a failure here changes nothing any more.
   static void SyncFolderOf(const std::string& path) {
-    size_t slash = path.rfind('/');
-    std::string folder = slash == std::string::npos ? "."
-                         : slash == 0               ? "/"
-                                                    : path.substr(0, slash);
-    int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int dir = open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0) return;
     [[maybe_unused]] int synced = fsync(dir);  // the file itself is in place already
     close(dir);
@@ -184,6 +278,7 @@ class PosixOutputFile : public OutputFile {
   std::string target_;
   bool replacing_;
   bool failed_ = false;
+  bool flushed_ = false;
   bool committed_ = false;
 };
 
@@ -195,37 +290,6 @@ mode_t ProcessUmask() {
     return value;
   }();
   return mask;
-}
-
-// A new name beside the target: ".varnoke-" and six letters or digits, different on every call.
-std::string TempSuffix() {
-  static std::atomic<uint64_t> counter{0};
-  static const uint64_t pid = static_cast<uint64_t>(getpid());
-  static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
-  uint64_t value = (pid << 24) ^ (counter++ * 0x9E3779B97F4A7C15ull);
-  std::string suffix = ".varnoke-";
-  for (int i = 0; i < 6; ++i) {
-    suffix.push_back(kDigits[value % 62]);
-    value /= 62;
-  }
-  return suffix;
-}
-
-// The longest file name most file systems take.
-constexpr size_t kMaxNameBytes = NAME_MAX;
-
-// An output of at most this many bytes where no file is goes under its own name at once.
-constexpr uint64_t kDirectOutputLimit = uint64_t{1} << 20;
-
-// A new name beside target for its new file. When the target's name is too long for the
-// suffix, the new file gets the suffix alone as its name: it still fits whenever the target's
-// name fits.
-std::string TempPath(const std::string& target) {
-  std::string suffix = TempSuffix();
-  size_t slash = target.rfind('/');
-  size_t name_length = slash == std::string::npos ? target.size() : target.size() - slash - 1;
-  if (name_length + suffix.size() <= kMaxNameBytes) return target + suffix;
-  return target.substr(0, slash == std::string::npos ? 0 : slash + 1) + suffix;
 }
 
 // What a file that is not a regular one is, for the user.
@@ -402,7 +466,7 @@ std::optional<FileIdentity> NativePlatform::IdentityOf(const std::string& path) 
   return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
 }
 
-std::unique_ptr<OutputFile> NativePlatform::CreateOutput(const std::string& path, uint64_t size) {
+std::unique_ptr<OutputFile> NativePlatform::CreateOutput(const std::string& path, uint64_t) {
   std::string target = Native(path);
   last_error_ = 0;
   // Writing through a symbolic link replaces the file it points to, not the link; a link that
@@ -428,20 +492,15 @@ std::unique_ptr<OutputFile> NativePlatform::CreateOutput(const std::string& path
   last_reason_.clear();
   mode_t mask = ProcessUmask();
   mode_t mode = exists ? (existing.st_mode & 07777) : (0666 & ~mask);
-  // A small file where there is none is made under its own name (a rename costs more than the
-  // writing of a few KiB): it takes a single write or two, and is removed again on any failure
-  // or stop. One that another program made meanwhile is left to the rename below.
-  if (!exists && size <= kDirectOutputLimit) {
-    int fd = open(target.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd >= 0) return std::make_unique<PosixOutputFile>(fd, target, target, false);
-    if (errno != EEXIST) {
-      last_error_ = errno;
-      return nullptr;
-    }
-  }
+  // The new file has no name until it is complete: nothing is seen at the target before the
+  // commit, and a failure, a stop or a kill leaves nothing behind. Where the file system can't
+  // make such a file it gets a name beside the target. Either way it has its final mode at once.
   std::string temp;
   int fd = -1;
-  // The new file is made with its final mode at once; a name taken already is tried again.
+  if (UnnamedFiles && CanLinkOpenFiles()) {
+    fd = open(FolderOf(target).c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC, mode & 0777);
+  }
+  // A name taken already is tried again.
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
     temp = TempPath(target);
     fd = open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode & 0777);
