@@ -28,6 +28,9 @@ constexpr int kMaxBatchNesting = 64;
 constexpr uint64_t kBatchScriptBudget = uint64_t{1} << 30;
 // The size from which an include is written from its file rather than read into memory.
 constexpr uint64_t kIncludeStretchFrom = uint64_t{1} << 20;
+// Statements an injector pass goes through between two looks at the stop request: a few
+// milliseconds of work even when each statement draws a warning.
+constexpr uint32_t kStopCheckStatements = 4096;
 
 class Engine {
  public:
@@ -134,6 +137,8 @@ class Engine {
   uint64_t BatchScriptBudget = kBatchScriptBudget;
   // File work moves this many bytes between two looks at the stop request.
   uint64_t StopCheckBlock = kStopCheckBlock;
+  // An injector pass goes through this many statements between two looks at it.
+  uint32_t StopCheckStatements = kStopCheckStatements;
   // An include of at least this many bytes stays in its file until the image is written, so
   // that it never has to sit in memory; a smaller one is read at once.
   uint64_t IncludeStretchFrom = kIncludeStretchFrom;
