@@ -5,9 +5,13 @@
 //   C reader that reads the same text from its file and writes the same bytes, at 1,000,000
 //   statements (goal: at most 3x); with the growth table
 //   from 10,000 to 1,000,000 statements and its exponents (goal: at most 1.1);
-// - segments: 1,000 to 40,000 floating segments with a pointer table to all of them.
+// - segments: 1,000 to 40,000 floating segments with a pointer table to all of them;
+// - diagnostics: 100,000 and 1,000,000 lines that each draw a warning, in an inject script and
+//   in a batch script, against the same scripts without the warnings (goal: growth exponent
+//   from 100,000 to 1,000,000 lines at most 1.1, and 1,000,000 warned lines in seconds).
 // Every run's image is checked: against the one-pass reader's bytes for the statements.
-// Usage: injector_bench statements DIR | injector_bench segments DIR
+// Usage: injector_bench statements DIR | injector_bench segments DIR |
+//        injector_bench diagnostics DIR
 //        (DIR receives Report.txt and the targets)
 #include <algorithm>
 #include <chrono>
@@ -57,11 +61,12 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
 }
 
 // Runs the injector over an empty image; the least processor time of runs, or -1 when it
-// failed.
-double Inject(const std::string& script, const std::string& dir, int runs = 5) {
+// failed. keep: the messages are kept, to be shown when it fails.
+double Inject(const std::string& script, const std::string& dir, int runs = 5, bool keep = true) {
   double best = -1;
   for (int r = 0; r < runs; ++r) {
     QuietFrontEnd front;
+    front.keep_output = keep;
     varnoke::NativePlatform platform;
     Engine engine(front, platform);
     if (varnoke::Failed(engine.ChangeWorkingFolder(dir))) return -1;  // Report.txt goes here
@@ -198,11 +203,80 @@ int Segments(const std::string& dir) {
   return 0;
 }
 
+// count lines of line, one statement or command each, with a head and a tail around them.
+std::string Lines(const std::string& head, const std::string& line, int count,
+                  const std::string& tail) {
+  std::string script = head;
+  script.reserve(head.size() + line.size() * count + tail.size());
+  for (int i = 0; i < count; ++i) script += line;
+  return script + tail;
+}
+
+// Runs a batch script saved as DIR/diagnostics.txt; its processor time, or -1 when it failed.
+double Batch(const std::string& script, const std::string& dir) {
+  std::string path = dir + "/diagnostics.txt";
+  std::ofstream(path, std::ios::binary) << script;
+  QuietFrontEnd front;
+  front.keep_output = false;  // a million lines of output take no memory
+  varnoke::NativePlatform platform;
+  Engine engine(front, platform);
+  double start = CpuSeconds();
+  int result = engine.RunBatchFile(path);
+  double took = CpuSeconds() - start;
+  std::remove(path.c_str());
+  return result == 0 ? took : -1;
+}
+
+// Lines that each draw a warning, against the same lines without one: finding a warning's
+// line and column must not depend on how far into the script it stands.
+int Diagnostics(const std::string& dir) {
+  const int sizes[] = {100000, 1000000};
+  // The warned and the plain line have the same length and the same tokens.
+  const std::string warned_statement = "BYTE 0x1\n";  // "0x1" reads as 0
+  const std::string plain_statement = "BYTE $01\n";
+  const std::string warned_command = "Print \"ab'\n";  // a quote closed by the other one
+  const std::string plain_command = "Print \"ab\"\n";
+  double inject[2][2];  // [size][warned]
+  double batch[2][2];
+  for (int i = 0; i < 2; ++i) {
+    for (int warned = 0; warned < 2; ++warned) {
+      int runs = sizes[i] > 100000 ? 1 : 3;
+      inject[i][warned] = Inject(
+          Lines("StartSeg $0\n", warned ? warned_statement : plain_statement, sizes[i], "EndSeg\n"),
+          dir, runs, false);
+      batch[i][warned] =
+          Batch(Lines("", warned ? warned_command : plain_command, sizes[i], ""), dir);
+      if (inject[i][warned] < 0 || batch[i][warned] < 0) return 1;
+    }
+  }
+  std::printf("%-10s %-7s %12s %12s %8s\n", "lines", "script", "warned", "no warning", "ratio");
+  for (int i = 0; i < 2; ++i) {
+    std::printf("%-10d %-7s %11.3fs %11.3fs %8.2f\n", sizes[i], "inject", inject[i][1],
+                inject[i][0], inject[i][1] / inject[i][0]);
+    std::printf("%-10d %-7s %11.3fs %11.3fs %8.2f\n", sizes[i], "batch", batch[i][1], batch[i][0],
+                batch[i][1] / batch[i][0]);
+  }
+  double e_inject = Exponent(inject[0][1], inject[1][1], 10);
+  double e_batch = Exponent(batch[0][1], batch[1][1], 10);
+  bool linear = e_inject <= 1.1 && e_batch <= 1.1;
+  std::printf(
+      "growth exponent of the warned lines 100k -> 1M: %.2f inject, %.2f batch "
+      "(goal <= 1.1) %s\n",
+      e_inject, e_batch, Verdict(linear));
+  bool seconds = inject[1][1] <= 10 && batch[1][1] <= 10;
+  std::printf("1M warned lines: %.2f s inject, %.2f s batch (goal <= 10 s each) %s\n", inject[1][1],
+              batch[1][1], Verdict(seconds));
+  return linear && seconds ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "statements") == 0) return Statements(argv[2]);
   if (argc == 3 && std::strcmp(argv[1], "segments") == 0) return Segments(argv[2]);
-  std::fprintf(stderr, "usage: injector_bench statements DIR | injector_bench segments DIR\n");
+  if (argc == 3 && std::strcmp(argv[1], "diagnostics") == 0) return Diagnostics(argv[2]);
+  std::fprintf(stderr,
+               "usage: injector_bench statements DIR | injector_bench segments DIR | "
+               "injector_bench diagnostics DIR\n");
   return 2;
 }

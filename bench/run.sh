@@ -173,6 +173,9 @@ echo
 echo "== Floating segments with a pointer table to all of them"
 "$bench_bin/injector_bench" segments "$work" || echo "(the segments benchmark failed)"
 echo
+echo "== A warning on every line (processor time; baseline: the same lines without the warning)"
+"$bench_bin/injector_bench" diagnostics "$work" || echo "(some goal above was missed)"
+echo
 echo "== Placement: best-fit search against the enumeration it replaces"
 "$bench_bin/planner_bench"
 rm -f "$work/inject.bin" "$work/Report.txt" "$work/extract10k.txt" "$work/extract10k.py"

@@ -226,6 +226,14 @@ int Engine::RunBatchFile(const std::string& path) {
     committed_.clear();
     strict_failure_ = false;
     folder_names_.clear();
+    batch_runs_ = 0;
+  }
+  if (++batch_runs_ > BatchRunLimit) {
+    OutputLine(front_, Format(msg::kTooManyBatchRuns, path.c_str(), BatchRunLimit));
+    if (!batches_.empty()) DiagnoseBatch(*batches_.back(), Format(msg::kDiagnosticIn, "RunBatch"));
+    // Runaway: every batch of the nest ends, as on a stop, without another message.
+    stopped_ = true;
+    return 1;
   }
   if (NestingDepth >= kMaxBatchNesting) {
     OutputLine(front_, Format(msg::kNestingTooDeep, path.c_str(), kMaxBatchNesting));

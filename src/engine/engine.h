@@ -23,11 +23,18 @@ struct BatchState;
 
 // Batch scripts may run each other this deep; the call beyond fails like a missing script.
 constexpr int kMaxBatchNesting = 64;
+// One run from the front end runs at most this many batch scripts, itself and every nested one
+// counted (also those the depth turned away): scripts that run each other without end (one
+// that runs itself twice would make 2^64 runs under the depth limit) end the whole run.
+constexpr uint32_t kMaxBatchRuns = 100000;
 // The batch scripts running inside each other may hold this many bytes together; the one that
 // would take them past it fails like a missing script.
 constexpr uint64_t kBatchScriptBudget = uint64_t{1} << 30;
 // The size from which an include is written from its file rather than read into memory.
 constexpr uint64_t kIncludeStretchFrom = uint64_t{1} << 20;
+// Statements an injector pass goes through between two looks at the stop request: a few
+// milliseconds of work even when each statement draws a warning.
+constexpr uint32_t kStopCheckStatements = 4096;
 
 class Engine {
  public:
@@ -37,7 +44,8 @@ class Engine {
   Engine& operator=(const Engine&) = delete;
 
   // Runs a batch script: 0 when it ran to its end, 1 when it stopped early (a message has
-  // been written).
+  // been written). A call from the front end starts a new run; the call that would take a run
+  // past BatchRunLimit batch scripts ends the whole run.
   int RunBatchFile(const std::string& path);
 
   FrontEnd& front() { return front_; }
@@ -54,7 +62,8 @@ class Engine {
 
   // Asks the front end whether the user wants the batch stopped. The first time the answer is
   // yes it writes "Batch stopped by the user" (and a note for an output the command before
-  // put in place); from then on every check fails quietly, so that every batch of a nest stops.
+  // put in place); from then on (and once the run was ended by too many batch runs) every check
+  // fails quietly, so that every batch of a nest stops.
   Status CheckStop();
   // The commit point of a command's output (full_path: the file it goes to). A stop asked for
   // before it fails the command (the output is dropped, the target stays). From it on the
@@ -64,7 +73,7 @@ class Engine {
   Status CommitOutput(OutputFile& out, const std::string& full_path);
   // A command starts: no output of it has been committed yet.
   void StartCommand() { committed_.clear(); }
-  // True once a stop has been seen in the running batch.
+  // True once the run has been ended: by a stop the user asked for, or by too many batch runs.
   bool Stopped() const { return stopped_; }
 
   // Tells the user where a running batch script was when something went wrong or looked
@@ -140,8 +149,12 @@ class Engine {
   std::chrono::steady_clock::duration ProgressInterval = std::chrono::milliseconds(200);
   // The batch scripts running inside each other may hold this many bytes together.
   uint64_t BatchScriptBudget = kBatchScriptBudget;
+  // One run from the front end may run this many batch scripts.
+  uint32_t BatchRunLimit = kMaxBatchRuns;
   // File work moves this many bytes between two looks at the stop request.
   uint64_t StopCheckBlock = kStopCheckBlock;
+  // An injector pass goes through this many statements between two looks at it.
+  uint32_t StopCheckStatements = kStopCheckStatements;
   // An include of at least this many bytes stays in its file until the image is written, so
   // that it never has to sit in memory; a smaller one is read at once.
   uint64_t IncludeStretchFrom = kIncludeStretchFrom;
@@ -152,6 +165,7 @@ class Engine {
   std::string working_folder_;
   bool stopped_ = false;
   std::string committed_;  // the output the running command put in place, if any
+  uint64_t batch_runs_ = 0;  // the batch scripts this run from the front end has started
   bool strict_failure_ = false;
   std::string detail_;
   // The names of the folders outputs went to, by folder, each by its name in lower case: read

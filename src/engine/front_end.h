@@ -45,7 +45,8 @@ class FrontEnd {
   // goes on, and once with done == total at its end.
   virtual void ReportProgress(uint64_t done, uint64_t total) = 0;
   // True once the user has asked the running batch to stop. Asked by the engine between
-  // commands, between the injector's passes and between the blocks of long file work.
+  // commands, every few thousand statements of the injector's passes, before the placement
+  // report is written and between the blocks of long file work.
   virtual bool StopRequested() = 0;
   // True when what Extern's programs write is to be shown through WriteOutput (a GUI); false
   // when they share the program's own standard streams (the console).

@@ -69,6 +69,7 @@ struct PassContext {
   uint32_t disposes_filled = 0;
   uint32_t write_position = 0;  // next byte of the current segment's Data
   uint32_t includes_kept = 0;   // include files kept open for the image write
+  uint32_t unchecked = 0;       // statements since the last look at the stop request
   // Declaration: the label and segment names so far (views of the names in the tables).
   NameMap names;
 
@@ -680,6 +681,14 @@ bool CacheStatement(StatementCache& cache, const StatementEntry& entry, const st
   return true;
 }
 
+// Looks at the stop request once every Engine::StopCheckStatements statements, so that a long
+// pass stops soon after the user asks. Failed (after the stop message) on a stop.
+Status CheckStopNow(PassContext& ctx) {
+  if (++ctx.unchecked < ctx.engine.StopCheckStatements) return Status::Ok;
+  ctx.unchecked = 0;
+  return ctx.engine.CheckStop();
+}
+
 // A later pass over the statements the counting pass kept.
 Status RunCachedPass(PassContext& ctx, PassId pass) {
   const StatementCache& cache = *ctx.cache_in;
@@ -707,6 +716,7 @@ Status RunCachedPass(PassContext& ctx, PassId pass) {
     Status done = entry.Passes[pass](ctx, st);
     if (!ctx.script.Notes.empty()) WarnOfStatement(ctx, pass, entry, st);
     if (Failed(done) || ctx.engine.TakeStrictFailure()) return Where(ctx, pass, st);
+    if (Failed(CheckStopNow(ctx))) return Status::Failed;
   }
   return Status::Ok;
 }
@@ -734,6 +744,7 @@ Status RunPass(PassContext& ctx, PassId pass) {
         WarnOfStatement(ctx, pass, *entry, st);
       }
       if (Failed(done) || ctx.engine.TakeStrictFailure()) return Where(ctx, pass, st);
+      if (Failed(CheckStopNow(ctx))) return Status::Failed;
       if (AtEnd(script) || script.CurrentChar != ',') break;
       Advance(script);
     }

@@ -15,6 +15,9 @@ inline constexpr const char kMissingOperand[] =
     "Missing operand for \"%s\": the script ends before it\n";
 inline constexpr const char kNestingTooDeep[] =
     "Can't run Batch file \"%s\": batch files are nested more than %d deep\n";
+inline constexpr const char kTooManyBatchRuns[] =
+    "Can't run Batch file \"%s\": %u batch files have been run already, the most one run "
+    "allows; the run stops\n";
 inline constexpr const char kBatchScriptsTooLarge[] =
     "Can't run Batch file \"%s\": the batch files running would hold more than %llu MiB\n";
 inline constexpr const char kUnknownPrefix[] =

@@ -1,5 +1,6 @@
 #include "engine/report.h"
 
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -115,13 +116,17 @@ Status WriteWorkingFile(Engine& engine, const char* name, const std::string& tex
   return Status::Failed;
 }
 
-// The report, and with Engine::Map its picture beside it and in the front end.
+// The report, and with Engine::Map its picture beside it and in the front end. Both are made
+// before either is written: a stop asked for meanwhile leaves the old ones as they were.
 Status WriteReportAndMap(Engine& engine, const Placement& placement, const InjectorTables& tables) {
-  if (Failed(WriteReport(engine, ReportText(placement, tables)))) return Status::Failed;
-  if (!engine.Map) return Status::Ok;
-  PlacementPicture picture = MakePlacementPicture(placement, tables);
-  Status written = WriteMap(engine, picture);
-  engine.front().ShowPlacement(picture);
+  std::string text = ReportText(placement, tables);
+  std::optional<PlacementPicture> picture;
+  if (engine.Map) picture = MakePlacementPicture(placement, tables);
+  if (Failed(engine.CheckStop())) return Status::Failed;
+  if (Failed(WriteReport(engine, text))) return Status::Failed;
+  if (!picture) return Status::Ok;
+  Status written = WriteMap(engine, *picture);
+  engine.front().ShowPlacement(*picture);
   return written;
 }
 
@@ -154,6 +159,8 @@ Status PlaceAndReport(Engine& engine, InjectorTables& tables, SubsetChooser choo
   }
   // In strict mode a segment laid over another stops the run before anything is written.
   if (engine.TakeStrictFailure()) return Status::Failed;
+  // A stop asked for while the segments were placed ends the run without another word.
+  if (Failed(engine.CheckStop())) return Status::Failed;
   if (placement.Failure == PlacementFailure::None) {
     return WriteReportAndMap(engine, placement, tables);
   }

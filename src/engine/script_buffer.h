@@ -40,6 +40,19 @@ struct ScanNote {
   size_t Position;  // the closing quote, the '\\', or the number
 };
 
+// Where the lines of a script's bytes run, so that a location is found in a few hundred steps
+// however long the script: for every block of kLineBlock bytes, the line ends before it and
+// where the line that runs into it starts. A few bytes a block, made when a location is first
+// asked for (most runs ask for none).
+struct LineIndex {
+  static constexpr size_t kLineBlock = 512;
+  const uint8_t* Data = nullptr;  // the bytes it was made for, and how many
+  size_t Size = 0;
+  bool Made = false;
+  std::vector<uint64_t> LinesBefore;  // by block: the line ends in the bytes before it
+  std::vector<uint64_t> LineStart;    // by block: where the line its first byte is in starts
+};
+
 struct ScriptBuffer {
   std::vector<uint8_t> Data;
   // The files the bytes came from, in order of Offset (an inject script is assembled from
@@ -50,6 +63,7 @@ struct ScriptBuffer {
   size_t Position = 0;               // index of the byte the reader fetches next
   uint8_t CurrentChar = kEndMarker;  // the look-ahead byte of this script's scan
   bool LookAheadIsEnd = true;        // the look-ahead is the end marker, not a byte of Data
+  mutable LineIndex Lines;           // made by Locate; dropped when Data is replaced
 
   size_t Size() const { return Data.size(); }
   // Where the scan stands now.

@@ -38,6 +38,12 @@ bool TestFrontEnd::AskOkCancel(const std::string& text, const std::string& capti
   return answer;
 }
 
+void TestFrontEnd::WriteDiagnostic(std::string_view text) {
+  diagnostics.append(text);
+  ++diagnostics_written;
+  if (stop_at_diagnostic != 0 && diagnostics_written >= stop_at_diagnostic) stop = true;
+}
+
 void TestFrontEnd::ReportProgress(uint64_t done, uint64_t total) {
   progress.emplace_back(done, total);
   if (on_progress) on_progress(progress.size());

@@ -17,7 +17,7 @@ namespace varnoke::testing {
 class TestFrontEnd : public FrontEnd {
  public:
   void WriteOutput(std::string_view text) override { output.append(text); }
-  void WriteDiagnostic(std::string_view text) override { diagnostics.append(text); }
+  void WriteDiagnostic(std::string_view text) override;
   void WaitForKey() override { ++keys_waited; }
   std::optional<std::string> BrowseForFolder(const std::string& prompt,
                                              const std::string& folder) override;
@@ -46,6 +46,9 @@ class TestFrontEnd : public FrontEnd {
   bool stop = false;  // the user's stop request
   // Raises the stop request when this many progress reports have come (0: never).
   size_t stop_at_progress = 0;
+  // Raises the stop request once this many diagnostics have been written (0: never).
+  size_t stop_at_diagnostic = 0;
+  size_t diagnostics_written = 0;  // how many times the engine wrote a diagnostic
   // Raises the stop request on this look at it (1: the first; 0: never).
   size_t stop_at_check = 0;
   size_t stop_checks = 0;  // how many times the engine looked

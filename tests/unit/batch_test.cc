@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "engine/engine.h"
 #include "engine/messages.h"
+#include "engine/output.h"
 #include "support/memory_platform.h"
 #include "support/test_front_end.h"
 
@@ -146,6 +149,84 @@ TEST_F(BatchTest, RunawayRecursionStopsAtTheNestingLimit) {
   for (int i = 0; i < kMaxBatchNesting; ++i) expected += "level\n";
   expected += "Can't run Batch file \"batch.txt\": batch files are nested more than 64 deep\n";
   EXPECT_EQ(host_.output, expected);
+  EXPECT_EQ(engine_.NestingDepth, 0);
+}
+
+// The lines of text.
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+// Batch scripts that run each other many times over: one run from the front end starts at most
+// BatchRunLimit of them; the one after is refused with one message and the whole run ends.
+class BatchRunLimitTest : public BatchTest {
+ protected:
+  BatchRunLimitTest() {
+    // 1 + 10 + 100 runs, each saying its name first.
+    dir_.Write("a.txt", "Print a\n" + Repeat("RunBatch b.txt\n", 10) + "Print a_end\n");
+    dir_.Write("b.txt", "Print b\n" + Repeat("RunBatch c.txt\n", 10));
+    dir_.Write("c.txt", "Print c\n");
+  }
+  static std::string Repeat(const std::string& line, int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += line;
+    return text;
+  }
+  const std::string refused_ = Format(msg::kTooManyBatchRuns, "c.txt", 50u);
+};
+
+TEST_F(BatchRunLimitTest, TheRunEndsAtTheLimit) {
+  for (bool strict : {false, true}) {
+    SCOPED_TRACE(strict ? "strict" : "lenient");
+    host_.output.clear();
+    host_.diagnostics.clear();
+    engine_.Strict = strict;
+    engine_.BatchRunLimit = 50;
+    EXPECT_EQ(Run("a.txt"), 1);
+    std::vector<std::string> lines = Lines(host_.output);
+    ASSERT_EQ(lines.size(), 51u) << "every run started says its name, then the refusal";
+    EXPECT_EQ(lines.back() + "\n", refused_);
+    EXPECT_EQ(lines[0], "a");
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "a_end"), 0) << "no caller goes on";
+    // The refused RunBatch and the batches that ran it, once.
+    EXPECT_EQ(Lines(host_.diagnostics),
+              (std::vector<std::string>{"b.txt:6:10: in \"RunBatch\"",
+                                        "  called from /work/batch/a.txt:6:10"}));
+    EXPECT_EQ(engine_.NestingDepth, 0);
+  }
+}
+
+TEST_F(BatchRunLimitTest, EachRunFromTheFrontEndCountsAfresh) {
+  engine_.BatchRunLimit = 111;  // a.txt's runs exactly
+  EXPECT_EQ(Run("a.txt"), 0);
+  EXPECT_EQ(Run("a.txt"), 0);
+  engine_.BatchRunLimit = 50;
+  EXPECT_EQ(Run("a.txt"), 1);
+  host_.output.clear();
+  EXPECT_EQ(Run("c.txt"), 0) << "a run ended by the limit leaves none of it behind";
+  EXPECT_EQ(host_.output, "c\n");
+}
+
+// A script that runs itself twice would start 2^64 batches under the depth limit: with the
+// limit as it stands, the run ends with the refusal after at most that many lines.
+TEST_F(BatchTest, AScriptThatRunsItselfTwiceEndsTheRun) {
+  dir_.Write("self.txt", "RunBatch self.txt\nRunBatch self.txt\n");
+  EXPECT_EQ(Run("self.txt"), 1);
+  std::vector<std::string> lines = Lines(host_.output);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back() + "\n", Format(msg::kTooManyBatchRuns, "self.txt", kMaxBatchRuns));
+  EXPECT_LT(lines.size(), size_t{kMaxBatchRuns});
+  std::string too_deep = Format(msg::kNestingTooDeep, "self.txt", kMaxBatchNesting);
+  too_deep.pop_back();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), too_deep), std::ssize(lines) - 1)
+      << "the depth limit turns the deepest runs away as before";
   EXPECT_EQ(engine_.NestingDepth, 0);
 }
 

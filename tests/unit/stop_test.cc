@@ -1,7 +1,8 @@
 // The user's stop request and the progress of long file work: a stop seen between commands,
-// between the injector's passes or between the blocks of a copy ends every running batch with
-// one message and leaves every target as it was. A stop that comes once an output's commit
-// has begun lets it finish and stops the batch after the command, saying so.
+// inside and between the injector's passes or between the blocks of a copy ends every running
+// batch with one message and leaves every target (and the placement report) as it was. A stop
+// that comes once an output's commit has begun lets it finish and stops the batch after the
+// command, saying so.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "engine/injector_passes.h"
 #include "engine/messages.h"
 #include "engine/output.h"
 #include "platform/native_platform.h"
@@ -159,6 +161,105 @@ TEST_F(StopTest, AStopBetweenTheInjectorsPassesWritesNothing) {
   EXPECT_EQ(front_.output, kStopped);
   EXPECT_EQ(dir_.Read("out.bin"), "old");
   EXPECT_EQ(dir_.Read("Report.txt"), "old report");
+}
+
+// A stop asked for while the injector goes through many statements, each of which draws a
+// warning in one pass (or while the segments are placed): seen within Engine::StopCheckStatements
+// statements, and then nothing more is written: no more warnings, no report, no map, no target.
+struct PassStopCase {
+  const char* Name;
+  std::string Inject;       // inject.txt
+  size_t StopAtDiagnostic;  // the diagnostic on which the user asks to stop
+  bool ReportedBefore;      // the report and the map are written before the stop
+};
+
+// count lines of statement in one fixed segment.
+std::string Repeated(const std::string& statement, int count) {
+  std::string script = "StartSeg $10\n";
+  for (int i = 0; i < count; ++i) script += statement;
+  return script + "EndSeg\n";
+}
+
+class PassStopTest : public StopTest, public ::testing::WithParamInterface<PassStopCase> {};
+
+TEST_P(PassStopTest, IsSeenWithinAFewStatements) {
+  const PassStopCase& c = GetParam();
+  engine_.StopCheckStatements = 16;
+  engine_.Map = true;
+  dir_.Write("game.bin", Counting(200));
+  dir_.Write("patch.bin", "ab");
+  dir_.Write("inject.txt", c.Inject);
+  dir_.Write("out.bin", "old");
+  dir_.Write("Report.txt", "old report");
+  dir_.Write("Report.svg", "old map");
+  front_.stop_at_diagnostic = c.StopAtDiagnostic;
+  EXPECT_EQ(Run("LoadFile game.bin\nLoadInject inject.txt\nRunInject out.bin\n"), 1);
+  EXPECT_EQ(front_.output, kStopped) << "the stop alone is reported";
+  EXPECT_LE(front_.diagnostics_written, c.StopAtDiagnostic + engine_.StopCheckStatements)
+      << front_.diagnostics.substr(0, 2000);
+  EXPECT_EQ(dir_.Read("out.bin"), "old");
+  EXPECT_EQ(dir_.Read("Report.txt") != "old report", c.ReportedBefore);
+  EXPECT_EQ(dir_.Read("Report.svg") != "old map", c.ReportedBefore);
+  EXPECT_EQ(platform_.open_outputs, 0);
+}
+
+const PassStopCase kPassStops[] = {
+    // Operands passed over are warned about as the statements are counted.
+    {"counting", Repeated("BYTE 1 2\n", 300), 5, false},
+    {"declaration", Repeated("here: BYTE 1\n", 300), 5, false},
+    // The include's name differs from the file's in its capitals: said as it is measured.
+    {"sizing", Repeated("include Patch.bin\n", 300), 5, false},
+    // A number written 0x is warned about as it is evaluated, when the bytes are made.
+    {"emission", Repeated("BYTE 0x1\n", 300), 5, true},
+    // Two fixed segments over each other are warned about before the report is written.
+    {"placement", "StartSeg $10\nBYTE 1\nEndSeg\nStartSeg $10\nBYTE 2\nEndSeg\n", 1, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Passes, PassStopTest, ::testing::ValuesIn(kPassStops),
+                         testing::NameField());
+
+// Each pass called on its own, reading the script or the counting pass's statements: a stop
+// asked for before it starts ends it after a few statements, with the stop message.
+TEST(PassStopTest, EveryPassLooksAtTheStopRequest) {
+  std::string text = "StartSeg $10\n";
+  for (int i = 0; i < 100; ++i) text += "BYTE 1\n";
+  text += "EndSeg\n";
+  const char* passes[] = {"counting", "declaration", "sizing", "emission"};
+  for (bool cached : {false, true}) {
+    for (int stop_in = 0; stop_in < 4; ++stop_in) {
+      if (cached && stop_in == 0) continue;  // the counting pass makes the cache
+      SCOPED_TRACE(std::string(passes[stop_in]) + (cached ? ", cached" : ", from the script"));
+      MemoryPlatform platform("/work");
+      TestFrontEnd front;
+      Engine engine(front, platform);
+      engine.StopCheckStatements = 16;
+      ScriptBuffer& script = engine.InjectScript;
+      script.Data.assign(text.begin(), text.end());
+      StatementCache storage;
+      StatementCache* cache = cached ? &storage : nullptr;
+      TableCounts counts;
+      IncludeLog includes;
+      auto pass = [&](int index) {
+        if (index == stop_in) front.stop = true;
+        switch (index) {
+          case 0:
+            return CountingPass(engine, script, counts, cache);
+          case 1:
+            AllocateTables(engine.Tables, counts);
+            return DeclarationPass(engine, script, cache);
+          case 2:
+            return SizingPass(engine, script, includes, cache);
+          default:
+            return EmissionPass(engine, script, includes, cache);
+        }
+      };
+      for (int index = 0; index < stop_in; ++index) ASSERT_FALSE(Failed(pass(index)));
+      size_t looks_before = front.stop_checks;
+      EXPECT_TRUE(Failed(pass(stop_in)));
+      EXPECT_EQ(front.output, kStopped);
+      EXPECT_EQ(front.stop_checks - looks_before, 1u) << "the first look sees the stop";
+    }
+  }
 }
 
 // A stop in the middle of a 1 GiB copy and of the write of a 1 GiB image, on the real disk: the
