@@ -92,8 +92,11 @@ std::optional<std::string> DecodeIps(const std::string& patch, std::string file,
       bytes = patch.substr(at, size);
       at += size;
     }
-    if (file.size() < offset + bytes.size()) file.resize(offset + bytes.size(), '\0');
-    file.replace(offset, bytes.size(), bytes);
+    // A run of length 0 writes no byte, so it lengthens nothing.
+    if (!bytes.empty() && file.size() < offset + bytes.size()) {
+      file.resize(offset + bytes.size(), '\0');
+    }
+    if (!bytes.empty()) file.replace(offset, bytes.size(), bytes);
   }
 }
 
@@ -580,6 +583,25 @@ std::vector<HandBuiltCase> HandBuiltCases() {
                      "0z23"});
     cases.push_back({"IPS with a length at or past the result's", source,
                      std::string("PATCH") + "EOF" + std::string("\x00\x00\x20", 3), source});
+  }
+  {
+    // Runs of length 0: the first is the one the fuzzer found, where no record writes a byte
+    // and the bytes held for the records are none.
+    const std::string run0_at_start("\x00\x00\x00\x00\x00\x00\x00\x41", 8);
+    const std::string run0_far("\x00\x01\x00\x00\x00\x00\x00\x41", 8);
+    cases.push_back({"IPS run of length 0 where no record writes", "abc\n",
+                     "PATCH" + run0_at_start + "EOF", "abc\n"});
+    cases.push_back(
+        {"IPS run of length 0 on an empty original", "", "PATCH" + run0_at_start + "EOF", ""});
+    cases.push_back({"IPS run of length 0 past the end lengthens nothing", "abc\n",
+                     "PATCH" + run0_far + "EOF", "abc\n"});
+    cases.push_back({"IPS run of length 0 among records", "0123456789",
+                     std::string("PATCH") + std::string("\x00\x00\x02\x00\x01x", 6) + run0_far +
+                         std::string("\x00\x00\x0B\x00\x01"
+                                     "E",
+                                     6) +
+                         std::string("\x00\x00\x04\x00\x00\x00\x00\x41", 8) + "EOF",
+                     std::string("01x3456789\0E", 12)});
   }
   return cases;
 }
