@@ -69,13 +69,13 @@ Status ReportOutcome(Engine& engine, PatchOutcome outcome, const PatchFiles& fil
     case PatchOutcome::Stopped:
       break;
     case PatchOutcome::OriginalChanged:
-      OutputLine(front, Format(msg::kLoadedFileChanged, files.Original->Path.c_str()));
+      ReportCantRead(front, files.Original->Path, files.Original->File->ReadError());
       break;
     case PatchOutcome::ModifiedChanged:
-      OutputLine(front, Format(msg::kLoadedFileChanged, files.Modified->Path.c_str()));
+      ReportCantRead(front, files.Modified->Path, files.Modified->File->ReadError());
       break;
     case PatchOutcome::PatchChanged:
-      OutputLine(front, Format(msg::kLoadedFileChanged, files.Patch->Path.c_str()));
+      ReportCantRead(front, files.Patch->Path, files.Patch->File->ReadError());
       break;
     case PatchOutcome::WriteFailed:
       ReportCantWrite(front, files.Target);
@@ -118,15 +118,16 @@ Status FinishPatch(Engine& engine, OutputFile& out, PatchOutcome outcome, WorkPr
   return Status::Ok;
 }
 
-// The patch's format from its first bytes.
-PatchFormat FormatOfPatch(InputFile& patch) {
+// The patch's format from its first bytes: Done, or PatchChanged when they can't be read.
+PatchOutcome FormatOfPatch(InputFile& patch, PatchFormat& format) {
+  format = PatchFormat::None;
   uint8_t start[sizeof kIpsHeader] = {};
   size_t length = static_cast<size_t>(std::min<uint64_t>(patch.Size(), sizeof start));
-  if (Failed(patch.ReadAt(0, std::span<uint8_t>(start, length)))) return PatchFormat::None;
+  if (Failed(patch.ReadAt(0, std::span<uint8_t>(start, length)))) return PatchOutcome::PatchChanged;
   std::span<const uint8_t> bytes(start, length);
-  if (IsIpsPatch(bytes)) return PatchFormat::Ips;
-  if (IsBpsPatch(bytes)) return PatchFormat::Bps;
-  return PatchFormat::None;
+  if (IsIpsPatch(bytes)) format = PatchFormat::Ips;
+  if (IsBpsPatch(bytes)) format = PatchFormat::Bps;
+  return PatchOutcome::Done;
 }
 
 }  // namespace
@@ -169,7 +170,10 @@ Status CmdApplyPatch(Engine& engine, BatchState& batch) {
   if (Failed(OpenPatchInput(engine, patch)) || Failed(OpenPatchInput(engine, original))) {
     return Status::Failed;
   }
-  PatchFormat format = FormatOfPatch(*patch.File);
+  PatchFormat format;
+  if (PatchOutcome read = FormatOfPatch(*patch.File, format); read != PatchOutcome::Done) {
+    return ReportOutcome(engine, read, files);
+  }
   if (format == PatchFormat::None) {
     OutputLine(engine.front(), Format(msg::kPatchUnknownFormat, patch.Path.c_str()));
     return Status::Failed;

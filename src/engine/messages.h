@@ -36,6 +36,8 @@ inline constexpr const char kDiskMayBeFull[] =
     "The disk may be full, or the file may be write protected";
 inline constexpr const char kLoadedFileChanged[] =
     "Can't read file %s: it has changed on disk since it was loaded\n";
+// The file and the system's reason ("Input/output error").
+inline constexpr const char kCantReadFile[] = "Can't read file %s: %s\n";
 inline constexpr const char kUnknownOrderWord[] =
     "Unknown byte order \"%s\" after the output file (use Swap16 or Swap32); nothing was written\n";
 

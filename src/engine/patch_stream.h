@@ -13,6 +13,7 @@ namespace varnoke {
 class WorkProgress;
 
 // How making or applying a patch ended. Every outcome but Done leaves the output uncommitted.
+// An input that "could not be read as it was" failed a read (its ReadError says why) or changed.
 enum class PatchOutcome {
   Done,
   OriginalChanged,  // the original could not be read as it was

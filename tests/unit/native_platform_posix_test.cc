@@ -1,6 +1,7 @@
 // The POSIX backend on the real disk: what may be read and replaced (special files, links,
 // modes, long names), and how a file changed or replaced by another program is seen.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/time.h>
@@ -8,15 +9,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "engine/engine.h"
 #include "engine/messages.h"
+#include "engine/output.h"
 #include "platform/native_platform.h"
 #include "support/temp_dir.h"
 #include "support/test_front_end.h"
@@ -325,6 +331,88 @@ INSTANTIATE_TEST_SUITE_P(Commands, ChangeDuringCopyTest,
                                                             "LoadFile game.bin\n"
                                                             "Extract 0 4096 out.bin\n"}),
                          [](const auto& row) { return row.param.Name; });
+
+// A read that fails gives the system's reason; one that finds the file ended early (it is
+// shorter than it was) gives none. /proc/self/mem fails a read of an address not mapped.
+TEST(PosixPlatformTest, AFailedReadTellsTheSystemsReason) {
+  NativePlatform platform;
+  auto memory = platform.OpenInput("/proc/self/mem");
+  if (!memory) GTEST_SKIP() << "no /proc/self/mem here";
+  std::vector<uint8_t> bytes(16);
+  ASSERT_TRUE(Failed(memory->ReadAt(0, bytes)));
+  EXPECT_EQ(memory->ReadError(), "Input/output error");
+  uint8_t mapped[16] = {1, 2, 3};
+  ASSERT_FALSE(Failed(memory->ReadAt(reinterpret_cast<uintptr_t>(mapped), bytes)));
+  EXPECT_EQ(memory->ReadError(), "");
+  EXPECT_EQ(bytes[2], 3);
+
+  TempDir dir;
+  dir.Write("short.bin", "abc");
+  auto file = platform.OpenInput(dir / "short.bin");
+  ASSERT_TRUE(file);
+  EXPECT_TRUE(Failed(file->ReadAt(2, std::span<uint8_t>(bytes).first(4))));
+  EXPECT_EQ(file->ReadError(), "");
+}
+
+// The read side of a copy that fails is told on the source, and the output knows nothing of it.
+TEST(PosixPlatformTest, ACopyWhoseSourceFailsTellsTheSourcesReason) {
+  NativePlatform platform;
+  auto memory = platform.OpenInput("/proc/self/mem");
+  if (!memory) GTEST_SKIP() << "no /proc/self/mem here";
+  TempDir dir;
+  auto out = platform.CreateOutput(dir / "out.bin", 16);
+  ASSERT_TRUE(out);
+  EXPECT_TRUE(Failed(out->CopyFrom(*memory, 0, 16)));
+  EXPECT_EQ(memory->ReadError(), "Input/output error");
+}
+
+// A file on the system's own file systems that gives an error when it is read: Copy says what
+// the system said, where the kernel's copy alone would read like a full disk.
+TEST(PosixPlatformTest, CopyOfAFileThatFailsToReadSaysWhy) {
+  const std::string source = "/sys/class/net/lo/speed";  // no speed for the loopback device
+  int fd = open(source.c_str(), O_RDONLY);
+  if (fd < 0) GTEST_SKIP() << "no " << source << " here";
+  char byte;
+  ssize_t got = read(fd, &byte, 1);
+  int error = errno;
+  close(fd);
+  if (got >= 0) GTEST_SKIP() << source << " can be read here";
+  TempDir dir;
+  NativePlatform platform;
+  TestFrontEnd front;
+  Engine engine(front, platform);
+  dir.Write("out.bin", "before");
+  dir.Write("batch.txt", "Copy '" + source + "' out.bin\nPrint no\n");
+  EXPECT_EQ(engine.RunBatchFile(dir / "batch.txt"), 1);
+  EXPECT_EQ(front.output, Format(msg::kCantReadFile, source.c_str(), std::strerror(error)));
+  EXPECT_EQ(dir.Read("out.bin"), "before");
+  EXPECT_TRUE(Leftovers(dir).empty());
+}
+
+// A write that fails in the kernel's copy (past the file size limit) is the output's failure,
+// not the source's.
+TEST(PosixPlatformTest, AWriteThatFailsInTheKernelsCopyIsNoReadError) {
+  TempDir dir;
+  NativePlatform platform;
+  TestFrontEnd front;
+  Engine engine(front, platform);
+  dir.Write("game.bin", std::string(size_t{1} << 20, 'A'));
+  dir.Write("batch.txt", "Copy game.bin out.bin\nPrint no\n");
+  struct rlimit before;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+  struct rlimit limited = before;
+  limited.rlim_cur = 64 << 10;
+  auto* old_handler = signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  int status = engine.RunBatchFile(dir / "batch.txt");
+  setrlimit(RLIMIT_FSIZE, &before);
+  signal(SIGXFSZ, old_handler);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(front.output, Format("%s\n%s\n", Format(msg::kCantWriteFile, "out.bin").c_str(),
+                                 msg::kDiskMayBeFull));
+  EXPECT_FALSE(dir.Exists("out.bin"));
+  EXPECT_TRUE(Leftovers(dir).empty());
+}
 
 }  // namespace
 }  // namespace varnoke
