@@ -1,6 +1,7 @@
 // MakePatch and ApplyPatch: IPS and BPS patches between an original and a modified file.
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/commands.h"
@@ -58,6 +59,7 @@ struct PatchFiles {
   PatchInput* Original = nullptr;
   PatchInput* Modified = nullptr;  // MakePatch's modified file
   std::string Target;              // the output
+  const BpsPlan* Bps = nullptr;    // ApplyPatch's checked BPS patch, for the sizes it gives
 };
 
 // Writes the message of an outcome other than Done; always Failed.
@@ -85,6 +87,11 @@ Status ReportOutcome(Engine& engine, PatchOutcome outcome, const PatchFiles& fil
       break;
     case PatchOutcome::Damaged:
       OutputLine(front, Format(msg::kPatchDamaged, patch));
+      break;
+    case PatchOutcome::SizeDisagrees:
+      OutputLine(front, Format(msg::kPatchSizeDisagrees, patch,
+                               static_cast<unsigned long long>(files.Bps->TargetSize),
+                               static_cast<unsigned long long>(files.Bps->ActionsSize)));
       break;
     case PatchOutcome::WrongSource:
       OutputLine(front, Format(msg::kPatchWrongSource, patch, files.Original->Path.c_str()));
@@ -182,6 +189,7 @@ Status CmdApplyPatch(Engine& engine, BatchState& batch) {
   // The whole patch (and for BPS the original) is checked before the output is made.
   IpsPlan ips;
   BpsPlan bps;
+  files.Bps = &bps;
   PatchOutcome outcome;
   if (format == PatchFormat::Ips) {
     outcome = CheckIps(*patch.File, original.File->Size(), ips);
@@ -192,6 +200,16 @@ Status CmdApplyPatch(Engine& engine, BatchState& batch) {
   if (outcome != PatchOutcome::Done) return ReportOutcome(engine, outcome, files);
 
   uint64_t result_size = format == PatchFormat::Ips ? ips.ResultSize : bps.TargetSize;
+  // The new file is written beside the old one, which goes only when it is complete: it needs
+  // room for all of it.
+  std::optional<uint64_t> free = engine.platform().FreeSpace(engine.Absolute(files.Target));
+  if (free && result_size > *free) {
+    OutputLine(
+        engine.front(),
+        Format(msg::kPatchNoRoom, patch.Path.c_str(), static_cast<unsigned long long>(result_size),
+               static_cast<unsigned long long>(*free), files.Target.c_str()));
+    return Status::Failed;
+  }
   std::unique_ptr<OutputFile> out = CreateOutputFile(engine, files.Target, result_size);
   if (!out) return Status::Failed;
   if (format == PatchFormat::Ips) {

@@ -106,6 +106,9 @@ class Platform {
   // unless it is committed).
   virtual std::unique_ptr<OutputFile> CreateOutput(const std::string& path,
                                                    uint64_t size = kUnknownOutputSize) = 0;
+  // The bytes a new file at path may take: what the file system of its folder has free for
+  // this program (a link at path followed), or nothing when the system can't tell.
+  virtual std::optional<uint64_t> FreeSpace(const std::string& /*path*/) { return std::nullopt; }
   // The identity of the file a path names now (links followed), or nothing when it names none.
   virtual std::optional<FileIdentity> IdentityOf(const std::string& path) = 0;
   // Why the file at path can't be read as a file, for the user ("there is no such file",

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -32,6 +33,7 @@ class MemoryPlatform : public Platform {
   std::unique_ptr<InputFile> OpenInput(const std::string& path) override;
   std::unique_ptr<OutputFile> CreateOutput(const std::string& path,
                                            uint64_t size = kUnknownOutputSize) override;
+  std::optional<uint64_t> FreeSpace(const std::string&) override { return free_space; }
   std::optional<FileIdentity> IdentityOf(const std::string& path) override;
   std::string Explain(const std::string& path) override;
   std::string LastError() const override { return last_error_; }
@@ -66,6 +68,7 @@ class MemoryPlatform : public Platform {
   uint64_t output_budget = std::numeric_limits<uint64_t>::max();
   uint64_t output_used = 0;
   int open_outputs = 0;  // outputs created and not yet gone: their new files are still there
+  std::optional<uint64_t> free_space;  // what FreeSpace says of every folder
 
   // A file whose reads fail like a bad sector: each read that takes in the byte at Offset
   // fails with Reason as the system's words, once Skip such reads have gone through.

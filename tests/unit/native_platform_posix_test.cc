@@ -23,6 +23,7 @@
 #include "engine/engine.h"
 #include "engine/messages.h"
 #include "engine/output.h"
+#include "engine/patch_stream.h"
 #include "platform/native_platform.h"
 #include "support/temp_dir.h"
 #include "support/test_front_end.h"
@@ -411,6 +412,64 @@ TEST(PosixPlatformTest, AWriteThatFailsInTheKernelsCopyIsNoReadError) {
   EXPECT_EQ(front.output, Format("%s\n%s\n", Format(msg::kCantWriteFile, "out.bin").c_str(),
                                  msg::kDiskMayBeFull));
   EXPECT_FALSE(dir.Exists("out.bin"));
+  EXPECT_TRUE(Leftovers(dir).empty());
+}
+
+// A number of the BPS format.
+void PutBpsNumber(std::string& bytes, uint64_t value) {
+  for (;;) {
+    uint8_t group = value & 0x7F;
+    value >>= 7;
+    if (value == 0) {
+      bytes.push_back(static_cast<char>(0x80 | group));
+      return;
+    }
+    bytes.push_back(static_cast<char>(group));
+    --value;
+  }
+}
+
+void PutCrc(std::string& bytes, const std::string& of) {
+  uint32_t crc =
+      Crc32(0, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(of.data()), of.size()));
+  for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>(crc >> (8 * i)));
+}
+
+// A patch of a few bytes whose actions make more than any disk holds: refused with the free
+// space of the target's folder, before a byte is written.
+TEST(PosixPlatformTest, APatchLargerThanTheFreeSpaceIsRefused) {
+  TempDir dir;
+  NativePlatform platform;
+  ASSERT_TRUE(platform.FreeSpace(dir / "out.bin").has_value());
+  const uint64_t huge = uint64_t{1} << 60;
+  const std::string source = "abcdefgh";
+  std::string patch = "BPS1";
+  PutBpsNumber(patch, source.size());
+  PutBpsNumber(patch, huge);
+  PutBpsNumber(patch, 0);
+  PutBpsNumber(patch, 1);  // a TargetRead of one byte
+  patch += 'x';
+  PutBpsNumber(patch, (huge - 2) << 2 | 3);  // a TargetCopy of the rest, from that byte
+  PutBpsNumber(patch, 0);
+  PutCrc(patch, source);
+  PutCrc(patch, "x");
+  PutCrc(patch, patch);
+  dir.Write("p.bps", patch);
+  dir.Write("game.bin", source);
+  dir.Write("out.bin", "before");
+  dir.Write("batch.txt", "ApplyPatch p.bps game.bin out.bin\nPrint no\n");
+  TestFrontEnd front;
+  Engine engine(front, platform);
+  EXPECT_EQ(engine.RunBatchFile(dir / "batch.txt"), 1);
+  EXPECT_EQ(front.output.rfind("Can't apply patch p.bps: the file it makes has " +
+                                   std::to_string(huge) + " bytes, but only ",
+                               0),
+            0u)
+      << front.output;
+  EXPECT_NE(front.output.find(" bytes are free where out.bin goes; nothing was written\n"),
+            std::string::npos)
+      << front.output;
+  EXPECT_EQ(dir.Read("out.bin"), "before");
   EXPECT_TRUE(Leftovers(dir).empty());
 }
 

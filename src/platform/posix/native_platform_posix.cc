@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -412,6 +413,20 @@ std::unique_ptr<InputFile> NativePlatform::OpenInput(const std::string& path) {
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return std::make_unique<PosixInputFile>(fd, st);
+}
+
+std::optional<uint64_t> NativePlatform::FreeSpace(const std::string& path) {
+  std::string target = Native(path);
+  struct stat st;
+  bool exists = false;
+  if (!FollowLinks(target, exists, st)) return std::nullopt;
+  size_t slash = target.rfind('/');
+  std::string folder = slash == std::string::npos ? "."
+                       : slash == 0               ? "/"
+                                                  : target.substr(0, slash);
+  struct statvfs fs;
+  if (statvfs(folder.c_str(), &fs) != 0) return std::nullopt;
+  return uint64_t{fs.f_bavail} * fs.f_frsize;
 }
 
 std::optional<FileIdentity> NativePlatform::IdentityOf(const std::string& path) {

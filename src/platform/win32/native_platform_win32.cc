@@ -525,6 +525,17 @@ std::unique_ptr<InputFile> NativePlatform::OpenInput(const std::string& path) {
   return std::make_unique<Win32InputFile>(file, info);
 }
 
+std::optional<uint64_t> NativePlatform::FreeSpace(const std::string& path) {
+  std::wstring target = FilePathW(path);
+  size_t slash = target.find_last_of(L"\\/");
+  if (slash == std::wstring::npos) return std::nullopt;
+  ULARGE_INTEGER available;  // to this user, within any quota
+  if (!GetDiskFreeSpaceExW(target.substr(0, slash + 1).c_str(), &available, nullptr, nullptr)) {
+    return std::nullopt;
+  }
+  return available.QuadPart;
+}
+
 std::optional<FileIdentity> NativePlatform::IdentityOf(const std::string& path) {
   HANDLE file = OpenToLookAt(FilePathW(path));
   if (file == INVALID_HANDLE_VALUE) return std::nullopt;
