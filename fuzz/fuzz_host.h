@@ -22,7 +22,11 @@ inline constexpr char kFuzzFolder[] = "/fuzz";
 inline constexpr uint64_t kOutputBudget = uint64_t{16} << 20;
 
 struct FuzzHost {
-  FuzzHost() { platform.output_budget = kOutputBudget; }
+  // The disk says it has that much free, so that a patch that claims more is refused at once.
+  FuzzHost() {
+    platform.output_budget = kOutputBudget;
+    platform.free_space = kOutputBudget;
+  }
   FuzzFrontEnd front;
   testing::MemoryPlatform platform{kFuzzFolder};
 };

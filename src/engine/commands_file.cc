@@ -102,7 +102,8 @@ MoveResult CopyStraight(OutputFile& out, InputFile& input, uint64_t size, WorkPr
   for (uint64_t done = 0; done < size;) {
     uint64_t chunk = std::min(size - done, progress.Block());
     if (Failed(out.CopyFrom(input, done, chunk))) {
-      return input.Unchanged() ? MoveResult::WriteFailed : MoveResult::SourceChanged;
+      bool input_read = input.ReadError().empty() && input.Unchanged();
+      return input_read ? MoveResult::WriteFailed : MoveResult::SourceChanged;
     }
     done += chunk;
     if (Failed(progress.Add(chunk))) return MoveResult::Stopped;
@@ -154,14 +155,21 @@ struct MoveTarget {
   const std::string& FullPath;
 };
 
+// The file that could not be read as it was, and the system's reason when a read of it
+// failed (empty when it changed).
+struct Unread {
+  std::string Name;
+  std::string Reason;
+};
+
 // Reports the result of moving the data and commits the output when all went well. Anything
 // else leaves the target as it was: the new file goes with the output. changed names the
-// source in the message when it changed.
+// source in the message when it could not be read as it was.
 Status Finish(Engine& engine, BatchState& batch, const MoveTarget& out, MoveResult result,
-              WorkProgress& progress, const std::string& changed, const MoveSource& source) {
+              WorkProgress& progress, const Unread& changed, const MoveSource& source) {
   if (result == MoveResult::Stopped) return Status::Failed;
   if (result == MoveResult::SourceChanged) {
-    OutputLine(engine.front(), Format(msg::kLoadedFileChanged, changed.c_str()));
+    ReportCantRead(engine.front(), changed.Name, changed.Reason);
     return Status::Failed;
   }
   if (result == MoveResult::Done &&
@@ -182,12 +190,12 @@ Status Finish(Engine& engine, BatchState& batch, const MoveTarget& out, MoveResu
   return Status::Ok;
 }
 
-// The file named when an Extract found its source changed: the loaded file, or an include
-// whose bytes a RunInject left in its file.
-std::string ChangedSourceName(FileImage& image, MoveResult result) {
-  std::string name = image.Path();
-  if (result == MoveResult::SourceChanged) image.FindChangedFile(&name);
-  return name;
+// The file named when an Extract could not read its source as it was: the loaded file, or an
+// include whose bytes a RunInject left in its file.
+Unread ChangedSource(FileImage& image, MoveResult result) {
+  Unread changed{image.Path(), {}};
+  if (result == MoveResult::SourceChanged) image.FindChangedFile(&changed.Name, &changed.Reason);
+  return changed;
 }
 
 // One Extern operand: a prefix form is resolved and quoted as one word (its text comes from
@@ -264,8 +272,7 @@ Status CmdExtract(Engine& engine, BatchState& batch) {
     WorkProgress progress(engine, size.Value);
     result = ExtractStraight(engine, image, *out, start, size.Value, progress);
     result = CheckedAfterMove(result, image.SourceUnchanged());
-    return Finish(engine, batch, {*out, out_path}, result, progress,
-                  ChangedSourceName(image, result),
+    return Finish(engine, batch, {*out, out_path}, result, progress, ChangedSource(image, result),
                   {image.Path(), image.FullPath(), image.Identity()});
   }
   uint64_t rounded = RoundedSize(size.Value, group);
@@ -275,7 +282,7 @@ Status CmdExtract(Engine& engine, BatchState& batch) {
         return image.Read(start + done, bytes, kExtractFill);
       });
   result = CheckedAfterMove(result, image.SourceUnchanged());
-  return Finish(engine, batch, {*out, out_path}, result, progress, ChangedSourceName(image, result),
+  return Finish(engine, batch, {*out, out_path}, result, progress, ChangedSource(image, result),
                 {image.Path(), image.FullPath(), image.Identity()});
 }
 
@@ -304,7 +311,8 @@ Status CmdCopy(Engine& engine, BatchState& batch) {
     WorkProgress progress(engine, size);
     MoveResult result = CopyStraight(*out, *input, size, progress);
     result = CheckedAfterMove(result, input->Unchanged());
-    return Finish(engine, batch, {*out, out_path}, result, progress, input_path,
+    return Finish(engine, batch, {*out, out_path}, result, progress,
+                  {input_path, input->ReadError()},
                   {input_path, input_full, input->Identity()});
   }
   uint64_t rounded = (size + group - 1) / group * group;
@@ -318,7 +326,8 @@ Status CmdCopy(Engine& engine, BatchState& batch) {
         return inside == 0 ? Status::Ok : input->ReadAt(done, bytes.first(inside));
       });
   result = CheckedAfterMove(result, input->Unchanged());
-  return Finish(engine, batch, {*out, out_path}, result, progress, input_path,
+  return Finish(engine, batch, {*out, out_path}, result, progress,
+                {input_path, input->ReadError()},
                 {input_path, input_full, input->Identity()});
 }
 

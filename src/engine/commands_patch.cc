@@ -1,6 +1,7 @@
 // MakePatch and ApplyPatch: IPS and BPS patches between an original and a modified file.
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/commands.h"
@@ -59,6 +60,7 @@ struct PatchFiles {
   PatchInput* Modified = nullptr;  // MakePatch's modified file
   std::string Target;              // the output
   std::string TargetFullPath;      // the full path of the file it goes to
+  const BpsPlan* Bps = nullptr;    // ApplyPatch's checked BPS patch, for the sizes it gives
 };
 
 // Writes the message of an outcome other than Done; always Failed.
@@ -70,13 +72,13 @@ Status ReportOutcome(Engine& engine, PatchOutcome outcome, const PatchFiles& fil
     case PatchOutcome::Stopped:
       break;
     case PatchOutcome::OriginalChanged:
-      OutputLine(front, Format(msg::kLoadedFileChanged, files.Original->Path.c_str()));
+      ReportCantRead(front, files.Original->Path, files.Original->File->ReadError());
       break;
     case PatchOutcome::ModifiedChanged:
-      OutputLine(front, Format(msg::kLoadedFileChanged, files.Modified->Path.c_str()));
+      ReportCantRead(front, files.Modified->Path, files.Modified->File->ReadError());
       break;
     case PatchOutcome::PatchChanged:
-      OutputLine(front, Format(msg::kLoadedFileChanged, files.Patch->Path.c_str()));
+      ReportCantRead(front, files.Patch->Path, files.Patch->File->ReadError());
       break;
     case PatchOutcome::WriteFailed:
       ReportCantWrite(front, files.Target);
@@ -86,6 +88,11 @@ Status ReportOutcome(Engine& engine, PatchOutcome outcome, const PatchFiles& fil
       break;
     case PatchOutcome::Damaged:
       OutputLine(front, Format(msg::kPatchDamaged, patch));
+      break;
+    case PatchOutcome::SizeDisagrees:
+      OutputLine(front, Format(msg::kPatchSizeDisagrees, patch,
+                               static_cast<unsigned long long>(files.Bps->TargetSize),
+                               static_cast<unsigned long long>(files.Bps->ActionsSize)));
       break;
     case PatchOutcome::WrongSource:
       OutputLine(front, Format(msg::kPatchWrongSource, patch, files.Original->Path.c_str()));
@@ -122,15 +129,16 @@ Status FinishPatch(Engine& engine, OutputFile& out, PatchOutcome outcome, WorkPr
   return Status::Ok;
 }
 
-// The patch's format from its first bytes.
-PatchFormat FormatOfPatch(InputFile& patch) {
+// The patch's format from its first bytes: Done, or PatchChanged when they can't be read.
+PatchOutcome FormatOfPatch(InputFile& patch, PatchFormat& format) {
+  format = PatchFormat::None;
   uint8_t start[sizeof kIpsHeader] = {};
   size_t length = static_cast<size_t>(std::min<uint64_t>(patch.Size(), sizeof start));
-  if (Failed(patch.ReadAt(0, std::span<uint8_t>(start, length)))) return PatchFormat::None;
+  if (Failed(patch.ReadAt(0, std::span<uint8_t>(start, length)))) return PatchOutcome::PatchChanged;
   std::span<const uint8_t> bytes(start, length);
-  if (IsIpsPatch(bytes)) return PatchFormat::Ips;
-  if (IsBpsPatch(bytes)) return PatchFormat::Bps;
-  return PatchFormat::None;
+  if (IsIpsPatch(bytes)) format = PatchFormat::Ips;
+  if (IsBpsPatch(bytes)) format = PatchFormat::Bps;
+  return PatchOutcome::Done;
 }
 
 }  // namespace
@@ -174,7 +182,10 @@ Status CmdApplyPatch(Engine& engine, BatchState& batch) {
   if (Failed(OpenPatchInput(engine, patch)) || Failed(OpenPatchInput(engine, original))) {
     return Status::Failed;
   }
-  PatchFormat format = FormatOfPatch(*patch.File);
+  PatchFormat format;
+  if (PatchOutcome read = FormatOfPatch(*patch.File, format); read != PatchOutcome::Done) {
+    return ReportOutcome(engine, read, files);
+  }
   if (format == PatchFormat::None) {
     OutputLine(engine.front(), Format(msg::kPatchUnknownFormat, patch.Path.c_str()));
     return Status::Failed;
@@ -183,6 +194,7 @@ Status CmdApplyPatch(Engine& engine, BatchState& batch) {
   // The whole patch (and for BPS the original) is checked before the output is made.
   IpsPlan ips;
   BpsPlan bps;
+  files.Bps = &bps;
   PatchOutcome outcome;
   if (format == PatchFormat::Ips) {
     outcome = CheckIps(*patch.File, original.File->Size(), ips);
@@ -193,6 +205,16 @@ Status CmdApplyPatch(Engine& engine, BatchState& batch) {
   if (outcome != PatchOutcome::Done) return ReportOutcome(engine, outcome, files);
 
   uint64_t result_size = format == PatchFormat::Ips ? ips.ResultSize : bps.TargetSize;
+  // The new file is written beside the old one, which goes only when it is complete: it needs
+  // room for all of it.
+  std::optional<uint64_t> free = engine.platform().FreeSpace(engine.Absolute(files.Target));
+  if (free && result_size > *free) {
+    OutputLine(
+        engine.front(),
+        Format(msg::kPatchNoRoom, patch.Path.c_str(), static_cast<unsigned long long>(result_size),
+               static_cast<unsigned long long>(*free), files.Target.c_str()));
+    return Status::Failed;
+  }
   std::unique_ptr<OutputFile> out =
       CreateOutputFile(engine, files.Target, result_size, files.TargetFullPath);
   if (!out) return Status::Failed;

@@ -69,18 +69,22 @@ Status FileImage::Read(uint64_t offset, std::span<uint8_t> out, uint8_t fill) {
   return Status::Ok;
 }
 
-FileImage::ChangedFile FileImage::FindChangedFile(std::string* name) {
-  if (file_ && !file_->Unchanged()) {
-    if (name != nullptr) *name = path_;
-    return ChangedFile::Loaded;
-  }
-  const IncludedFile* checked = nullptr;  // pieces of one include often follow each other
-  for (const auto& [offset, piece] : patches_) {
-    if (!piece.Source || piece.Source.get() == checked) continue;
-    checked = piece.Source.get();
-    if (checked->File->Unchanged()) continue;
-    if (name != nullptr) *name = checked->Name;
-    return ChangedFile::Include;
+FileImage::ChangedFile FileImage::FindChangedFile(std::string* name, std::string* reason) {
+  // A read that failed is told before a change: it says what happened.
+  for (bool failed_reads : {true, false}) {
+    auto found = [&](InputFile& file, const std::string& file_name) {
+      if (failed_reads ? file.ReadError().empty() : file.Unchanged()) return false;
+      if (name != nullptr) *name = file_name;
+      if (reason != nullptr) *reason = file.ReadError();
+      return true;
+    };
+    if (file_ && found(*file_, path_)) return ChangedFile::Loaded;
+    const IncludedFile* checked = nullptr;  // pieces of one include often follow each other
+    for (const auto& [offset, piece] : patches_) {
+      if (!piece.Source || piece.Source.get() == checked) continue;
+      checked = piece.Source.get();
+      if (found(*checked->File, checked->Name)) return ChangedFile::Include;
+    }
   }
   return ChangedFile::None;
 }

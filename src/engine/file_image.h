@@ -56,12 +56,14 @@ class FileImage {
   Status WriteTo(OutputFile& out, uint64_t offset, uint64_t length,
                  WorkProgress* progress = nullptr);
   // True while every file the image reads from (the loaded file, the includes behind its
-  // patches) still holds on disk what it held when it was opened.
+  // patches) still holds on disk what it held when it was opened, and none failed its last read.
   bool SourceUnchanged() { return FindChangedFile() == ChangedFile::None; }
   enum class ChangedFile { None, Loaded, Include };
-  // Which file behind the image, if any, has changed on disk since it was opened; name is set
-  // to the loaded file's path or to the include's name as the inject script gave it.
-  ChangedFile FindChangedFile(std::string* name = nullptr);
+  // Which file behind the image, if any, can't be read as it was: one whose last read failed
+  // (reason is set to the system's words), else one that has changed on disk since it was
+  // opened (reason is set empty). name is set to the loaded file's path or to the include's name
+  // as the inject script gave it.
+  ChangedFile FindChangedFile(std::string* name = nullptr, std::string* reason = nullptr);
 
  private:
   std::string path_;

@@ -106,13 +106,17 @@ Status RunInjector(Engine& engine, FileImage& image, const std::string& target_p
   if (engine.Stopped() || reported) return Status::Failed;  // the target stays as it was
   // The image's unpatched bytes are read from the loaded file while it is written, and the
   // large includes from their files.
-  std::string changed;
-  switch (image.FindChangedFile(&changed)) {
+  std::string changed, reason;
+  switch (image.FindChangedFile(&changed, &reason)) {
     case FileImage::ChangedFile::Loaded:
-      OutputLine(engine.front(), Format(msg::kLoadedFileChanged, changed.c_str()));
+      ReportCantRead(engine.front(), changed, reason);
       return Status::Failed;
     case FileImage::ChangedFile::Include:
-      OutputLine(engine.front(), Format(msg::kIncludeChanged, changed.c_str()));
+      if (!reason.empty()) {
+        OutputLine(engine.front(), Format(msg::kCantReadFile, changed.c_str(), reason.c_str()));
+      } else {
+        OutputLine(engine.front(), Format(msg::kIncludeChanged, changed.c_str()));
+      }
       return Status::Failed;
     case FileImage::ChangedFile::None:
       break;

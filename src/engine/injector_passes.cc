@@ -543,6 +543,9 @@ Status EmitInclude(PassContext& ctx, const Statement& st) {
     case ReadResult::Stopped:
       return Status::Failed;
     case ReadResult::Failed:
+      if (!file->ReadError().empty()) {
+        return Fail(ctx, Format(msg::kCantReadFile, name.c_str(), file->ReadError().c_str()));
+      }
       return Fail(ctx, Format(msg::kIncludeChanged, name.c_str()));
   }
   SwapGroups(bytes, OrderWordGroup(modifier));

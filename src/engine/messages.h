@@ -39,6 +39,8 @@ inline constexpr const char kDiskMayBeFull[] =
     "The disk may be full, or the file may be write protected";
 inline constexpr const char kLoadedFileChanged[] =
     "Can't read file %s: it has changed on disk since it was loaded\n";
+// The file and the system's reason ("Input/output error").
+inline constexpr const char kCantReadFile[] = "Can't read file %s: %s\n";
 inline constexpr const char kUnknownOrderWord[] =
     "Unknown byte order \"%s\" after the output file (use Swap16 or Swap32); nothing was written\n";
 
@@ -54,6 +56,14 @@ inline constexpr const char kPatchDamaged[] =
     "Can't apply patch %s: it is damaged or cut off; nothing was written\n";
 inline constexpr const char kPatchWrongSource[] =
     "Can't apply patch %s: it was made for a different file than %s; nothing was written\n";
+// The patch, the size it gives its file and the bytes its actions make.
+inline constexpr const char kPatchSizeDisagrees[] =
+    "Can't apply patch %s: it says the file it makes has %llu bytes, but its actions make %llu; "
+    "nothing was written\n";
+// The patch, the size of the file it makes, the bytes free and the file.
+inline constexpr const char kPatchNoRoom[] =
+    "Can't apply patch %s: the file it makes has %llu bytes, but only %llu bytes are free where "
+    "%s goes; nothing was written\n";
 inline constexpr const char kPatchWrongResult[] =
     "Can't apply patch %s: the file it made is not the one it was made from; nothing was "
     "written\n";

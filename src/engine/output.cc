@@ -40,6 +40,14 @@ void ReportCantWrite(FrontEnd& front, const std::string& path) {
   OutputLine(front, msg::kDiskMayBeFull);
 }
 
+void ReportCantRead(FrontEnd& front, const std::string& name, const std::string& reason) {
+  if (reason.empty()) {
+    OutputLine(front, Format(msg::kLoadedFileChanged, name.c_str()));
+  } else {
+    OutputLine(front, Format(msg::kCantReadFile, name.c_str(), reason.c_str()));
+  }
+}
+
 void ReportUnableToFit(FrontEnd& front, uint64_t end, uint64_t limit) {
   OutputLine(front, msg::kUnableToFit);
   OutputLine(front, Format(msg::kSizeExceedsMax, static_cast<unsigned long long>(end),

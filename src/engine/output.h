@@ -1,5 +1,6 @@
 // Writing lines through the front end, printf-style formatting of message texts, and the
-// failures whose report takes more than one line (each written in one place).
+// failures whose report takes more than one line or is made by several commands (each written
+// in one place).
 #pragma once
 
 #include <cstdint>
@@ -19,6 +20,10 @@ std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2))
 
 // "Can't write file: <path>" and the line on a full disk or a write-protected file.
 void ReportCantWrite(FrontEnd& front, const std::string& path);
+
+// "Can't read file <name>: <reason>" for a read that failed with the system's reason, or,
+// without one, that the file has changed on disk since it was loaded.
+void ReportCantRead(FrontEnd& front, const std::string& name, const std::string& reason);
 
 // "Unable to fit data." and the size line for an end beyond the limit (either may be past
 // 32 bits).

@@ -30,6 +30,23 @@ uint32_t LittleEndian32(const uint8_t* bytes) {
          uint32_t{bytes[3]} << 24;
 }
 
+// Moves a copy's offset by the signed number that follows in the patch: Damaged when it
+// leaves 64 bits.
+PatchOutcome MoveBy(PatchReader& reader, uint64_t& offset) {
+  uint64_t number;
+  PatchOutcome outcome = reader.ReadNumber(number);
+  if (outcome != PatchOutcome::Done) return outcome;
+  uint64_t distance = number >> 1;
+  if (number & 1) {
+    if (distance > offset) return PatchOutcome::Damaged;
+    offset -= distance;
+  } else {
+    if (distance > UINT64_MAX - offset) return PatchOutcome::Damaged;
+    offset += distance;
+  }
+  return PatchOutcome::Done;
+}
+
 // Collects the modified file as actions: SourceRead for what stayed, TargetRead for what
 // changed, TargetCopy for the rest of a run of one byte.
 class BpsMaker : public DifferenceSink {
@@ -222,35 +239,19 @@ class BpsApplier {
       case BpsAction::TargetRead:
         return ReadTarget(length);
       case BpsAction::SourceCopy:
-        outcome = MoveOffset(source_relative_);
+        outcome = MoveBy(reader_, source_relative_);
         if (outcome != PatchOutcome::Done) return outcome;
         outcome = CopySource(source_relative_, length);
         source_relative_ += length;
         return outcome;
       case BpsAction::TargetCopy:
-        outcome = MoveOffset(target_relative_);
+        outcome = MoveBy(reader_, target_relative_);
         if (outcome != PatchOutcome::Done) return outcome;
         outcome = CopyTarget(target_relative_, length);
         target_relative_ += length;
         return outcome;
     }
     return PatchOutcome::Damaged;
-  }
-
-  // Moves a copy's offset by the signed number that follows.
-  PatchOutcome MoveOffset(uint64_t& offset) {
-    uint64_t number;
-    PatchOutcome outcome = reader_.ReadNumber(number);
-    if (outcome != PatchOutcome::Done) return outcome;
-    uint64_t distance = number >> 1;
-    if (number & 1) {
-      if (distance > offset) return PatchOutcome::Damaged;
-      offset -= distance;
-    } else {
-      if (distance > UINT64_MAX - offset) return PatchOutcome::Damaged;
-      offset += distance;
-    }
-    return PatchOutcome::Done;
   }
 
   PatchOutcome CopySource(uint64_t from, uint64_t length) {
@@ -325,6 +326,59 @@ class BpsApplier {
   uint64_t target_relative_ = 0;
 };
 
+// Reads the actions of the patch as the applier will, writing nothing: Damaged for one that
+// reaches outside the source or before the target's end; the bytes they make go to
+// plan.ActionsSize.
+PatchOutcome SumActions(InputFile& patch, BpsPlan& plan, WorkProgress& progress) {
+  PatchReader reader(patch, plan.ActionsEnd);
+  PatchOutcome outcome = reader.Skip(plan.ActionsStart);
+  uint64_t made = 0, source_relative = 0, target_relative = 0;
+  uint64_t counted = reader.Position();
+  while (outcome == PatchOutcome::Done && reader.Left() > 0) {
+    uint64_t number;
+    outcome = reader.ReadNumber(number);
+    if (outcome != PatchOutcome::Done) break;
+    uint64_t length = (number >> 2) + 1;
+    // The target's length fits in 64 bits, and so does every copy's offset below it.
+    if (length > UINT64_MAX - made) return PatchOutcome::Damaged;
+    switch (static_cast<BpsAction>(number & 3)) {
+      case BpsAction::SourceRead:
+        if (made > plan.SourceSize || length > plan.SourceSize - made) {
+          outcome = PatchOutcome::Damaged;
+        }
+        break;
+      case BpsAction::TargetRead:
+        outcome = reader.Skip(length);
+        break;
+      case BpsAction::SourceCopy:
+        outcome = MoveBy(reader, source_relative);
+        if (outcome == PatchOutcome::Done &&
+            (source_relative > plan.SourceSize || length > plan.SourceSize - source_relative)) {
+          outcome = PatchOutcome::Damaged;
+        }
+        source_relative += length;
+        break;
+      case BpsAction::TargetCopy:
+        outcome = MoveBy(reader, target_relative);
+        if (outcome == PatchOutcome::Done && target_relative >= made) {
+          outcome = PatchOutcome::Damaged;
+        }
+        target_relative += length;
+        break;
+    }
+    if (outcome != PatchOutcome::Done) break;
+    made += length;
+    if (reader.Position() - counted >= kPatchBlock) {
+      if (Failed(progress.Add(reader.Position() - counted))) return PatchOutcome::Stopped;
+      counted = reader.Position();
+    }
+  }
+  if (outcome != PatchOutcome::Done) return outcome;
+  if (Failed(progress.Add(reader.Position() - counted))) return PatchOutcome::Stopped;
+  plan.ActionsSize = made;
+  return made == plan.TargetSize ? PatchOutcome::Done : PatchOutcome::SizeDisagrees;
+}
+
 }  // namespace
 
 bool IsBpsPatch(std::span<const uint8_t> start) {
@@ -347,7 +401,7 @@ PatchOutcome MakeBps(InputFile& original, InputFile& modified, OutputFile& out,
 }
 
 uint64_t BpsCheckLength(const InputFile& patch, const InputFile& original) {
-  return patch.Size() + original.Size();
+  return 2 * patch.Size() + original.Size();  // the patch's CRC-32, its actions, the source's
 }
 
 PatchOutcome CheckBps(InputFile& patch, InputFile& original, WorkProgress& progress,
@@ -373,6 +427,8 @@ PatchOutcome CheckBps(InputFile& patch, InputFile& original, WorkProgress& progr
   plan.ActionsStart = reader.Position();
   plan.ActionsEnd = size - kBpsSums;
   plan.TargetCrc = LittleEndian32(sums + 4);
+  outcome = SumActions(patch, plan, progress);
+  if (outcome != PatchOutcome::Done) return outcome;
 
   if (plan.SourceSize != original.Size()) return PatchOutcome::WrongSource;
   uint32_t source_crc;

@@ -40,13 +40,17 @@ struct BpsPlan {
   uint64_t ActionsStart = 0;  // the offset of the first action
   uint64_t ActionsEnd = 0;    // the offset of the three CRC-32s
   uint32_t TargetCrc = 0;
+  uint64_t ActionsSize = 0;  // the bytes the actions make together
 };
 
 // The bytes CheckBps reads, for its progress.
 uint64_t BpsCheckLength(const InputFile& patch, const InputFile& original);
 
-// Checks before anything is written: Damaged for a patch that is cut off or fails its own
-// CRC-32, WrongSource for an original of another size or CRC-32.
+// Checks before anything is written: Damaged for a patch that is cut off, fails its own
+// CRC-32 or has actions that reach outside the source or the target (a pass over the patch
+// alone, which is small next to the target); SizeDisagrees when its actions make another size
+// than its target size (a patch of a few bytes may claim gigabytes); WrongSource for an
+// original of another size or CRC-32.
 PatchOutcome CheckBps(InputFile& patch, InputFile& original, WorkProgress& progress, BpsPlan& plan);
 
 // Writes the target of a checked patch; progress counts plan.TargetSize bytes. Damaged for

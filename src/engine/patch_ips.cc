@@ -217,7 +217,8 @@ PatchOutcome CheckIps(InputFile& patch, uint64_t original_size, IpsPlan& plan) {
       break;
     }
     if (!record.Run) outcome = reader.Skip(record.Size);
-    plan.Extent = std::max(plan.Extent, record.Offset + record.Size);
+    // A run of no bytes writes nothing, so it lengthens nothing either.
+    if (record.Size > 0) plan.Extent = std::max(plan.Extent, record.Offset + record.Size);
   }
   if (outcome != PatchOutcome::Done) return outcome;
   plan.ResultSize = std::min(std::max(original_size, plan.Extent), cut);
@@ -249,6 +250,7 @@ PatchOutcome ApplyIps(InputFile& patch, InputFile& original, const IpsPlan& plan
     IpsRecord record;
     outcome = ReadRecord(reader, record, end);
     if (outcome != PatchOutcome::Done || end) break;
+    if (record.Size == 0) continue;  // a run of no bytes; head may hold none at all
     uint8_t* at = head.data() + record.Offset;
     if (record.Run) {
       std::memset(at, record.Value, static_cast<size_t>(record.Size));
@@ -271,7 +273,8 @@ PatchOutcome ApplyIps(InputFile& patch, InputFile& original, const IpsPlan& plan
   for (uint64_t done = written_head; done < plan.ResultSize;) {
     uint64_t chunk = std::min(plan.ResultSize - done, progress.Block());
     if (Failed(out.CopyFrom(original, done, chunk))) {
-      return original.Unchanged() ? PatchOutcome::WriteFailed : PatchOutcome::OriginalChanged;
+      bool original_read = original.ReadError().empty() && original.Unchanged();
+      return original_read ? PatchOutcome::WriteFailed : PatchOutcome::OriginalChanged;
     }
     done += chunk;
     if (Failed(progress.Add(chunk))) return PatchOutcome::Stopped;

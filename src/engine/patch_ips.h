@@ -44,9 +44,10 @@ PatchOutcome CheckIps(InputFile& patch, uint64_t original_size, IpsPlan& plan);
 
 // Writes original with the patch applied; progress counts IpsApplyLength(plan, original)
 // bytes. Records may come in any order and overlap (the later wins); bytes between the
-// original's end and a record past it are 0. A length after the end marker cuts the result
-// to it; one at or past the result's length changes nothing. Memory holds the bytes up to
-// the plan's extent (at most 16 MiB and 64 KiB), whatever the original's size.
+// original's end and a record past it are 0; a run of length 0 writes nothing and lengthens
+// nothing, wherever it stands. A length after the end marker cuts the result to it; one at or
+// past the result's length changes nothing. Memory holds the bytes up to the plan's extent
+// (at most 16 MiB and 64 KiB), whatever the original's size.
 PatchOutcome ApplyIps(InputFile& patch, InputFile& original, const IpsPlan& plan, OutputFile& out,
                       WorkProgress& progress);
 uint64_t IpsApplyLength(const IpsPlan& plan, const InputFile& original);

@@ -13,6 +13,7 @@ namespace varnoke {
 class WorkProgress;
 
 // How making or applying a patch ended. Every outcome but Done leaves the output uncommitted.
+// An input that "could not be read as it was" failed a read (its ReadError says why) or changed.
 enum class PatchOutcome {
   Done,
   OriginalChanged,  // the original could not be read as it was
@@ -22,6 +23,7 @@ enum class PatchOutcome {
   Stopped,         // the user asked for a stop (its message is written)
   TooLargeForIps,  // changes or a shorter length past the reach of 24-bit offsets
   Damaged,         // the patch is cut off, fails its checksum or describes no valid file
+  SizeDisagrees,   // the patch's actions make another size than it says the file has
   WrongSource,     // the patch was made for another original
   WrongResult,     // the patched file is not the one the patch was made from
 };

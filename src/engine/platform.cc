@@ -2,13 +2,15 @@
 
 namespace varnoke {
 
-Status Platform::ReadWholeFile(const std::string& path, std::vector<uint8_t>& out) {
+Status Platform::ReadWholeFile(const std::string& path, std::vector<uint8_t>& out,
+                               std::string* why) {
   out.clear();
   std::unique_ptr<InputFile> file = OpenInput(path);
   if (!file) return Status::Failed;
   out.resize(static_cast<size_t>(file->Size()));
   if (Failed(file->ReadAt(0, out))) {
     out.clear();
+    if (why != nullptr) *why = file->ReadError();
     return Status::Failed;
   }
   return Status::Ok;

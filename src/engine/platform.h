@@ -34,6 +34,10 @@ class InputFile {
   virtual uint64_t Size() const = 0;
   // Reads exactly out.size() bytes from offset; Failed on a read error or a short file.
   virtual Status ReadAt(uint64_t offset, std::span<uint8_t> out) = 0;
+  // Why the last read of the file failed (a ReadAt, or the reading side of a CopyFrom from
+  // it), in the system's words; empty when that read went through, or failed because the file
+  // ended early (it is shorter than it was: it changed).
+  virtual std::string ReadError() const { return {}; }
   // True while the file on disk still holds the data it held when it was opened.
   virtual bool Unchanged() = 0;
   // The identity of the opened file.
@@ -49,6 +53,7 @@ class OutputFile {
   // Appends bytes; Failed on a write error.
   virtual Status Write(std::span<const uint8_t> bytes) = 0;
   // Appends length bytes of source from offset (the platform may let the kernel copy them).
+  // Failed on a write error, or on a read error of source, whose ReadError then says why.
   virtual Status CopyFrom(InputFile& source, uint64_t offset, uint64_t length) = 0;
   // Reads back exactly out.size() bytes written so far, from offset. Failed on a read error,
   // past what was written, or for an output that can't be read back (the default).
@@ -90,9 +95,11 @@ class Platform {
   // The argument as the command interpreter reads it back as one word: quoted where it holds
   // blanks or characters the interpreter would take specially, else unchanged.
   virtual std::string QuoteArgument(const std::string& argument) const = 0;
-  // Reads a whole file; Failed when it cannot be opened or read. By default through
-  // OpenInput.
-  virtual Status ReadWholeFile(const std::string& path, std::vector<uint8_t>& out);
+  // Reads a whole file; Failed when it cannot be opened or read. why, when given, then holds
+  // the system's reason for a read that failed; it stays empty when the file can't be opened.
+  // By default through OpenInput.
+  virtual Status ReadWholeFile(const std::string& path, std::vector<uint8_t>& out,
+                               std::string* why = nullptr);
   // Opens a file for reading; null when it cannot be opened.
   virtual std::unique_ptr<InputFile> OpenInput(const std::string& path) = 0;
   // Starts writing a file (see OutputFile); null when the new file cannot be created or the
@@ -101,6 +108,9 @@ class Platform {
   // backend may choose by it how to make the new file).
   virtual std::unique_ptr<OutputFile> CreateOutput(const std::string& path,
                                                    uint64_t size = kUnknownOutputSize) = 0;
+  // The bytes a new file at path may take: what the file system of its folder has free for
+  // this program (a link at path followed), or nothing when the system can't tell.
+  virtual std::optional<uint64_t> FreeSpace(const std::string& /*path*/) { return std::nullopt; }
   // The identity of the file a path names now (links followed), or nothing when it names none.
   virtual std::optional<FileIdentity> IdentityOf(const std::string& path) = 0;
   // Why the file at path can't be read as a file, for the user ("there is no such file",

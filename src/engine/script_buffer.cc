@@ -12,7 +12,7 @@ Status LoadScript(Platform& platform, const std::string& path, const std::string
                   ScriptBuffer& buffer, std::string* why) {
   ReleaseScript(buffer);
   std::string reason;
-  if (Failed(platform.ReadWholeFile(path, buffer.Data)) ||
+  if (Failed(platform.ReadWholeFile(path, buffer.Data, &reason)) ||
       Failed(DecodeScript(buffer.Data, reason))) {
     buffer.Data.clear();
     if (why != nullptr) *why = reason;
@@ -27,7 +27,7 @@ Status AppendFile(Platform& platform, const std::string& path, const std::string
                   ScriptBuffer& buffer, std::string* why) {
   std::vector<uint8_t> more;
   std::string reason;
-  if (Failed(platform.ReadWholeFile(path, more)) || Failed(DecodeScript(more, reason))) {
+  if (Failed(platform.ReadWholeFile(path, more, &reason)) || Failed(DecodeScript(more, reason))) {
     if (why != nullptr) *why = reason;
     // The bytes held before are dropped too: a half-assembled script must not run.
     ReleaseScript(buffer);

@@ -77,8 +77,8 @@ struct ScriptBuffer {
 };
 
 // Replaces the buffer's bytes with the file's text (a full path; see script_text.h); Failed
-// (buffer emptied) when it cannot be read, and then why holds the reason when it was the
-// text's. name: how the messages name the file.
+// (buffer emptied) when it cannot be read, and then why holds the reason when the file opened
+// (a read that failed, or text that can't be read). name: how the messages name the file.
 Status LoadScript(Platform& platform, const std::string& path, const std::string& name,
                   ScriptBuffer& buffer, std::string* why = nullptr);
 // Appends the file's text; Failed when it cannot be read, and the buffer is then emptied.

@@ -23,6 +23,7 @@ class NativePlatform : public Platform {
   std::unique_ptr<InputFile> OpenInput(const std::string& path) override;
   std::unique_ptr<OutputFile> CreateOutput(const std::string& path,
                                            uint64_t size = kUnknownOutputSize) override;
+  std::optional<uint64_t> FreeSpace(const std::string& path) override;
   std::optional<FileIdentity> IdentityOf(const std::string& path) override;
   std::string Explain(const std::string& path) override;
   std::string LastError() const override;

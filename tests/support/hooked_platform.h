@@ -31,13 +31,17 @@ class HookedPlatform : public Platform {
   std::string QuoteArgument(const std::string& argument) const override {
     return inner_.QuoteArgument(argument);
   }
-  Status ReadWholeFile(const std::string& path, std::vector<uint8_t>& out) override {
-    return inner_.ReadWholeFile(path, out);
+  Status ReadWholeFile(const std::string& path, std::vector<uint8_t>& out,
+                       std::string* why) override {
+    return inner_.ReadWholeFile(path, out, why);
   }
   std::unique_ptr<InputFile> OpenInput(const std::string& path) override {
     return inner_.OpenInput(path);
   }
   std::unique_ptr<OutputFile> CreateOutput(const std::string& path, uint64_t size) override;
+  std::optional<uint64_t> FreeSpace(const std::string& path) override {
+    return inner_.FreeSpace(path);
+  }
   std::optional<FileIdentity> IdentityOf(const std::string& path) override {
     return inner_.IdentityOf(path);
   }

@@ -8,21 +8,29 @@
 namespace varnoke::testing {
 namespace {
 
+// An opened file: the bytes it held when it was opened.
 class MemoryInput : public InputFile {
  public:
-  MemoryInput(std::string bytes, uint64_t serial) : bytes_(std::move(bytes)), serial_(serial) {}
+  MemoryInput(MemoryPlatform& platform, std::string path, std::string bytes, uint64_t serial)
+      : platform_(platform), path_(std::move(path)), bytes_(std::move(bytes)), serial_(serial) {}
   uint64_t Size() const override { return bytes_.size(); }
   Status ReadAt(uint64_t offset, std::span<uint8_t> out) override {
+    read_error_ = platform_.TakeRead(path_, offset, out.size());
+    if (!read_error_.empty()) return Status::Failed;
     if (offset > bytes_.size() || out.size() > bytes_.size() - offset) return Status::Failed;
     if (!out.empty()) std::memcpy(out.data(), bytes_.data() + offset, out.size());
     return Status::Ok;
   }
+  std::string ReadError() const override { return read_error_; }
   bool Unchanged() override { return true; }
   FileIdentity Identity() const override { return {0, serial_}; }
 
  private:
+  MemoryPlatform& platform_;
+  std::string path_;
   std::string bytes_;
   uint64_t serial_;
+  std::string read_error_;
 };
 
 class MemoryOutput : public OutputFile {
@@ -204,9 +212,16 @@ std::string MemoryPlatform::QuoteArgument(const std::string& argument) const {
   return "'" + argument + "'";
 }
 
-Status MemoryPlatform::ReadWholeFile(const std::string& path, std::vector<uint8_t>& out) {
+Status MemoryPlatform::ReadWholeFile(const std::string& path, std::vector<uint8_t>& out,
+                                     std::string* why) {
+  out.clear();
   auto found = files.find(Full(path));
   if (found == files.end()) return Status::Failed;
+  std::string fault = TakeRead(found->first, 0, found->second.size());
+  if (!fault.empty()) {
+    if (why != nullptr) *why = fault;
+    return Status::Failed;
+  }
   out.assign(found->second.begin(), found->second.end());
   return Status::Ok;
 }
@@ -214,7 +229,21 @@ Status MemoryPlatform::ReadWholeFile(const std::string& path, std::vector<uint8_
 std::unique_ptr<InputFile> MemoryPlatform::OpenInput(const std::string& path) {
   auto found = files.find(Full(path));
   if (found == files.end()) return nullptr;
-  return std::make_unique<MemoryInput>(found->second, serials[found->first]);
+  return std::make_unique<MemoryInput>(*this, found->first, found->second, serials[found->first]);
+}
+
+void MemoryPlatform::AddReadFault(const std::string& path, uint64_t offset, std::string reason,
+                                  int skip) {
+  read_faults[Full(path)] = {offset, std::move(reason), skip};
+}
+
+std::string MemoryPlatform::TakeRead(const std::string& normal, uint64_t offset, uint64_t length) {
+  auto fault = read_faults.find(normal);
+  bool hits = fault != read_faults.end() && fault->second.Offset >= offset &&
+              fault->second.Offset - offset < length;
+  bool fails = hits && fault->second.Skip-- <= 0;
+  reads.push_back({normal, offset, length, fails});
+  return fails ? fault->second.Reason : std::string();
 }
 
 std::optional<FileIdentity> MemoryPlatform::IdentityOf(const std::string& path) {

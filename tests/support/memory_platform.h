@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -27,10 +28,12 @@ class MemoryPlatform : public Platform {
   int RunCommand(const std::string& command_line, const std::string& folder,
                  const CommandOutputSink* capture) override;
   std::string QuoteArgument(const std::string& argument) const override;
-  Status ReadWholeFile(const std::string& path, std::vector<uint8_t>& out) override;
+  Status ReadWholeFile(const std::string& path, std::vector<uint8_t>& out,
+                       std::string* why = nullptr) override;
   std::unique_ptr<InputFile> OpenInput(const std::string& path) override;
   std::unique_ptr<OutputFile> CreateOutput(const std::string& path,
                                            uint64_t size = kUnknownOutputSize) override;
+  std::optional<uint64_t> FreeSpace(const std::string&) override { return free_space; }
   std::optional<FileIdentity> IdentityOf(const std::string& path) override;
   std::string Explain(const std::string& path) override;
   std::string LastError() const override { return last_error_; }
@@ -65,6 +68,30 @@ class MemoryPlatform : public Platform {
   uint64_t output_budget = std::numeric_limits<uint64_t>::max();
   uint64_t output_used = 0;
   int open_outputs = 0;  // outputs created and not yet gone: their new files are still there
+  std::optional<uint64_t> free_space;  // what FreeSpace says of every folder
+
+  // A file whose reads fail like a bad sector: each read that takes in the byte at Offset
+  // fails with Reason as the system's words, once Skip such reads have gone through.
+  struct ReadFault {
+    uint64_t Offset = 0;
+    std::string Reason;
+    int Skip = 0;
+  };
+  std::map<std::string, ReadFault> read_faults;  // by normal full path
+  // Makes the reads of a file (a relative path is taken against the start folder) fail.
+  void AddReadFault(const std::string& path, uint64_t offset,
+                    std::string reason = "Input/output error", int skip = 0);
+  // One read of a file's bytes: a ReadAt, the reading side of a copy, or a whole-file read.
+  struct Read {
+    std::string Path;  // normal full path
+    uint64_t Offset;
+    uint64_t Length;
+    bool Failed;  // by a read fault
+  };
+  std::vector<Read> reads;  // every read, in order
+  // Logs a read of length bytes from offset of the file at normal and applies its fault: the
+  // fault's reason when the read fails by it, else empty.
+  std::string TakeRead(const std::string& normal, uint64_t offset, uint64_t length);
 
  private:
   std::string Full(const std::string& path) const;

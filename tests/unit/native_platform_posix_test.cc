@@ -1,6 +1,7 @@
 // The POSIX backend on the real disk: what may be read and replaced (special files, links,
 // modes, long names), and how a file changed or replaced by another program is seen.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/time.h>
@@ -8,11 +9,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <span>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -20,6 +25,7 @@
 #include "engine/engine.h"
 #include "engine/messages.h"
 #include "engine/output.h"
+#include "engine/patch_stream.h"
 #include "platform/native_platform.h"
 #include "support/temp_dir.h"
 #include "support/test_front_end.h"
@@ -458,6 +464,146 @@ INSTANTIATE_TEST_SUITE_P(Commands, ChangeDuringCopyTest,
                                                             "LoadFile game.bin\n"
                                                             "Extract 0 4096 out.bin\n"}),
                          [](const auto& row) { return row.param.Name; });
+
+// A read that fails gives the system's reason; one that finds the file ended early (it is
+// shorter than it was) gives none. /proc/self/mem fails a read of an address not mapped.
+TEST(PosixPlatformTest, AFailedReadTellsTheSystemsReason) {
+  NativePlatform platform;
+  auto memory = platform.OpenInput("/proc/self/mem");
+  if (!memory) GTEST_SKIP() << "no /proc/self/mem here";
+  std::vector<uint8_t> bytes(16);
+  ASSERT_TRUE(Failed(memory->ReadAt(0, bytes)));
+  EXPECT_EQ(memory->ReadError(), "Input/output error");
+  uint8_t mapped[16] = {1, 2, 3};
+  ASSERT_FALSE(Failed(memory->ReadAt(reinterpret_cast<uintptr_t>(mapped), bytes)));
+  EXPECT_EQ(memory->ReadError(), "");
+  EXPECT_EQ(bytes[2], 3);
+
+  TempDir dir;
+  dir.Write("short.bin", "abc");
+  auto file = platform.OpenInput(dir / "short.bin");
+  ASSERT_TRUE(file);
+  EXPECT_TRUE(Failed(file->ReadAt(2, std::span<uint8_t>(bytes).first(4))));
+  EXPECT_EQ(file->ReadError(), "");
+}
+
+// The read side of a copy that fails is told on the source, and the output knows nothing of it.
+TEST(PosixPlatformTest, ACopyWhoseSourceFailsTellsTheSourcesReason) {
+  NativePlatform platform;
+  auto memory = platform.OpenInput("/proc/self/mem");
+  if (!memory) GTEST_SKIP() << "no /proc/self/mem here";
+  TempDir dir;
+  auto out = platform.CreateOutput(dir / "out.bin", 16);
+  ASSERT_TRUE(out);
+  EXPECT_TRUE(Failed(out->CopyFrom(*memory, 0, 16)));
+  EXPECT_EQ(memory->ReadError(), "Input/output error");
+}
+
+// A file on the system's own file systems that gives an error when it is read: Copy says what
+// the system said, where the kernel's copy alone would read like a full disk.
+TEST(PosixPlatformTest, CopyOfAFileThatFailsToReadSaysWhy) {
+  const std::string source = "/sys/class/net/lo/speed";  // no speed for the loopback device
+  int fd = open(source.c_str(), O_RDONLY);
+  if (fd < 0) GTEST_SKIP() << "no " << source << " here";
+  char byte;
+  ssize_t got = read(fd, &byte, 1);
+  int error = errno;
+  close(fd);
+  if (got >= 0) GTEST_SKIP() << source << " can be read here";
+  TempDir dir;
+  NativePlatform platform;
+  TestFrontEnd front;
+  Engine engine(front, platform);
+  dir.Write("out.bin", "before");
+  dir.Write("batch.txt", "Copy '" + source + "' out.bin\nPrint no\n");
+  EXPECT_EQ(engine.RunBatchFile(dir / "batch.txt"), 1);
+  EXPECT_EQ(front.output, Format(msg::kCantReadFile, source.c_str(), std::strerror(error)));
+  EXPECT_EQ(dir.Read("out.bin"), "before");
+  EXPECT_TRUE(Leftovers(dir).empty());
+}
+
+// A write that fails in the kernel's copy (past the file size limit) is the output's failure,
+// not the source's.
+TEST(PosixPlatformTest, AWriteThatFailsInTheKernelsCopyIsNoReadError) {
+  TempDir dir;
+  NativePlatform platform;
+  TestFrontEnd front;
+  Engine engine(front, platform);
+  dir.Write("game.bin", std::string(size_t{1} << 20, 'A'));
+  dir.Write("batch.txt", "Copy game.bin out.bin\nPrint no\n");
+  struct rlimit before;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+  struct rlimit limited = before;
+  limited.rlim_cur = 64 << 10;
+  auto* old_handler = signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  int status = engine.RunBatchFile(dir / "batch.txt");
+  setrlimit(RLIMIT_FSIZE, &before);
+  signal(SIGXFSZ, old_handler);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(front.output, Format("%s\n%s\n", Format(msg::kCantWriteFile, "out.bin").c_str(),
+                                 msg::kDiskMayBeFull));
+  EXPECT_FALSE(dir.Exists("out.bin"));
+  EXPECT_TRUE(Leftovers(dir).empty());
+}
+
+// A number of the BPS format.
+void PutBpsNumber(std::string& bytes, uint64_t value) {
+  for (;;) {
+    uint8_t group = value & 0x7F;
+    value >>= 7;
+    if (value == 0) {
+      bytes.push_back(static_cast<char>(0x80 | group));
+      return;
+    }
+    bytes.push_back(static_cast<char>(group));
+    --value;
+  }
+}
+
+void PutCrc(std::string& bytes, const std::string& of) {
+  uint32_t crc =
+      Crc32(0, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(of.data()), of.size()));
+  for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>(crc >> (8 * i)));
+}
+
+// A patch of a few bytes whose actions make more than any disk holds: refused with the free
+// space of the target's folder, before a byte is written.
+TEST(PosixPlatformTest, APatchLargerThanTheFreeSpaceIsRefused) {
+  TempDir dir;
+  NativePlatform platform;
+  ASSERT_TRUE(platform.FreeSpace(dir / "out.bin").has_value());
+  const uint64_t huge = uint64_t{1} << 60;
+  const std::string source = "abcdefgh";
+  std::string patch = "BPS1";
+  PutBpsNumber(patch, source.size());
+  PutBpsNumber(patch, huge);
+  PutBpsNumber(patch, 0);
+  PutBpsNumber(patch, 1);  // a TargetRead of one byte
+  patch += 'x';
+  PutBpsNumber(patch, (huge - 2) << 2 | 3);  // a TargetCopy of the rest, from that byte
+  PutBpsNumber(patch, 0);
+  PutCrc(patch, source);
+  PutCrc(patch, "x");
+  PutCrc(patch, patch);
+  dir.Write("p.bps", patch);
+  dir.Write("game.bin", source);
+  dir.Write("out.bin", "before");
+  dir.Write("batch.txt", "ApplyPatch p.bps game.bin out.bin\nPrint no\n");
+  TestFrontEnd front;
+  Engine engine(front, platform);
+  EXPECT_EQ(engine.RunBatchFile(dir / "batch.txt"), 1);
+  EXPECT_EQ(front.output.rfind("Can't apply patch p.bps: the file it makes has " +
+                                   std::to_string(huge) + " bytes, but only ",
+                               0),
+            0u)
+      << front.output;
+  EXPECT_NE(front.output.find(" bytes are free where out.bin goes; nothing was written\n"),
+            std::string::npos)
+      << front.output;
+  EXPECT_EQ(dir.Read("out.bin"), "before");
+  EXPECT_TRUE(Leftovers(dir).empty());
+}
 
 }  // namespace
 }  // namespace varnoke

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 
 #include <string>
 #include <vector>
@@ -165,6 +166,20 @@ TEST(Win32PlatformTest, FilesPastFourGibibytesHaveTheirWholeSizeAndOffsets) {
   EXPECT_EQ(tail, Bytes("end"));
   std::vector<uint8_t> past(4);
   EXPECT_TRUE(Failed(input->ReadAt(size - 3, past)));  // a short read fails
+  EXPECT_EQ(input->ReadError(), "");  // with no reason of the system's: the file ended
+}
+
+// The free space where a file goes, also for a path past the classic limit.
+TEST(Win32PlatformTest, TheFreeSpaceWhereAFileGoesIsKnown) {
+  TempDir dir;
+  NativePlatform platform;
+  std::optional<uint64_t> free = platform.FreeSpace(dir / "out.bin");
+  ASSERT_TRUE(free.has_value());
+  EXPECT_GT(*free, 0u);
+  std::string folder = dir.path() + "\\" + std::string(200, 'f');
+  ASSERT_FALSE(Failed(platform.MakeDirectory(folder)));
+  std::optional<uint64_t> deep = platform.FreeSpace(folder + "\\" + std::string(100, 'o'));
+  EXPECT_TRUE(deep.has_value());
 }
 
 // Paths past the classic 260-character limit: folders, files and the replacing rename.

@@ -92,8 +92,11 @@ std::optional<std::string> DecodeIps(const std::string& patch, std::string file,
       bytes = patch.substr(at, size);
       at += size;
     }
-    if (file.size() < offset + bytes.size()) file.resize(offset + bytes.size(), '\0');
-    file.replace(offset, bytes.size(), bytes);
+    // A run of length 0 writes no byte, so it lengthens nothing.
+    if (!bytes.empty() && file.size() < offset + bytes.size()) {
+      file.resize(offset + bytes.size(), '\0');
+    }
+    if (!bytes.empty()) file.replace(offset, bytes.size(), bytes);
   }
 }
 
@@ -462,15 +465,15 @@ std::vector<RefusedCase> ApplyRefusedCases() {
            .Finish("something else"),
        msg::kPatchWrongResult, ""},
       {"a BPS patch that reads past the target's size",
-       BpsBuilder(kSource, 4).SourceRead(2).TargetRead("XYZ").Finish("abXY"), msg::kPatchDamaged,
-       ""},
+       BpsBuilder(kSource, 4).SourceRead(2).TargetRead("XYZ").Finish("abXY"),
+       Format(msg::kPatchSizeDisagrees, "%s", 4ull, 5ull), ""},
       {"a BPS patch whose TargetCopy reaches ahead",
        BpsBuilder(kSource, 4).TargetRead("ab").TargetCopy(2, 5).Finish("abab"), msg::kPatchDamaged,
        ""},
       {"a BPS patch whose SourceCopy reaches before the source",
        BpsBuilder(kSource, 2).SourceCopy(2, -1).Finish("ab"), msg::kPatchDamaged, ""},
       {"a BPS patch that makes too little", BpsBuilder(kSource, 4).SourceRead(2).Finish("abcd"),
-       msg::kPatchDamaged, ""},
+       Format(msg::kPatchSizeDisagrees, "%s", 4ull, 2ull), ""},
       {"an IPS patch without its end marker", ips.substr(0, ips.size() - 3), msg::kPatchDamaged,
        ""},
       {"an IPS patch cut inside a record", ips.substr(0, 13), msg::kPatchDamaged, ""},
@@ -512,6 +515,82 @@ TEST_F(PatchTest, TheWellFormedPatchesOfTheRefusedCasesApply) {
     EXPECT_EQ(dir_.Read("out.bin"), kTarget);
   }
 }
+
+// Patches whose file can't be right, or can't fit where it goes: refused before a byte is
+// written, however many the patch claims. The patch code's blocks are small here, so that
+// an applier that found out only later would have written some.
+struct BeforeWritingCase {
+  const char* Name;
+  std::string Patch;  // applied to kSource
+  std::optional<uint64_t> FreeSpace;
+  std::string Output;                 // the message, with %s for the patch
+  std::optional<std::string> Result;  // the file made, for a patch that is applied
+};
+
+constexpr uint64_t kTwoGiB = uint64_t{1} << 31;
+
+std::vector<BeforeWritingCase> BeforeWritingCases() {
+  const std::string head = Counting(8192, 11);
+  const uint64_t made = head.size() + 4;
+  std::string ips_far = std::string("PATCH") + std::string("\xFF\xFF\xF0\x00\x01Z", 6) + "EOF";
+  std::string ips_cut = std::string("PATCH") + std::string("\x20\x00\x00\x00\x01Z", 6) + "EOF" +
+                        std::string("\x00\x00\x64", 3);
+  return {
+      {"a BPS patch that claims 2 GiB and makes 8 KiB",
+       BpsBuilder(kSource, kTwoGiB).TargetRead(head).Finish("x"), std::nullopt,
+       Format(msg::kPatchSizeDisagrees, "%s", 2147483648ull, 8192ull), std::nullopt},
+      {"a BPS patch whose actions make more than it claims",
+       BpsBuilder(kSource, made - 1).TargetRead(head).TargetRead("wxyz").Finish("x"), std::nullopt,
+       Format(msg::kPatchSizeDisagrees, "%s", 8195ull, 8196ull), std::nullopt},
+      {"a BPS patch whose TargetCopy reaches ahead after 8 KiB",
+       BpsBuilder(kSource, made).TargetRead(head).TargetCopy(4, 9000).Finish("x"), std::nullopt,
+       msg::kPatchDamaged, std::nullopt},
+      {"a BPS patch whose SourceRead reaches past the source after 8 KiB",
+       BpsBuilder(kSource, made).TargetRead(head).SourceRead(4).Finish("x"), std::nullopt,
+       msg::kPatchDamaged, std::nullopt},
+      {"a BPS patch whose SourceCopy reaches past the source after 8 KiB",
+       BpsBuilder(kSource, made).TargetRead(head).SourceCopy(4, 14).Finish("x"), std::nullopt,
+       msg::kPatchDamaged, std::nullopt},
+      // A few bytes that make 2 GiB, all copied from the first: right but for the CRC, which
+      // only the written file could show.
+      {"a short BPS patch that makes 2 GiB, more than the free space",
+       BpsBuilder(kSource, kTwoGiB).TargetRead("x").TargetCopy(kTwoGiB - 1, 0).Finish("x"),
+       uint64_t{1} << 20, Format(msg::kPatchNoRoom, "%s", 2147483648ull, 1048576ull, "out.bin"),
+       std::nullopt},
+      {"an IPS patch with a record far past the end, more than the free space", ips_far,
+       uint64_t{1} << 20, Format(msg::kPatchNoRoom, "%s", 16777201ull, 1048576ull, "out.bin"),
+       std::nullopt},
+      {"an IPS patch whose length cuts its file below the free space", ips_cut, uint64_t{1} << 20,
+       "", kSource + std::string(100 - kSource.size(), '\0')},
+      {"a patch whose file takes exactly the free space", GoodBps(), kTarget.size(), "", kTarget},
+  };
+}
+
+class BeforeWritingTest : public PatchTest,
+                          public ::testing::WithParamInterface<BeforeWritingCase> {};
+
+TEST_P(BeforeWritingTest, RefusesWhatCantBeRightOrCantFit) {
+  const BeforeWritingCase& param = GetParam();
+  engine_.StopCheckBlock = 4096;
+  platform_.output_budget = 4 * kMiB;  // an applier that goes ahead fails like a full disk
+  platform_.free_space = param.FreeSpace;
+  dir_.Write("patch.bin", param.Patch);
+  dir_.Write("game.bin", kSource);
+  dir_.Write("out.bin", "old");
+  EXPECT_EQ(Run("ApplyPatch patch.bin game.bin out.bin\nPrint after\n"), param.Result ? 0 : 1);
+  if (param.Result) {
+    EXPECT_EQ(front_.output, "after\n");
+    EXPECT_TRUE(dir_.Read("out.bin") == *param.Result);
+    return;
+  }
+  EXPECT_EQ(front_.output, Message(param.Output.c_str(), "patch.bin"));
+  EXPECT_EQ(platform_.output_used, 0u);
+  EXPECT_EQ(dir_.Read("out.bin"), "old");
+  EXPECT_EQ(platform_.open_outputs, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Patch, BeforeWritingTest, ::testing::ValuesIn(BeforeWritingCases()),
+                         testing::NameField());
 
 struct HandBuiltCase {
   const char* Name;
@@ -588,6 +667,25 @@ std::vector<HandBuiltCase> HandBuiltCases() {
                      "0z23"});
     cases.push_back({"IPS with a length at or past the result's", source,
                      std::string("PATCH") + "EOF" + std::string("\x00\x00\x20", 3), source});
+  }
+  {
+    // Runs of length 0: the first is the one the fuzzer found, where no record writes a byte
+    // and the bytes held for the records are none.
+    const std::string run0_at_start("\x00\x00\x00\x00\x00\x00\x00\x41", 8);
+    const std::string run0_far("\x00\x01\x00\x00\x00\x00\x00\x41", 8);
+    cases.push_back({"IPS run of length 0 where no record writes", "abc\n",
+                     "PATCH" + run0_at_start + "EOF", "abc\n"});
+    cases.push_back(
+        {"IPS run of length 0 on an empty original", "", "PATCH" + run0_at_start + "EOF", ""});
+    cases.push_back({"IPS run of length 0 past the end lengthens nothing", "abc\n",
+                     "PATCH" + run0_far + "EOF", "abc\n"});
+    cases.push_back({"IPS run of length 0 among records", "0123456789",
+                     std::string("PATCH") + std::string("\x00\x00\x02\x00\x01x", 6) + run0_far +
+                         std::string("\x00\x00\x0B\x00\x01"
+                                     "E",
+                                     6) +
+                         std::string("\x00\x00\x04\x00\x00\x00\x00\x41", 8) + "EOF",
+                     std::string("01x3456789\0E", 12)});
   }
   return cases;
 }

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,16 +31,25 @@ std::string Native(const std::string& path) {
   return ToSlashes(path);
 }
 
-bool ReadFully(int fd, uint8_t* data, size_t length, uint64_t offset) {
+// What ReadAtOffset gives when the file ends before the bytes asked for.
+constexpr int kEndedEarly = -1;
+
+// Reads exactly length bytes from offset: 0, the system's error number, or kEndedEarly.
+int ReadAtOffset(int fd, uint8_t* data, size_t length, uint64_t offset) {
   while (length > 0) {
     ssize_t got = pread(fd, data, length, static_cast<off_t>(offset));
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
+    if (got < 0) return errno;
+    if (got == 0) return kEndedEarly;
     data += got;
     length -= static_cast<size_t>(got);
     offset += static_cast<uint64_t>(got);
   }
-  return true;
+  return 0;
+}
+
+bool ReadFully(int fd, uint8_t* data, size_t length, uint64_t offset) {
+  return ReadAtOffset(fd, data, length, offset) == 0;
 }
 
 bool WriteFully(int fd, const uint8_t* data, size_t length) {
@@ -59,8 +69,14 @@ class PosixInputFile : public InputFile {
   ~PosixInputFile() override { close(fd_); }
   uint64_t Size() const override { return static_cast<uint64_t>(stat_.st_size); }
   Status ReadAt(uint64_t offset, std::span<uint8_t> out) override {
-    return StatusOf(ReadFully(fd_, out.data(), out.size(), offset));
+    NoteRead(ReadAtOffset(fd_, out.data(), out.size(), offset));
+    return StatusOf(read_error_ == 0);
   }
+  std::string ReadError() const override {
+    return read_error_ > 0 ? std::strerror(read_error_) : std::string();
+  }
+  // Takes the outcome of a read of the file (ReadAtOffset's), also one made by a copy.
+  void NoteRead(int outcome) { read_error_ = outcome; }
   // A change that keeps the size and puts the modification time back (cp -p, touch -d) still
   // moves the change time. So does a new link or the last name going (another file renamed
   // over this one, as Varnoke's own outputs do): that changes no byte, and is let pass.
@@ -85,6 +101,7 @@ class PosixInputFile : public InputFile {
 
   int fd_;
   struct stat stat_;
+  int read_error_ = 0;  // the last read's outcome, as ReadAtOffset gives it
 };
 
 // A new name beside the target: ".varnoke-" and six letters or digits, different on every call.
@@ -155,7 +172,7 @@ class PosixOutputFile : public OutputFile {
   Status CopyFrom(InputFile& source, uint64_t offset, uint64_t length) override {
     if (failed_) return Status::Failed;
     if (auto* posix = dynamic_cast<PosixInputFile*>(&source)) {
-      failed_ = !KernelCopy(posix->fd(), offset, length);
+      failed_ = !KernelCopy(*posix, offset, length);
     } else {
       failed_ = !BufferCopy(source, offset, length);
     }
@@ -227,26 +244,28 @@ class PosixOutputFile : public OutputFile {
     return rename(temp_.c_str(), target_.c_str()) == 0;
   }
 
-  bool KernelCopy(int in, uint64_t offset, uint64_t length) {
+  // The kernel's copy fails alike for either file (EIO), and some file systems copy nothing
+  // (0) where they can't: the rest then goes through memory, which also tells a failed read
+  // of the source (noted on it) from a failed write.
+  bool KernelCopy(PosixInputFile& in, uint64_t offset, uint64_t length) {
+    in.NoteRead(0);
     loff_t in_offset = static_cast<loff_t>(offset);
     while (length > 0) {
       size_t chunk = length > (1u << 30) ? (1u << 30) : static_cast<size_t>(length);
-      ssize_t done = copy_file_range(in, &in_offset, fd_, nullptr, chunk, 0);
+      ssize_t done = copy_file_range(in.fd(), &in_offset, fd_, nullptr, chunk, 0);
       if (done < 0 && errno == EINTR) continue;
-      if (done < 0 &&
-          (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
-        return BufferCopyFd(in, static_cast<uint64_t>(in_offset), length);
-      }
-      if (done <= 0) return false;
+      if (done <= 0) return BufferCopyFd(in, static_cast<uint64_t>(in_offset), length);
       length -= static_cast<uint64_t>(done);
     }
     return true;
   }
-  bool BufferCopyFd(int in, uint64_t offset, uint64_t length) {
+  bool BufferCopyFd(PosixInputFile& in, uint64_t offset, uint64_t length) {
     AlignedBlock block(std::min<uint64_t>(length, 1u << 20));
     while (length > 0) {
       size_t chunk = std::min<uint64_t>(length, block.size());
-      if (!ReadFully(in, block.data(), chunk, offset)) return false;
+      int read = ReadAtOffset(in.fd(), block.data(), chunk, offset);
+      in.NoteRead(read);
+      if (read != 0) return false;
       if (!WriteFully(fd_, block.data(), chunk)) return false;
       offset += chunk;
       length -= chunk;
@@ -458,6 +477,20 @@ std::unique_ptr<InputFile> NativePlatform::OpenInput(const std::string& path) {
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return std::make_unique<PosixInputFile>(fd, st);
+}
+
+std::optional<uint64_t> NativePlatform::FreeSpace(const std::string& path) {
+  std::string target = Native(path);
+  struct stat st;
+  bool exists = false;
+  if (!FollowLinks(target, exists, st)) return std::nullopt;
+  size_t slash = target.rfind('/');
+  std::string folder = slash == std::string::npos ? "."
+                       : slash == 0               ? "/"
+                                                  : target.substr(0, slash);
+  struct statvfs fs;
+  if (statvfs(folder.c_str(), &fs) != 0) return std::nullopt;
+  return uint64_t{fs.f_bavail} * fs.f_frsize;
 }
 
 std::optional<FileIdentity> NativePlatform::IdentityOf(const std::string& path) {

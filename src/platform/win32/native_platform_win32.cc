@@ -43,20 +43,30 @@ class HandleCloser {
   HANDLE handle_;
 };
 
-bool ReadFully(HANDLE file, uint8_t* data, size_t length, uint64_t offset) {
+// Reads exactly length bytes from offset: ERROR_SUCCESS, the system's error code, or
+// ERROR_HANDLE_EOF when the file ends before them.
+DWORD ReadAtOffset(HANDLE file, uint8_t* data, size_t length, uint64_t offset) {
   while (length > 0) {
     DWORD chunk = static_cast<DWORD>(std::min<size_t>(length, kMaxTransfer));
     OVERLAPPED at{};
     at.Offset = static_cast<DWORD>(offset);
     at.OffsetHigh = static_cast<DWORD>(offset >> 32);
     DWORD got = 0;
-    if (!ReadFile(file, data, chunk, &got, &at) || got == 0) return false;
+    if (!ReadFile(file, data, chunk, &got, &at)) return GetLastError();
+    if (got == 0) return ERROR_HANDLE_EOF;
     data += got;
     length -= got;
     offset += got;
   }
-  return true;
+  return ERROR_SUCCESS;
 }
+
+bool ReadFully(HANDLE file, uint8_t* data, size_t length, uint64_t offset) {
+  return ReadAtOffset(file, data, length, offset) == ERROR_SUCCESS;
+}
+
+// The system's text for an error number (further down).
+std::string SystemMessage(DWORD error);
 
 bool WriteFully(HANDLE file, const uint8_t* data, size_t length) {
   while (length > 0) {
@@ -203,7 +213,13 @@ class Win32InputFile : public InputFile {
     return (uint64_t{info_.nFileSizeHigh} << 32) | info_.nFileSizeLow;
   }
   Status ReadAt(uint64_t offset, std::span<uint8_t> out) override {
-    return StatusOf(ReadFully(file_, out.data(), out.size(), offset));
+    read_error_ = ReadAtOffset(file_, out.data(), out.size(), offset);
+    return StatusOf(read_error_ == ERROR_SUCCESS);
+  }
+  // A file that ends early has changed: the system's words for that would mislead.
+  std::string ReadError() const override {
+    if (read_error_ == ERROR_SUCCESS || read_error_ == ERROR_HANDLE_EOF) return {};
+    return SystemMessage(read_error_);
   }
   // A change that keeps the size and puts the last-write time back still moves the change
   // time. So does this program's own move of the open file aside when it replaces it: that
@@ -227,6 +243,7 @@ class Win32InputFile : public InputFile {
   HANDLE file_;
   BY_HANDLE_FILE_INFORMATION info_;
   int64_t change_time_;
+  DWORD read_error_ = ERROR_SUCCESS;  // the last read's outcome, as ReadAtOffset gives it
 };
 
 class Win32OutputFile : public OutputFile {
@@ -506,6 +523,17 @@ std::unique_ptr<InputFile> NativePlatform::OpenInput(const std::string& path) {
     return nullptr;
   }
   return std::make_unique<Win32InputFile>(file, info);
+}
+
+std::optional<uint64_t> NativePlatform::FreeSpace(const std::string& path) {
+  std::wstring target = FilePathW(path);
+  size_t slash = target.find_last_of(L"\\/");
+  if (slash == std::wstring::npos) return std::nullopt;
+  ULARGE_INTEGER available;  // to this user, within any quota
+  if (!GetDiskFreeSpaceExW(target.substr(0, slash + 1).c_str(), &available, nullptr, nullptr)) {
+    return std::nullopt;
+  }
+  return available.QuadPart;
 }
 
 std::optional<FileIdentity> NativePlatform::IdentityOf(const std::string& path) {
