@@ -62,6 +62,33 @@ TEST(Win32PlatformTest, ReplacesAFileThatIsStillOpenAndTheOpenFileKeepsItsBytes)
   EXPECT_TRUE(Leftovers(dir).empty());
 }
 
+// Reads go from the file pointer on where they can: reads at any offset, in any order, between
+// copies of the same input, give the file's bytes.
+TEST(Win32PlatformTest, ReadsAtAnyOffsetInAnyOrder) {
+  TempDir dir;
+  NativePlatform platform;
+  std::string bytes;
+  for (int i = 0; i < 300000; ++i) bytes.push_back(static_cast<char>(i * 7 + i / 256));
+  dir.Write("game.bin", bytes);
+  auto input = platform.OpenInput(dir / "game.bin");
+  ASSERT_TRUE(input);
+  auto out = platform.CreateOutput(dir / "copy.bin");
+  ASSERT_TRUE(out);
+  const std::pair<uint64_t, size_t> reads[] = {{100, 50},        {0, 10},     {10, 20},
+                                               {299990, 10},     {150000, 1}, {150001, 149999},
+                                               {131072, 131072}, {5, 1}};
+  for (const auto& [offset, length] : reads) {
+    std::vector<uint8_t> got(length);
+    ASSERT_FALSE(Failed(input->ReadAt(offset, got))) << offset;
+    EXPECT_EQ(std::string(got.begin(), got.end()), bytes.substr(offset, length)) << offset;
+    ASSERT_FALSE(Failed(out->CopyFrom(*input, offset, length))) << offset;
+  }
+  ASSERT_FALSE(Failed(out->Commit()));
+  std::string expected;
+  for (const auto& [offset, length] : reads) expected += bytes.substr(offset, length);
+  EXPECT_EQ(dir.Read("copy.bin"), expected);
+}
+
 // Sets the replace's step hook for one test and takes it away again.
 class StepHook {
  public:

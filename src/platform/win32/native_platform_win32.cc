@@ -27,8 +27,10 @@ namespace {
 constexpr DWORD kMaxTransfer = DWORD{1} << 30;
 // The longest file name the file systems take, in UTF-16 units.
 constexpr size_t kMaxNameUnits = 255;
-// Copies between files go in blocks of this size.
-constexpr size_t kCopyBlock = size_t{4} << 20;
+// Copies between files go through a block of this size: small enough to stay in the
+// processor's cache between the read and the write (a block of megabytes makes the copy up to
+// twice as slow), large enough that the calls cost little.
+constexpr size_t kCopyBlock = size_t{128} << 10;
 // Why a target is refused that another program holds open where no rename can replace it whole.
 constexpr char kHeldElsewhere[] =
     "another program has it open: close it there, then run this again";
@@ -48,6 +50,19 @@ class HandleCloser {
  private:
   HANDLE handle_;
 };
+
+// Reads from the file pointer on; a read at an offset through an OVERLAPPED costs Wine a call
+// to its server each time, which makes small blocks slow.
+bool ReadOn(HANDLE file, uint8_t* data, size_t length) {
+  while (length > 0) {
+    DWORD chunk = static_cast<DWORD>(std::min<size_t>(length, kMaxTransfer));
+    DWORD got = 0;
+    if (!ReadFile(file, data, chunk, &got, nullptr) || got == 0) return false;
+    data += got;
+    length -= got;
+  }
+  return true;
+}
 
 bool ReadFully(HANDLE file, uint8_t* data, size_t length, uint64_t offset) {
   while (length > 0) {
@@ -268,7 +283,14 @@ class Win32InputFile : public InputFile {
   Status ReadAt(uint64_t offset, std::span<uint8_t> out) override {
     std::lock_guard<std::mutex> hold(lock_);
     if (file_ == INVALID_HANDLE_VALUE) return Status::Failed;
-    return StatusOf(ReadFully(file_, out.data(), out.size(), offset));
+    if (position_ != offset) {
+      LARGE_INTEGER to;
+      to.QuadPart = static_cast<LONGLONG>(offset);
+      if (!SetFilePointerEx(file_, to, nullptr, FILE_BEGIN)) return Status::Failed;
+    }
+    bool read = ReadOn(file_, out.data(), out.size());
+    position_ = read ? offset + out.size() : kUnknownPosition;
+    return StatusOf(read);
   }
   bool Unchanged() override {
     std::lock_guard<std::mutex> hold(lock_);
@@ -287,6 +309,7 @@ class Win32InputFile : public InputFile {
   void Close() {
     if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
     file_ = INVALID_HANDLE_VALUE;
+    position_ = kUnknownPosition;
   }
   void Reopen(const std::wstring& name) {
     if (name.empty()) return;
@@ -306,6 +329,8 @@ class Win32InputFile : public InputFile {
   }
 
  private:
+  static constexpr uint64_t kUnknownPosition = UINT64_MAX;
+
   // A change that keeps the size and puts the last-write time back still moves the change
   // time.
   bool UnchangedHeld() {
@@ -316,10 +341,11 @@ class Win32InputFile : public InputFile {
            ChangeTimeOf(file_) == change_time_;
   }
 
-  std::mutex lock_;  // the handle: an output's replace may swap it
+  std::mutex lock_;  // the handle and the file pointer: an output's replace may swap them
   HANDLE file_;
   BY_HANDLE_FILE_INFORMATION info_;
   int64_t change_time_;
+  uint64_t position_ = 0;  // where the file pointer is, or kUnknownPosition
   bool unchanged_before_ = false;
 };
 
@@ -485,10 +511,10 @@ class Win32OutputFile : public OutputFile {
   }
   Status CopyFrom(InputFile& source, uint64_t offset, uint64_t length) override {
     if (failed_) return Status::Failed;
-    std::vector<uint8_t> block(static_cast<size_t>(std::min<uint64_t>(length, kCopyBlock)));
+    block_.resize(static_cast<size_t>(std::min<uint64_t>(length, kCopyBlock)));
     while (length > 0 && !failed_) {
-      size_t chunk = static_cast<size_t>(std::min<uint64_t>(length, block.size()));
-      std::span<uint8_t> part(block.data(), chunk);
+      size_t chunk = static_cast<size_t>(std::min<uint64_t>(length, block_.size()));
+      std::span<uint8_t> part(block_.data(), chunk);
       failed_ = Failed(source.ReadAt(offset, part)) || !WriteFully(file_, part.data(), chunk);
       offset += chunk;
       length -= chunk;
@@ -558,6 +584,7 @@ class Win32OutputFile : public OutputFile {
   bool replacing_;
   bool failed_ = false;
   bool committed_ = false;
+  std::vector<uint8_t> block_;  // CopyFrom's
 };
 
 // The command interpreter: COMSPEC, else CMD.EXE found the way the system finds a program.
