@@ -209,7 +209,7 @@ class Watch {
     CloseHandle(none);
     if (!started) return false;
     std::wstring target = Path(L"dst.bin");
-    for (unsigned look = 0; WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT; ++look) {
+    while (WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT) {
       bool there = GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES;
       bool now = !there;
       if (there && kill == Kill::WhenTheNewFileAppears) {
