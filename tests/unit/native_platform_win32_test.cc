@@ -4,14 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cwchar>
 #include <filesystem>
+#include <functional>
 #include <optional>
-
 #include <string>
 #include <vector>
 
 #include "platform/native_platform.h"
+#include "platform/win32/replace_steps.h"
 #include "support/temp_dir.h"
+#include "support/test_names.h"
 
 namespace varnoke {
 namespace {
@@ -30,7 +33,7 @@ Status WriteFile(NativePlatform& platform, const std::string& path, const std::s
   return out->Commit();
 }
 
-// Names in the folder that an output left behind (its new file or the moved-aside old one).
+// Names in the folder that an output left behind (its new file or the old file's second name).
 std::vector<std::string> Leftovers(const TempDir& dir) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
@@ -52,12 +55,270 @@ TEST(Win32PlatformTest, ReplacesAFileThatIsStillOpenAndTheOpenFileKeepsItsBytes)
   ASSERT_FALSE(Failed(loaded->ReadAt(0, back)));
   EXPECT_EQ(std::string(back.begin(), back.end()), "old bytes");
   EXPECT_TRUE(loaded->Unchanged());
-  // The move aside moved the open file's change time, and so did its delete: neither is a
+  // The old file's second name and its delete moved the open file's change time: neither is a
   // change, also once the new file is replaced again.
   ASSERT_FALSE(Failed(WriteFile(platform, dir / "game.bin", "newer")));
   EXPECT_TRUE(loaded->Unchanged());
   loaded.reset();
   EXPECT_TRUE(Leftovers(dir).empty());
+}
+
+// Reads go from the file pointer on where they can: reads at any offset, in any order, between
+// copies of the same input, give the file's bytes.
+TEST(Win32PlatformTest, ReadsAtAnyOffsetInAnyOrder) {
+  TempDir dir;
+  NativePlatform platform;
+  std::string bytes;
+  for (int i = 0; i < 300000; ++i) bytes.push_back(static_cast<char>(i * 7 + i / 256));
+  dir.Write("game.bin", bytes);
+  auto input = platform.OpenInput(dir / "game.bin");
+  ASSERT_TRUE(input);
+  auto out = platform.CreateOutput(dir / "copy.bin");
+  ASSERT_TRUE(out);
+  const std::pair<uint64_t, size_t> reads[] = {{100, 50},        {0, 10},     {10, 20},
+                                               {299990, 10},     {150000, 1}, {150001, 149999},
+                                               {131072, 131072}, {5, 1}};
+  for (const auto& [offset, length] : reads) {
+    std::vector<uint8_t> got(length);
+    ASSERT_FALSE(Failed(input->ReadAt(offset, got))) << offset;
+    EXPECT_EQ(std::string(got.begin(), got.end()), bytes.substr(offset, length)) << offset;
+    ASSERT_FALSE(Failed(out->CopyFrom(*input, offset, length))) << offset;
+  }
+  ASSERT_FALSE(Failed(out->Commit()));
+  std::string expected;
+  for (const auto& [offset, length] : reads) expected += bytes.substr(offset, length);
+  EXPECT_EQ(dir.Read("copy.bin"), expected);
+}
+
+// Sets the replace's step hook for one test and takes it away again.
+class StepHook {
+ public:
+  explicit StepHook(std::function<bool(ReplaceStep)> hook) { SetReplaceStepHook(std::move(hook)); }
+  ~StepHook() { SetReplaceStepHook({}); }
+};
+
+// True when the name holds one of the contents (read whole, then closed again).
+bool HoldsOneOf(const TempDir& dir, const std::string& name, const std::vector<std::string>& any) {
+  if (!dir.Exists(name)) return false;
+  std::string now = dir.Read(name);
+  for (const std::string& text : any) {
+    if (now == text) return true;
+  }
+  return false;
+}
+
+// A target open in this program (the loaded file, Copy's input) while an output replaces it,
+// on systems that lack one step or another: the target's name holds the old file or the whole
+// new one between every two steps, and the input keeps reading the old bytes wherever the old
+// file can be kept.
+struct OpenHereRow {
+  const char* Name;
+  bool PosixRename;    // the rename that replaces an open file is there (it is not on Wine)
+  bool HardLinks;      // the file system makes hard links (FAT does not)
+  bool RenameWorks;    // the plain rename works (another program may keep it from it)
+  bool Replaced;       // the target is the new file afterwards
+  bool KeepsOldBytes;  // the input still reads the old bytes afterwards
+};
+
+class OpenTargetTest : public ::testing::TestWithParam<OpenHereRow> {};
+
+TEST_P(OpenTargetTest, TheNameHoldsAWholeFileAtEveryStep) {
+  const OpenHereRow& row = GetParam();
+  TempDir dir;
+  NativePlatform platform;
+  const std::string old_bytes = "old bytes of the game";
+  const std::string new_bytes = "the new image";
+  dir.Write("game.bin", old_bytes);
+  auto input = platform.OpenInput(dir / "game.bin");
+  ASSERT_TRUE(input);
+  auto out = platform.CreateOutput(dir / "game.bin");
+  ASSERT_TRUE(out);
+  std::vector<uint8_t> bytes = Bytes(new_bytes);
+  ASSERT_FALSE(Failed(out->Write(bytes)));
+  int steps = 0;
+  int without_a_whole_file = 0;
+  {
+    StepHook hook([&](ReplaceStep step) {
+      ++steps;
+      if (!HoldsOneOf(dir, "game.bin", {old_bytes, new_bytes})) ++without_a_whole_file;
+      switch (step) {
+        case ReplaceStep::PosixRename:
+          return row.PosixRename;
+        case ReplaceStep::SecondName:
+          return row.HardLinks;
+        case ReplaceStep::Rename:
+          return row.RenameWorks;
+      }
+      return true;
+    });
+    EXPECT_EQ(Failed(out->Commit()), !row.Replaced);
+  }
+  EXPECT_GT(steps, 0);
+  EXPECT_EQ(without_a_whole_file, 0);
+  EXPECT_EQ(dir.Read("game.bin"), row.Replaced ? new_bytes : old_bytes);
+  std::vector<uint8_t> back(old_bytes.size() - 4);
+  EXPECT_EQ(!Failed(input->ReadAt(4, back)), row.KeepsOldBytes);
+  if (row.KeepsOldBytes) {
+    EXPECT_EQ(std::string(back.begin(), back.end()), old_bytes.substr(4));
+  }
+  EXPECT_EQ(input->Unchanged(), row.KeepsOldBytes);
+  out.reset();
+  input.reset();
+  EXPECT_TRUE(Leftovers(dir).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, OpenTargetTest,
+    ::testing::Values(
+        OpenHereRow{"the system's rename where it is there", true, true, true, true, true},
+        OpenHereRow{"a second name keeps the old file", false, true, true, true, true},
+        OpenHereRow{"without hard links the input reads as changed", false, false, true, true,
+                    false},
+        OpenHereRow{"a failed rename leaves the old file and the input", false, true, false, false,
+                    true},
+        OpenHereRow{"a failed rename without hard links", false, false, false, false, true}),
+    testing::NameField());
+
+// A target that another program holds open: refused at once where no rename can replace it
+// whole (the reason says so), and never a moment without a file at its name.
+struct HeldElsewhereRow {
+  const char* Name;
+  DWORD Sharing;           // how the other program shares the file
+  bool PosixRename;        // the rename that replaces an open file is there
+  bool OpenedAfterCreate;  // the other program opens it only while the output is written
+};
+
+class HeldElsewhereTest : public ::testing::TestWithParam<HeldElsewhereRow> {};
+
+TEST_P(HeldElsewhereTest, TheOldFileStays) {
+  const HeldElsewhereRow& row = GetParam();
+  TempDir dir;
+  NativePlatform platform;
+  dir.Write("game.bin", "the image an emulator runs");
+  std::wstring target = std::filesystem::path(dir / "game.bin").wstring();
+  auto hold = [&] {
+    return CreateFileW(target.c_str(), GENERIC_READ, row.Sharing, nullptr, OPEN_EXISTING, 0,
+                       nullptr);
+  };
+  HANDLE held = row.OpenedAfterCreate ? INVALID_HANDLE_VALUE : hold();
+  int without_a_whole_file = 0;
+  {
+    StepHook hook([&](ReplaceStep step) {
+      if (!HoldsOneOf(dir, "game.bin", {"the image an emulator runs", "new"})) {
+        ++without_a_whole_file;
+      }
+      return step != ReplaceStep::PosixRename || row.PosixRename;
+    });
+    auto out = platform.CreateOutput(dir / "game.bin");
+    if (row.OpenedAfterCreate) {
+      ASSERT_TRUE(out);
+      held = hold();
+      ASSERT_FALSE(Failed(out->Write(Bytes("new"))));
+      EXPECT_TRUE(Failed(out->Commit()));
+    } else {
+      EXPECT_EQ(out, nullptr);
+      EXPECT_EQ(platform.LastError(),
+                "another program has it open: close it there, then run this again");
+    }
+  }
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  CloseHandle(held);
+  EXPECT_EQ(without_a_whole_file, 0);
+  EXPECT_EQ(dir.Read("game.bin"), "the image an emulator runs");
+  EXPECT_TRUE(Leftovers(dir).empty());
+}
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, HeldElsewhereTest,
+    ::testing::Values(
+        HeldElsewhereRow{"sharing delete where no rename replaces an open file", kShareAll, false,
+                         false},
+        HeldElsewhereRow{"without delete sharing", FILE_SHARE_READ | FILE_SHARE_WRITE, true, false},
+        HeldElsewhereRow{"opened while the output is written", kShareAll, false, true}),
+    testing::NameField());
+
+// Where the system has the rename that replaces an open file (Windows 10 and later on NTFS),
+// a target that another program holds with delete sharing is replaced, and that program goes
+// on reading the old bytes.
+TEST(Win32PlatformTest, WhereOpenFilesCanBeReplacedAnotherProgramKeepsTheOldBytes) {
+  TempDir dir;
+  NativePlatform platform;
+  dir.Write("game.bin", "old bytes");
+  std::wstring target = std::filesystem::path(dir / "game.bin").wstring();
+  HANDLE held =
+      CreateFileW(target.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  auto out = platform.CreateOutput(dir / "game.bin");
+  if (!out) {
+    CloseHandle(held);
+    GTEST_SKIP() << "this system can't replace an open file (Wine): " << platform.LastError();
+  }
+  ASSERT_FALSE(Failed(out->Write(Bytes("new"))));
+  ASSERT_FALSE(Failed(out->Commit()));
+  EXPECT_EQ(dir.Read("game.bin"), "new");
+  char back[9] = {};
+  DWORD got = 0;
+  EXPECT_TRUE(ReadFile(held, back, sizeof back, &got, nullptr));
+  EXPECT_EQ(std::string(back, got), "old bytes");
+  CloseHandle(held);
+}
+
+// The start of this process as the names of its outputs' files give it.
+std::string ThisRun() {
+  FILETIME created, exited, kernel, user;
+  GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+  char text[64];
+  std::snprintf(
+      text, sizeof text, "%lx-%llx", static_cast<unsigned long>(GetCurrentProcessId()),
+      (static_cast<unsigned long long>(created.dwHighDateTime) << 32) | created.dwLowDateTime);
+  return text;
+}
+
+// What a killed run left beside its targets (a new file, an old file's second name) goes with
+// the next output into that folder; this run's own files, files still open, and names that
+// merely look alike stay.
+TEST(Win32PlatformTest, WhatAKilledRunLeftGoesWithTheNextOutputIntoTheFolder) {
+  TempDir dir;
+  NativePlatform platform;
+  // No process has a number this large; this process's number with another start is an
+  // earlier run that had the same number.
+  const std::string gone = "7ffffff0-1d9a0b0c0d0e0f1";
+  const std::string earlier = ThisRun().substr(0, ThisRun().find('-')) + "-1d9a0b0c0d0e0f1";
+  const char* const go[] = {"game.bin.varnoke-%s-0", "game.bin.varnoke-old-%s-3", ".varnoke-%s-1c"};
+  const char* const stay[] = {"game.bin.varnoke-backup", "notes.varnoke-1-2",
+                              "game.bin.varnoke-%s-x", "game.bin.varnoke-%s-1-2"};
+  std::vector<std::string> gone_names;
+  std::vector<std::string> kept_names;
+  for (const std::string& run : {gone, earlier}) {
+    for (const char* pattern : go) {
+      char name[128];
+      std::snprintf(name, sizeof name, pattern, run.c_str());
+      dir.Write(name, "left");
+      gone_names.push_back(name);
+    }
+  }
+  for (const char* pattern : stay) {
+    char name[128];
+    std::snprintf(name, sizeof name, pattern, gone.c_str());
+    dir.Write(name, "mine");
+    kept_names.push_back(name);
+  }
+  std::string own = "game.bin.varnoke-" + ThisRun() + "-ffff";
+  dir.Write(own, "this run's");
+  kept_names.push_back(own);
+  std::string open = "game.bin.varnoke-" + gone + "-9";
+  dir.Write(open, "still written");
+  kept_names.push_back(open);
+  HANDLE writer = CreateFileW(std::filesystem::path(dir / open).wstring().c_str(), GENERIC_WRITE,
+                              kShareAll, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+  ASSERT_FALSE(Failed(WriteFile(platform, dir / "other.bin", "new")));
+  CloseHandle(writer);
+  for (const std::string& name : gone_names) EXPECT_FALSE(dir.Exists(name)) << name;
+  for (const std::string& name : kept_names) EXPECT_TRUE(dir.Exists(name)) << name;
+  EXPECT_EQ(dir.Read("other.bin"), "new");
 }
 
 // Same size, last-write time put back: only the change time tells.

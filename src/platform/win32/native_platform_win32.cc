@@ -7,14 +7,17 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
-#include <map>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "platform/native_platform.h"
+#include "platform/win32/replace_steps.h"
 #include "platform/win32/wide_text.h"
 
 namespace varnoke {
@@ -24,8 +27,13 @@ namespace {
 constexpr DWORD kMaxTransfer = DWORD{1} << 30;
 // The longest file name the file systems take, in UTF-16 units.
 constexpr size_t kMaxNameUnits = 255;
-// Copies between files go in blocks of this size.
-constexpr size_t kCopyBlock = size_t{4} << 20;
+// Copies between files go through a block of this size: small enough to stay in the
+// processor's cache between the read and the write (a block of megabytes makes the copy up to
+// twice as slow), large enough that the calls cost little.
+constexpr size_t kCopyBlock = size_t{128} << 10;
+// Why a target is refused that another program holds open where no rename can replace it whole.
+constexpr char kHeldElsewhere[] =
+    "another program has it open: close it there, then run this again";
 
 // Characters that make cmd take a word apart or read it specially.
 constexpr char kCmdSpecial[] = " \t&|<>^()%!,;=\"";
@@ -43,8 +51,22 @@ class HandleCloser {
   HANDLE handle_;
 };
 
-// Reads exactly length bytes from offset: ERROR_SUCCESS, the system's error code, or
-// ERROR_HANDLE_EOF when the file ends before them.
+// Reads exactly length bytes from the file pointer on: ERROR_SUCCESS, the system's error code,
+// or ERROR_HANDLE_EOF when the file ends before them. A read at an offset through an OVERLAPPED
+// costs Wine a call to its server each time, which makes small blocks slow.
+DWORD ReadOn(HANDLE file, uint8_t* data, size_t length) {
+  while (length > 0) {
+    DWORD chunk = static_cast<DWORD>(std::min<size_t>(length, kMaxTransfer));
+    DWORD got = 0;
+    if (!ReadFile(file, data, chunk, &got, nullptr)) return GetLastError();
+    if (got == 0) return ERROR_HANDLE_EOF;
+    data += got;
+    length -= got;
+  }
+  return ERROR_SUCCESS;
+}
+
+// Reads exactly length bytes from offset, with the outcomes of ReadOn.
 DWORD ReadAtOffset(HANDLE file, uint8_t* data, size_t length, uint64_t offset) {
   while (length > 0) {
     DWORD chunk = static_cast<DWORD>(std::min<size_t>(length, kMaxTransfer));
@@ -79,14 +101,23 @@ bool WriteFully(HANDLE file, const uint8_t* data, size_t length) {
   return true;
 }
 
-// A name beside target that no other file has yet: target, then tag and a number unique to
-// this process and moment.
+// When a process started (its creation time), or 0 when the system does not tell.
+uint64_t StartOf(HANDLE process) {
+  FILETIME created, exited, kernel, user;
+  if (!GetProcessTimes(process, &created, &exited, &kernel, &user)) return 0;
+  return (uint64_t{created.dwHighDateTime} << 32) | created.dwLowDateTime;
+}
+
+// A name beside target that no other file has yet: target, then tag, this process's number
+// and start (together they tell this run from an earlier one that had the same number) and a
+// counter.
 std::wstring BesideName(const std::wstring& target, const wchar_t* tag) {
   static std::atomic<unsigned> counter{0};
+  static const uint64_t started = StartOf(GetCurrentProcess());
   wchar_t suffix[64];
-  std::swprintf(suffix, sizeof suffix / sizeof suffix[0], L".%ls-%lx-%x-%llx", tag,
-                static_cast<unsigned long>(GetCurrentProcessId()), counter.fetch_add(1),
-                static_cast<unsigned long long>(GetTickCount64()));
+  std::swprintf(suffix, sizeof suffix / sizeof suffix[0], L".%ls-%lx-%llx-%x", tag,
+                static_cast<unsigned long>(GetCurrentProcessId()),
+                static_cast<unsigned long long>(started), counter.fetch_add(1));
   // A name too long for the suffix: the new file gets the suffix alone as its name, which fits
   // whenever the target's name fits.
   size_t slash = target.find_last_of(L"\\/");
@@ -113,32 +144,6 @@ int64_t ChangeTimeOf(HANDLE file) {
 FileIdentity IdentityIn(const BY_HANDLE_FILE_INFORMATION& info) {
   return {info.dwVolumeSerialNumber, (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
 }
-
-// The open files this program moved aside to replace them, each with the change times the
-// move gave it: those changes moved no byte, so a file still open for reading takes them as
-// no change. Shared by every thread of the program.
-class MovedAside {
- public:
-  static void Note(const FileIdentity& file, int64_t change_time) {
-    std::lock_guard<std::mutex> hold(Lock());
-    Times()[{file.Device, file.Number}].insert(change_time);
-  }
-  static bool Holds(const FileIdentity& file, int64_t change_time) {
-    std::lock_guard<std::mutex> hold(Lock());
-    auto found = Times().find({file.Device, file.Number});
-    return found != Times().end() && found->second.count(change_time) != 0;
-  }
-
- private:
-  static std::mutex& Lock() {
-    static std::mutex lock;
-    return lock;
-  }
-  static std::map<std::pair<uint64_t, uint64_t>, std::set<int64_t>>& Times() {
-    static std::map<std::pair<uint64_t, uint64_t>, std::set<int64_t>> times;
-    return times;
-  }
-};
 
 // Links followed in a row before a name counts as a loop (the system's own limit is about as
 // many).
@@ -204,47 +209,315 @@ std::optional<std::wstring> LinkDestination(const std::wstring& path) {
   return to;
 }
 
+// The step hook of the tests (replace_steps.h).
+std::function<bool(ReplaceStep)>& StepHook() {
+  static std::function<bool(ReplaceStep)> hook;
+  return hook;
+}
+
+// False, as the system says when it lacks the step, when the tests' hook fails it.
+bool TakeStep(ReplaceStep step) {
+  if (!StepHook() || StepHook()(step)) return true;
+  SetLastError(ERROR_NOT_SUPPORTED);
+  return false;
+}
+
+// The layout of FILE_RENAME_INFO with flags (FileRenameInfoEx), which older headers lack.
+struct RenameInfoEx {
+  DWORD Flags;
+  HANDLE RootDirectory;
+  DWORD FileNameLength;
+  WCHAR FileName[1];
+};
+constexpr DWORD kRenameReplaceIfExists = 0x1;  // FILE_RENAME_FLAG_REPLACE_IF_EXISTS
+constexpr DWORD kRenamePosixSemantics = 0x2;   // FILE_RENAME_FLAG_POSIX_SEMANTICS
+constexpr auto kFileRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
+
+// Renames the open file to name, over a file there even while that is open: the name then
+// holds the new file at once, and the old one's open handles go on reading it. False where the
+// system or the file system can't (Windows before 10, FAT, Wine) or a handle of the old file
+// keeps it from being deleted. file must have been opened with DELETE access.
+bool PosixRename(HANDLE file, const std::wstring& name, bool replace) {
+  if (!TakeStep(ReplaceStep::PosixRename)) return false;
+  std::vector<char> buffer(offsetof(RenameInfoEx, FileName) + (name.size() + 1) * sizeof(WCHAR));
+  auto* info = reinterpret_cast<RenameInfoEx*>(buffer.data());
+  info->Flags = kRenamePosixSemantics | (replace ? kRenameReplaceIfExists : 0);
+  info->RootDirectory = nullptr;
+  info->FileNameLength = static_cast<DWORD>(name.size() * sizeof(WCHAR));
+  std::memcpy(info->FileName, name.c_str(), (name.size() + 1) * sizeof(WCHAR));
+  return SetFileInformationByHandle(file, kFileRenameInfoEx, info,
+                                    static_cast<DWORD>(buffer.size())) != 0;
+}
+
+// The plain rename over the target: one step, so the name holds the old file or the new one
+// at every moment; refused while the old file is open (on Wine even when it is open with delete
+// sharing).
+bool RenameOver(const std::wstring& from, const std::wstring& to) {
+  return TakeStep(ReplaceStep::Rename) &&
+         MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+}
+
+class Win32InputFile;
+
+// The inputs this program has open: an output that replaces the file of one of them has to
+// close them around its rename. Shared by every thread of the program.
+class OpenInputs {
+ public:
+  static std::mutex& Lock() {
+    static std::mutex lock;
+    return lock;
+  }
+  static std::vector<Win32InputFile*>& All() {
+    static std::vector<Win32InputFile*> inputs;
+    return inputs;
+  }
+};
+
 class Win32InputFile : public InputFile {
  public:
   Win32InputFile(HANDLE file, const BY_HANDLE_FILE_INFORMATION& info)
-      : file_(file), info_(info), change_time_(ChangeTimeOf(file)) {}
-  ~Win32InputFile() override { CloseHandle(file_); }
+      : file_(file), info_(info), change_time_(ChangeTimeOf(file)) {
+    std::lock_guard<std::mutex> hold(OpenInputs::Lock());
+    OpenInputs::All().push_back(this);
+  }
+  ~Win32InputFile() override {
+    {
+      std::lock_guard<std::mutex> hold(OpenInputs::Lock());
+      auto& all = OpenInputs::All();
+      all.erase(std::find(all.begin(), all.end(), this));
+    }
+    if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
+  }
   uint64_t Size() const override {
     return (uint64_t{info_.nFileSizeHigh} << 32) | info_.nFileSizeLow;
   }
   Status ReadAt(uint64_t offset, std::span<uint8_t> out) override {
-    read_error_ = ReadAtOffset(file_, out.data(), out.size(), offset);
-    return StatusOf(read_error_ == ERROR_SUCCESS);
+    std::lock_guard<std::mutex> hold(lock_);
+    // A handle that a replace could not open again reads as a changed file.
+    read_error_ = ERROR_HANDLE_EOF;
+    if (file_ == INVALID_HANDLE_VALUE) return Status::Failed;
+    if (position_ != offset) {
+      LARGE_INTEGER to;
+      to.QuadPart = static_cast<LONGLONG>(offset);
+      if (!SetFilePointerEx(file_, to, nullptr, FILE_BEGIN)) {
+        read_error_ = GetLastError();
+        position_ = kUnknownPosition;
+        return Status::Failed;
+      }
+    }
+    read_error_ = ReadOn(file_, out.data(), out.size());
+    bool read = read_error_ == ERROR_SUCCESS;
+    position_ = read ? offset + out.size() : kUnknownPosition;
+    return StatusOf(read);
   }
   // A file that ends early has changed: the system's words for that would mislead.
   std::string ReadError() const override {
     if (read_error_ == ERROR_SUCCESS || read_error_ == ERROR_HANDLE_EOF) return {};
     return SystemMessage(read_error_);
   }
-  // A change that keeps the size and puts the last-write time back still moves the change
-  // time. So does this program's own move of the open file aside when it replaces it: that
-  // moves no byte, and is let pass.
   bool Unchanged() override {
-    BY_HANDLE_FILE_INFORMATION now;
-    if (!GetFileInformationByHandle(file_, &now)) return false;
-    if (now.nFileSizeHigh != info_.nFileSizeHigh || now.nFileSizeLow != info_.nFileSizeLow ||
-        CompareFileTime(&now.ftLastWriteTime, &info_.ftLastWriteTime) != 0) {
-      return false;
-    }
-    int64_t change_time = ChangeTimeOf(file_);
-    if (change_time == change_time_) return true;
-    if (!MovedAside::Holds(Identity(), change_time)) return false;
-    change_time_ = change_time;
-    return true;
+    std::lock_guard<std::mutex> hold(lock_);
+    return UnchangedHeld();
   }
   FileIdentity Identity() const override { return IdentityIn(info_); }
 
+  // For an output that replaces this input's file, which holds Guard() throughout: Hold notes
+  // whether the file is unchanged so far; Close closes the handle; Reopen opens the same file
+  // again by a name that still names it (with none, or a name that names another file now, the
+  // input stays closed and reads as a changed file); Settle takes the change time that the
+  // replace gave the file (a second name, the last name going) as no change, unless the file
+  // had changed before.
+  std::mutex& Guard() { return lock_; }
+  void Hold() { unchanged_before_ = UnchangedHeld(); }
+  void Close() {
+    if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
+    file_ = INVALID_HANDLE_VALUE;
+    position_ = kUnknownPosition;
+  }
+  void Reopen(const std::wstring& name) {
+    if (name.empty()) return;
+    HANDLE file = CreateFileW(name.c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(file, &info) || !(IdentityIn(info) == Identity())) {
+      CloseHandle(file);
+      return;
+    }
+    file_ = file;
+  }
+  void Settle() {
+    if (file_ != INVALID_HANDLE_VALUE && unchanged_before_) change_time_ = ChangeTimeOf(file_);
+  }
+
  private:
+  static constexpr uint64_t kUnknownPosition = UINT64_MAX;
+
+  // A change that keeps the size and puts the last-write time back still moves the change
+  // time.
+  bool UnchangedHeld() {
+    BY_HANDLE_FILE_INFORMATION now;
+    if (file_ == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(file_, &now)) return false;
+    return now.nFileSizeHigh == info_.nFileSizeHigh && now.nFileSizeLow == info_.nFileSizeLow &&
+           CompareFileTime(&now.ftLastWriteTime, &info_.ftLastWriteTime) == 0 &&
+           ChangeTimeOf(file_) == change_time_;
+  }
+
+  std::mutex lock_;  // the handle and the file pointer: an output's replace may swap them
   HANDLE file_;
   BY_HANDLE_FILE_INFORMATION info_;
   int64_t change_time_;
-  DWORD read_error_ = ERROR_SUCCESS;  // the last read's outcome, as ReadAtOffset gives it
+  uint64_t position_ = 0;  // where the file pointer is, or kUnknownPosition
+  DWORD read_error_ = ERROR_SUCCESS;  // the last read's outcome, as ReadOn gives it
+  bool unchanged_before_ = false;
 };
+
+// The identity of the file a name names now, or nothing.
+std::optional<FileIdentity> IdentityAt(const std::wstring& name) {
+  HANDLE file = OpenToLookAt(name);
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  HandleCloser close_file(file);
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(file, &info)) return std::nullopt;
+  return IdentityIn(info);
+}
+
+// True when some program has the file open for its data (opening it alone fails).
+bool OpenElsewhere(const std::wstring& name) {
+  HANDLE alone = CreateFileW(name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (alone != INVALID_HANDLE_VALUE) CloseHandle(alone);
+  return alone == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
+// False when a handle of the file that does not share delete keeps every rename from it.
+bool DeletableNow(const std::wstring& name) {
+  HANDLE probe =
+      CreateFileW(name.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, 0, nullptr);
+  if (probe != INVALID_HANDLE_VALUE) CloseHandle(probe);
+  return probe != INVALID_HANDLE_VALUE || GetLastError() != ERROR_SHARING_VIOLATION;
+}
+
+// True when this program has an input open on the file.
+bool OpenHere(const FileIdentity& file) {
+  std::lock_guard<std::mutex> hold(OpenInputs::Lock());
+  const auto& all = OpenInputs::All();
+  return std::any_of(all.begin(), all.end(),
+                     [&](Win32InputFile* input) { return input->Identity() == file; });
+}
+
+// This program's inputs open on the file that a name names, held still while an output
+// replaces that file (their reads wait), so that they can be closed around the rename and the
+// change time the replace gives the file is not taken for a change.
+class OwnHolders {
+ public:
+  explicit OwnHolders(const std::wstring& name) : registry_(OpenInputs::Lock()) {
+    if (name.empty() || OpenInputs::All().empty()) return;
+    std::optional<FileIdentity> file = IdentityAt(name);
+    if (!file) return;
+    for (Win32InputFile* input : OpenInputs::All()) {
+      if (!(input->Identity() == *file)) continue;
+      guards_.emplace_back(input->Guard());
+      input->Hold();
+      inputs_.push_back(input);
+    }
+  }
+  bool Empty() const { return inputs_.empty(); }
+  void Close() {
+    for (Win32InputFile* input : inputs_) input->Close();
+  }
+  void Reopen(const std::wstring& name) {
+    for (Win32InputFile* input : inputs_) input->Reopen(name);
+  }
+  void Settle() {
+    for (Win32InputFile* input : inputs_) input->Settle();
+  }
+
+ private:
+  std::lock_guard<std::mutex> registry_;
+  std::vector<std::unique_lock<std::mutex>> guards_;
+  std::vector<Win32InputFile*> inputs_;
+};
+
+// The value of a hexadecimal digit, or -1.
+int HexValue(wchar_t c) {
+  if (c >= L'0' && c <= L'9') return c - L'0';
+  if (c >= L'a' && c <= L'f') return c - L'a' + 10;
+  if (c >= L'A' && c <= L'F') return c - L'A' + 10;
+  return -1;
+}
+
+// The run of a program that made a name: its process's number and start.
+struct Maker {
+  DWORD Process = 0;
+  uint64_t Started = 0;
+};
+
+// Who made a name that BesideName gave; nothing for any other name.
+std::optional<Maker> MakerOf(const std::wstring& name) {
+  size_t at = name.rfind(L".varnoke-");
+  if (at == std::wstring::npos) return std::nullopt;
+  at += 9;
+  if (name.compare(at, 4, L"old-") == 0) at += 4;
+  uint64_t numbers[3] = {};  // the process's number, its start, the counter
+  for (int part = 0; part < 3; ++part) {
+    if (part > 0 && (at >= name.size() || name[at++] != L'-')) return std::nullopt;
+    size_t start = at;
+    while (at < name.size() && HexValue(name[at]) >= 0 && at - start < 16) {
+      numbers[part] = numbers[part] * 16 + static_cast<uint64_t>(HexValue(name[at++]));
+    }
+    if (at == start) return std::nullopt;
+  }
+  if (at != name.size() || numbers[0] > UINT32_MAX) return std::nullopt;
+  return Maker{static_cast<DWORD>(numbers[0]), numbers[1]};
+}
+
+// True while the run that made a name goes on, or when that can't be told (the process can't
+// be asked): its files are then left alone.
+bool Runs(const Maker& maker) {
+  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, maker.Process);
+  if (process == nullptr) return GetLastError() != ERROR_INVALID_PARAMETER;
+  DWORD code = 0;
+  bool running = GetExitCodeProcess(process, &code) && code == STILL_ACTIVE &&
+                 StartOf(process) == maker.Started;
+  CloseHandle(process);
+  return running;
+}
+
+// Removes what outputs of killed runs left in target's folder: their new files and old files'
+// second names, made by a program that no longer runs and open nowhere. Once a folder per run:
+// a folder is read only by its first output.
+void RemoveLeftovers(const std::wstring& target) {
+  size_t slash = target.find_last_of(L"\\/");
+  if (slash == std::wstring::npos) return;
+  std::wstring folder = target.substr(0, slash + 1);
+  {
+    static std::mutex lock;
+    static std::set<std::wstring> done;
+    std::lock_guard<std::mutex> hold(lock);
+    if (!done.insert(folder).second) return;
+  }
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW((folder + L"*.varnoke-*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    std::optional<Maker> maker = MakerOf(found.cFileName);
+    if (!maker || (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || Runs(*maker)) continue;
+    std::wstring stray = folder + found.cFileName;
+    if (std::wcsstr(found.cFileName, L".varnoke-old-") != nullptr) {
+      // A second name only: the file it names may well be open (it may be the target itself).
+      DeleteFileW(stray.c_str());
+      continue;
+    }
+    // A new file is opened alone first: one that a program still writes (on another machine,
+    // through a share) is not taken away.
+    HANDLE file = CreateFileW(stray.c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+}
 
 class Win32OutputFile : public OutputFile {
  public:
@@ -262,10 +535,10 @@ class Win32OutputFile : public OutputFile {
   }
   Status CopyFrom(InputFile& source, uint64_t offset, uint64_t length) override {
     if (failed_) return Status::Failed;
-    std::vector<uint8_t> block(static_cast<size_t>(std::min<uint64_t>(length, kCopyBlock)));
+    block_.resize(static_cast<size_t>(std::min<uint64_t>(length, kCopyBlock)));
     while (length > 0 && !failed_) {
-      size_t chunk = static_cast<size_t>(std::min<uint64_t>(length, block.size()));
-      std::span<uint8_t> part(block.data(), chunk);
+      size_t chunk = static_cast<size_t>(std::min<uint64_t>(length, block_.size()));
+      std::span<uint8_t> part(block_.data(), chunk);
       failed_ = Failed(source.ReadAt(offset, part)) || !WriteFully(file_, part.data(), chunk);
       offset += chunk;
       length -= chunk;
@@ -283,45 +556,50 @@ class Win32OutputFile : public OutputFile {
   }
   Status Commit() override {
     if (failed_ || file_ == INVALID_HANDLE_VALUE) return Status::Failed;
-    HANDLE file = file_;
-    file_ = INVALID_HANDLE_VALUE;
+    HANDLE file = std::exchange(file_, INVALID_HANDLE_VALUE);
     // A brand-new file has no old contents a power cut could lose.
     bool flushed = !replacing_ || FlushFileBuffers(file) != 0;
-    if (!CloseHandle(file) || !flushed) return Status::Failed;
-    if (!Replace()) return Status::Failed;
+    // Only a file that was there when the output began can be open here.
+    OwnHolders holders(replacing_ ? target_ : std::wstring());
+    bool renamed = flushed && PosixRename(file, target_, true);
+    if (!CloseHandle(file) && !renamed) return Status::Failed;
+    if (flushed && !renamed) renamed = Replace(holders);
+    holders.Settle();
+    if (!renamed) return Status::Failed;
     committed_ = true;
     return Status::Ok;
   }
 
  private:
-  // Moves the new file over the target. Windows refuses to replace a file that is still open
-  // (this program keeps the loaded file and Copy's input open): the open target is then moved
-  // aside first, the new file moved in, and the aside copy deleted (it goes when its last
-  // handle closes, while the open handles go on reading the old data).
-  bool Replace() {
-    constexpr DWORD kFlags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
-    if (MoveFileExW(temp_.c_str(), target_.c_str(), kFlags)) return true;
+  // Where the system has no rename that replaces an open file, the target's name must still
+  // hold the old file or the new one at every moment: the new file comes in by the plain
+  // rename alone, never after a move of the old one aside. That rename is refused while the old
+  // file is open. When it is open only in this program (the loaded file, Copy's input), those
+  // handles are closed for the rename and opened again. When another program has it open, the
+  // rename fails and the old file stays (CreateOutput refuses such a target at once where it
+  // can tell).
+  //
+  // Around the rename, the old file gets a second name (a hard link: the target's name goes on
+  // naming it), by which this program's handles are opened again; the second name is then
+  // deleted (the file goes when they close). So those inputs keep reading the old bytes, as on
+  // POSIX systems. A kill leaves at most the second name, which the next run removes (see
+  // RemoveLeftovers). A file system without hard links loses the old file at the rename: the
+  // inputs then read as changed.
+  bool Replace(OwnHolders& holders) {
+    if (RenameOver(temp_, target_)) return true;
     DWORD error = GetLastError();
-    if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) return false;
-    if (GetFileAttributesW(target_.c_str()) == INVALID_FILE_ATTRIBUTES) return false;
-    std::wstring aside = BesideName(target_, L"varnoke-old");
-    if (!MoveFileExW(target_.c_str(), aside.c_str(), MOVEFILE_WRITE_THROUGH)) return false;
-    // The open handles must not take the move (nor the delete) for a change of their file.
-    HANDLE moved = CreateFileW(aside.c_str(), FILE_READ_ATTRIBUTES,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    BY_HANDLE_FILE_INFORMATION info;
-    bool known = moved != INVALID_HANDLE_VALUE && GetFileInformationByHandle(moved, &info);
-    if (known) MovedAside::Note(IdentityIn(info), ChangeTimeOf(moved));
-    if (!MoveFileExW(temp_.c_str(), target_.c_str(), MOVEFILE_WRITE_THROUGH)) {
-      MoveFileExW(aside.c_str(), target_.c_str(), MOVEFILE_WRITE_THROUGH);
-      if (moved != INVALID_HANDLE_VALUE) CloseHandle(moved);
+    if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) || holders.Empty()) {
       return false;
     }
-    DeleteFileW(aside.c_str());
-    if (known) MovedAside::Note(IdentityIn(info), ChangeTimeOf(moved));
-    if (moved != INVALID_HANDLE_VALUE) CloseHandle(moved);
-    return true;
+    holders.Close();
+    std::wstring second = BesideName(target_, L"varnoke-old");
+    bool kept = TakeStep(ReplaceStep::SecondName) &&
+                CreateHardLinkW(second.c_str(), target_.c_str(), nullptr) != 0;
+    bool renamed = RenameOver(temp_, target_);
+    // When the rename failed, the target still names the old file (Reopen checks that it does).
+    holders.Reopen(kept ? second : renamed ? L"" : target_);
+    if (kept) DeleteFileW(second.c_str());
+    return renamed;
   }
 
   HANDLE file_;
@@ -330,6 +608,7 @@ class Win32OutputFile : public OutputFile {
   bool replacing_;
   bool failed_ = false;
   bool committed_ = false;
+  std::vector<uint8_t> block_;  // CopyFrom's
 };
 
 // The command interpreter: COMSPEC, else CMD.EXE found the way the system finds a program.
@@ -368,6 +647,10 @@ std::string SystemMessage(DWORD error) {
 }
 
 }  // namespace
+
+void SetReplaceStepHook(std::function<bool(ReplaceStep)> hook) {
+  StepHook() = std::move(hook);
+}
 
 PathStyle NativePlatform::Style() const {
   return PathStyle::Windows;
@@ -537,12 +820,7 @@ std::optional<uint64_t> NativePlatform::FreeSpace(const std::string& path) {
 }
 
 std::optional<FileIdentity> NativePlatform::IdentityOf(const std::string& path) {
-  HANDLE file = OpenToLookAt(FilePathW(path));
-  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
-  HandleCloser close_file(file);
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(file, &info)) return std::nullopt;
-  return IdentityIn(info);
+  return IdentityAt(FilePathW(path));
 }
 
 std::unique_ptr<OutputFile> NativePlatform::CreateOutput(const std::string& path, uint64_t) {
@@ -570,6 +848,7 @@ std::unique_ptr<OutputFile> NativePlatform::CreateOutput(const std::string& path
   }
   DWORD attributes = GetFileAttributesW(target.c_str());
   bool exists = false;
+  std::optional<FileIdentity> old_file;
   if (existing != INVALID_HANDLE_VALUE) {
     HandleCloser close_existing(existing);
     exists = true;
@@ -580,7 +859,10 @@ std::unique_ptr<OutputFile> NativePlatform::CreateOutput(const std::string& path
       return nullptr;
     }
     BY_HANDLE_FILE_INFORMATION info;
-    if (GetFileInformationByHandle(existing, &info)) attributes = info.dwFileAttributes;
+    if (GetFileInformationByHandle(existing, &info)) {
+      attributes = info.dwFileAttributes;
+      old_file = IdentityIn(info);
+    }
   }
   if (attributes != INVALID_FILE_ATTRIBUTES) {
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
@@ -593,11 +875,33 @@ std::unique_ptr<OutputFile> NativePlatform::CreateOutput(const std::string& path
       return nullptr;
     }
   }
+  RemoveLeftovers(target);
+  // A target that another program has open can be replaced whole only by a rename with POSIX
+  // semantics, and only when that program shares delete: refused at once where either is
+  // missing, rather than after the whole write. (The program may open it later, too: the
+  // commit then fails, and the old file stays.)
+  bool held_elsewhere = old_file && !OpenHere(*old_file) && OpenElsewhere(target);
+  if (held_elsewhere && !DeletableNow(target)) {
+    last_reason_ = kHeldElsewhere;
+    return nullptr;
+  }
   for (int attempt = 0; attempt < 16; ++attempt) {
     std::wstring temp = BesideName(target, L"varnoke");
-    HANDLE file =
-        CreateFileW(temp.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // DELETE: the commit renames the new file by its handle.
+    HANDLE file = CreateFileW(temp.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+                              FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE && held_elsewhere) {
+      // Whether this system has that rename: tried on the new file, to another new name.
+      std::wstring renamed = BesideName(target, L"varnoke");
+      if (!PosixRename(file, renamed, false)) {
+        CloseHandle(file);
+        DeleteFileW(temp.c_str());
+        last_reason_ = kHeldElsewhere;
+        return nullptr;
+      }
+      temp = std::move(renamed);
+    }
     if (file != INVALID_HANDLE_VALUE) {
       return std::make_unique<Win32OutputFile>(file, std::move(temp), std::move(target), exists);
     }
