@@ -5,7 +5,7 @@
 #   package  the Windows zip and installer: the MinGW-w64 cross compiler, zip, NSIS
 #   test     every test: the unit-test framework (and its sources for the MinGW-w64 build), Wine
 #            that runs the Windows build's tests, a virtual display with its tools for the GUIs'
-#            tests, clang for the thread-sanitizer build, what the packages' tests use (lintian,
+#            tests, clang and its sanitizer runtimes for the thread-sanitizer build, what the packages' tests use (lintian,
 #            desktop-file-validate, NSIS)
 #   bench    the benchmarks: GNU time for the peak memory
 #   fresh    scripts/fresh-machine.sh: mmdebstrap, which bootstraps the fresh system
@@ -19,7 +19,7 @@ case "$what" in
   deb) packages=("${build[@]}" "${deb[@]}") ;;
   package) packages=(cmake ninja-build make "${windows[@]}") ;;
   test) packages=("${build[@]}" "${deb[@]}" "${windows[@]}"
-                  libgtest-dev libgmock-dev googletest clang wine wine64 xvfb python3 strace perl
+                  libgtest-dev libgmock-dev googletest clang libclang-rt-dev wine wine64 xvfb python3 strace perl
                   diffutils util-linux xdotool imagemagick lintian desktop-file-utils) ;;
   bench) packages=("${build[@]}" time) ;;
   fresh) packages=(mmdebstrap git) ;;
