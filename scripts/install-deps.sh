@@ -5,8 +5,8 @@
 #   package  the Windows zip and installer: the MinGW-w64 cross compiler, zip, NSIS
 #   test     every test: the unit-test framework (and its sources for the MinGW-w64 build), Wine
 #            that runs the Windows build's tests, a virtual display with its tools for the GUIs'
-#            tests, clang and its sanitizer runtimes for the thread-sanitizer build, what the packages' tests use (lintian,
-#            desktop-file-validate, NSIS)
+#            tests, clang and its sanitizer runtimes for the thread-sanitizer build, what the
+#            packages' tests use (lintian, desktop-file-validate, NSIS)
 #   bench    the benchmarks: GNU time for the peak memory
 #   fresh    scripts/fresh-machine.sh: mmdebstrap, which bootstraps the fresh system
 set -euo pipefail
