@@ -24,10 +24,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/batch/file_image.h"
+#include "engine/batch/injector.h"
 #include "engine/engine.h"
-#include "engine/file_image.h"
-#include "engine/injector.h"
-#include "engine/scanner.h"
+#include "engine/script/scanner.h"
 #include "one_pass_reader.h"
 #include "platform/native_platform.h"
 #include "support/quiet_front_end.h"

@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/batch/file_image.h"
+#include "engine/batch/injector.h"
 #include "engine/engine.h"
-#include "engine/file_image.h"
-#include "engine/injector.h"
 #include "fuzz_files.h"
-#include "fuzz_target.h"
 #include "fuzz_host.h"
+#include "fuzz_target.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   varnoke::fuzzing::FuzzHost host;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "engine/batch.h"
+#include "engine/batch/batch.h"
 #include "engine/front_end.h"
 #include "engine/messages.h"
 #include "engine/output.h"

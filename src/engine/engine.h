@@ -10,10 +10,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/injector_tables.h"
+#include "engine/inject/injector_tables.h"
 #include "engine/platform.h"
 #include "engine/progress.h"
-#include "engine/script_buffer.h"
+#include "engine/script/script_buffer.h"
 #include "engine/status.h"
 
 namespace varnoke {
@@ -164,7 +164,7 @@ class Engine {
   Platform& platform_;
   std::string working_folder_;
   bool stopped_ = false;
-  std::string committed_;  // the output the running command put in place, if any
+  std::string committed_;    // the output the running command put in place, if any
   uint64_t batch_runs_ = 0;  // the batch scripts this run from the front end has started
   bool strict_failure_ = false;
   std::string detail_;

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "engine/placement_map.h"
+#include "engine/placement/placement_map.h"
 #include "gui/session.h"
 
 namespace varnoke::gui {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/batch/file_image.h"
+#include "engine/batch/injector.h"
 #include "engine/engine.h"
-#include "engine/file_image.h"
-#include "engine/injector.h"
 #include "engine/paths.h"
 #include "platform/native_platform.h"
 #include "support/temp_dir.h"

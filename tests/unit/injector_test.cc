@@ -1,4 +1,4 @@
-#include "engine/injector.h"
+#include "engine/batch/injector.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/batch/file_image.h"
 #include "engine/engine.h"
-#include "engine/file_image.h"
-#include "engine/injector_passes.h"
+#include "engine/inject/injector_passes.h"
 #include "engine/output.h"
 #include "engine/paths.h"
 #include "platform/native_platform.h"

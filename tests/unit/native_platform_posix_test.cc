@@ -25,7 +25,7 @@
 #include "engine/engine.h"
 #include "engine/messages.h"
 #include "engine/output.h"
-#include "engine/patch_stream.h"
+#include "engine/patch/patch_stream.h"
 #include "platform/native_platform.h"
 #include "support/temp_dir.h"
 #include "support/test_front_end.h"

@@ -1,6 +1,6 @@
 // Report.svg: the drawing of the placement's picture, its text made safe for XML, and when the
 // placement report writes it.
-#include "engine/placement_svg.h"
+#include "engine/placement/placement_svg.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/placement_map.h"
-#include "engine/planner.h"
-#include "engine/report.h"
+#include "engine/placement/placement_map.h"
+#include "engine/placement/planner.h"
+#include "engine/placement/report.h"
 #include "support/placement_tables.h"
 #include "support/test_names.h"
 

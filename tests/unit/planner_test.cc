@@ -1,4 +1,4 @@
-#include "engine/planner.h"
+#include "engine/placement/planner.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/injector_tables.h"
-#include "engine/report.h"
+#include "engine/inject/injector_tables.h"
+#include "engine/placement/report.h"
 #include "support/placement_tables.h"
 #include "support/report_example.h"
 #include "support/test_front_end.h"

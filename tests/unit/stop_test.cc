@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "engine/engine.h"
-#include "engine/injector_passes.h"
+#include "engine/inject/injector_passes.h"
 #include "engine/messages.h"
 #include "engine/output.h"
 #include "platform/native_platform.h"

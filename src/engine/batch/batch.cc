@@ -1,10 +1,10 @@
-#include "engine/batch.h"
+#include "engine/batch/batch.h"
 
-#include "engine/commands.h"
+#include "engine/batch/commands.h"
+#include "engine/batch/path_resolve.h"
 #include "engine/engine.h"
 #include "engine/messages.h"
 #include "engine/output.h"
-#include "engine/path_resolve.h"
 #include "engine/paths.h"
 #include "engine/platform.h"
 

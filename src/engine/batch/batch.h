@@ -4,9 +4,9 @@
 #include <span>
 #include <string>
 
-#include "engine/file_image.h"
-#include "engine/scanner.h"
-#include "engine/script_buffer.h"
+#include "engine/batch/file_image.h"
+#include "engine/script/scanner.h"
+#include "engine/script/script_buffer.h"
 #include "engine/status.h"
 
 namespace varnoke {

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/batch.h"
+#include "engine/batch/batch.h"
 #include "engine/platform.h"
 
 namespace varnoke {

@@ -1,5 +1,5 @@
 // GetParam, Print, Pause and RunBatch.
-#include "engine/commands.h"
+#include "engine/batch/commands.h"
 #include "engine/engine.h"
 #include "engine/front_end.h"
 #include "engine/output.h"

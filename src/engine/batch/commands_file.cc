@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "engine/aligned_block.h"
+#include "engine/batch/commands.h"
 #include "engine/byte_order.h"
-#include "engine/commands.h"
 #include "engine/engine.h"
-#include "engine/expression.h"
 #include "engine/front_end.h"
+#include "engine/inject/expression.h"
 #include "engine/messages.h"
 #include "engine/output.h"
 #include "engine/platform.h"
@@ -312,8 +312,7 @@ Status CmdCopy(Engine& engine, BatchState& batch) {
     MoveResult result = CopyStraight(*out, *input, size, progress);
     result = CheckedAfterMove(result, input->Unchanged());
     return Finish(engine, batch, {*out, out_path}, result, progress,
-                  {input_path, input->ReadError()},
-                  {input_path, input_full, input->Identity()});
+                  {input_path, input->ReadError()}, {input_path, input_full, input->Identity()});
   }
   uint64_t rounded = (size + group - 1) / group * group;
   WarnPastTheEnd(engine, batch, rounded, size, input_path, kCopyFill);
@@ -326,8 +325,7 @@ Status CmdCopy(Engine& engine, BatchState& batch) {
         return inside == 0 ? Status::Ok : input->ReadAt(done, bytes.first(inside));
       });
   result = CheckedAfterMove(result, input->Unchanged());
-  return Finish(engine, batch, {*out, out_path}, result, progress,
-                {input_path, input->ReadError()},
+  return Finish(engine, batch, {*out, out_path}, result, progress, {input_path, input->ReadError()},
                 {input_path, input_full, input->Identity()});
 }
 

@@ -2,9 +2,9 @@
 #include <optional>
 #include <string>
 
-#include "engine/commands.h"
+#include "engine/batch/commands.h"
+#include "engine/batch/injector.h"
 #include "engine/engine.h"
-#include "engine/injector.h"
 #include "engine/messages.h"
 #include "engine/output.h"
 #include "engine/platform.h"

@@ -4,14 +4,14 @@
 #include <optional>
 #include <string>
 
-#include "engine/commands.h"
+#include "engine/batch/commands.h"
 #include "engine/engine.h"
 #include "engine/front_end.h"
 #include "engine/messages.h"
 #include "engine/output.h"
-#include "engine/patch_bps.h"
-#include "engine/patch_diff.h"
-#include "engine/patch_ips.h"
+#include "engine/patch/patch_bps.h"
+#include "engine/patch/patch_diff.h"
+#include "engine/patch/patch_ips.h"
 #include "engine/paths.h"
 #include "engine/platform.h"
 #include "engine/progress.h"

@@ -1,12 +1,12 @@
 // GetPath, GetFile, SrcPath, DestPath, WorkPath and MakePath: the commands that set the path
 // bases or use them directly.
-#include "engine/commands.h"
+#include "engine/batch/commands.h"
+#include "engine/batch/path_resolve.h"
+#include "engine/batch/prompts.h"
 #include "engine/engine.h"
 #include "engine/messages.h"
 #include "engine/output.h"
-#include "engine/path_resolve.h"
 #include "engine/platform.h"
-#include "engine/prompts.h"
 
 namespace varnoke {
 namespace {

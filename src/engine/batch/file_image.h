@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/image_piece.h"
+#include "engine/inject/image_piece.h"
 #include "engine/platform.h"
 #include "engine/status.h"
 

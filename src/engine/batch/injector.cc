@@ -1,19 +1,19 @@
-#include "engine/injector.h"
+#include "engine/batch/injector.h"
 
 #include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
 
+#include "engine/batch/file_image.h"
 #include "engine/engine.h"
-#include "engine/file_image.h"
-#include "engine/injector_passes.h"
+#include "engine/inject/injector_passes.h"
 #include "engine/messages.h"
 #include "engine/output.h"
-#include "engine/planner.h"
+#include "engine/placement/planner.h"
+#include "engine/placement/report.h"
 #include "engine/platform.h"
 #include "engine/progress.h"
-#include "engine/report.h"
 
 namespace varnoke {
 namespace {

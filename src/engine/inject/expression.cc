@@ -1,12 +1,12 @@
-#include "engine/expression.h"
+#include "engine/inject/expression.h"
 
 #include <string>
 
 #include "engine/front_end.h"
-#include "engine/injector_tables.h"
+#include "engine/inject/injector_tables.h"
 #include "engine/messages.h"
 #include "engine/output.h"
-#include "engine/scanner.h"
+#include "engine/script/scanner.h"
 
 namespace varnoke {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "engine/script_buffer.h"
+#include "engine/script/script_buffer.h"
 
 namespace varnoke {
 

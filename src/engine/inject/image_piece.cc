@@ -1,4 +1,4 @@
-#include "engine/image_piece.h"
+#include "engine/inject/image_piece.h"
 
 #include <algorithm>
 

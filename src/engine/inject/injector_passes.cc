@@ -1,4 +1,4 @@
-#include "engine/injector_passes.h"
+#include "engine/inject/injector_passes.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -11,13 +11,13 @@
 
 #include "engine/byte_order.h"
 #include "engine/engine.h"
-#include "engine/expression.h"
 #include "engine/front_end.h"
+#include "engine/inject/expression.h"
 #include "engine/messages.h"
 #include "engine/output.h"
 #include "engine/platform.h"
 #include "engine/progress.h"
-#include "engine/scanner.h"
+#include "engine/script/scanner.h"
 
 namespace varnoke {
 namespace {

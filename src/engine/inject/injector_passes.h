@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/injector_tables.h"
-#include "engine/script_buffer.h"
+#include "engine/inject/injector_tables.h"
+#include "engine/script/script_buffer.h"
 #include "engine/status.h"
 
 namespace varnoke {

@@ -1,4 +1,4 @@
-#include "engine/injector_tables.h"
+#include "engine/inject/injector_tables.h"
 
 namespace varnoke {
 

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/image_piece.h"
+#include "engine/inject/image_piece.h"
 #include "engine/injector_limits.h"
-#include "engine/name_map.h"
+#include "engine/script/name_map.h"
 
 namespace varnoke {
 

@@ -1,6 +1,6 @@
-#include "engine/background_crc.h"
+#include "engine/patch/background_crc.h"
 
-#include "engine/patch_stream.h"
+#include "engine/patch/patch_stream.h"
 
 namespace varnoke {
 

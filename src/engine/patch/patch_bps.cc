@@ -1,11 +1,11 @@
-#include "engine/patch_bps.h"
+#include "engine/patch/patch_bps.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "engine/aligned_block.h"
-#include "engine/patch_diff.h"
+#include "engine/patch/patch_diff.h"
 #include "engine/progress.h"
 
 namespace varnoke {

@@ -1,4 +1,4 @@
-#include "engine/patch_diff.h"
+#include "engine/patch/patch_diff.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/aligned_block.h"
-#include "engine/background_crc.h"
+#include "engine/patch/background_crc.h"
 #include "engine/progress.h"
 
 namespace varnoke {

@@ -1,11 +1,11 @@
-#include "engine/patch_ips.h"
+#include "engine/patch/patch_ips.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "engine/aligned_block.h"
-#include "engine/patch_diff.h"
+#include "engine/patch/patch_diff.h"
 #include "engine/progress.h"
 
 namespace varnoke {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "engine/patch_stream.h"
+#include "engine/patch/patch_stream.h"
 #include "engine/platform.h"
 
 namespace varnoke {

@@ -1,4 +1,4 @@
-#include "engine/patch_stream.h"
+#include "engine/patch/patch_stream.h"
 
 #include <zlib.h>
 

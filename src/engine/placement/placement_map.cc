@@ -1,4 +1,4 @@
-#include "engine/placement_map.h"
+#include "engine/placement/placement_map.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/injector_tables.h"
-#include "engine/planner.h"
+#include "engine/inject/injector_tables.h"
+#include "engine/placement/planner.h"
 
 namespace varnoke {
 

@@ -1,4 +1,4 @@
-#include "engine/placement_svg.h"
+#include "engine/placement/placement_svg.h"
 
 #include <vector>
 

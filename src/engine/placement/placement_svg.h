@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/placement_map.h"
+#include "engine/placement/placement_map.h"
 
 namespace varnoke {
 

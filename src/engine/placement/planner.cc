@@ -1,10 +1,10 @@
-#include "engine/planner.h"
+#include "engine/placement/planner.h"
 
 #include <algorithm>
 #include <numeric>
 #include <optional>
 
-#include "engine/injector_tables.h"
+#include "engine/inject/injector_tables.h"
 #include "engine/messages.h"
 #include "engine/output.h"
 

@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "engine/injector_tables.h"
+#include "engine/inject/injector_tables.h"
 #include "engine/status.h"
 
 namespace varnoke {

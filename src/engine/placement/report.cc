@@ -1,4 +1,4 @@
-#include "engine/report.h"
+#include "engine/placement/report.h"
 
 #include <optional>
 #include <span>
@@ -6,12 +6,12 @@
 
 #include "engine/engine.h"
 #include "engine/front_end.h"
-#include "engine/injector_tables.h"
+#include "engine/inject/injector_tables.h"
 #include "engine/messages.h"
 #include "engine/output.h"
-#include "engine/placement_map.h"
-#include "engine/placement_svg.h"
-#include "engine/planner.h"
+#include "engine/placement/placement_map.h"
+#include "engine/placement/placement_svg.h"
+#include "engine/placement/planner.h"
 #include "engine/platform.h"
 
 namespace varnoke {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/planner.h"
+#include "engine/placement/planner.h"
 #include "engine/status.h"
 
 namespace varnoke {

@@ -1,4 +1,4 @@
-#include "engine/name_map.h"
+#include "engine/script/name_map.h"
 
 #include <functional>
 

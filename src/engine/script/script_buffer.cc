@@ -1,10 +1,10 @@
-#include "engine/script_buffer.h"
+#include "engine/script/script_buffer.h"
 
 #include <algorithm>
 #include <iterator>
 
 #include "engine/platform.h"
-#include "engine/script_text.h"
+#include "engine/script/script_text.h"
 
 namespace varnoke {
 

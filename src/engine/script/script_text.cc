@@ -1,4 +1,4 @@
-#include "engine/script_text.h"
+#include "engine/script/script_text.h"
 
 namespace varnoke {
 namespace {
