@@ -6,6 +6,7 @@
 #include "engine/batch/file_image.h"
 #include "engine/batch/injector.h"
 #include "engine/engine.h"
+#include "engine/script/script_buffer.h"
 #include "fuzz_files.h"
 #include "fuzz_host.h"
 #include "fuzz_target.h"
@@ -17,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   varnoke::Engine engine(host.front, host.platform);
   // Half the inputs keep every include in its file, as large includes are.
   if (size % 2 == 1) engine.IncludeStretchFrom = 0;
-  engine.InjectScript.Data.assign(data, data + size);
+  engine.InjectScript().Data.assign(data, data + size);
   varnoke::FileImage image;
   image.Load("/fuzz/game.bin", host.platform.OpenInput("/fuzz/game.bin"));
 

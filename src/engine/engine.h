@@ -1,25 +1,27 @@
 // The engine: what batch runs share, its own working folder, and the entry that runs a batch
-// script.
+// script. This header is the shared base's: it names the subsystems' types by declaration only,
+// and the members that need their definitions are in batch/engine_batch.cc.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
-#include "engine/inject/injector_tables.h"
 #include "engine/platform.h"
 #include "engine/progress.h"
-#include "engine/script/script_buffer.h"
 #include "engine/status.h"
 
 namespace varnoke {
 
 class FrontEnd;
 struct BatchState;
+struct InjectorTables;
+struct ScriptBuffer;
 
 // Batch scripts may run each other this deep; the call beyond fails like a missing script.
 constexpr int kMaxBatchNesting = 64;
@@ -40,6 +42,7 @@ class Engine {
  public:
   // The working folder starts as the process's; the process's own is never changed.
   Engine(FrontEnd& front, Platform& platform);
+  ~Engine();
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 
@@ -138,11 +141,14 @@ class Engine {
   bool Map = false;
 
   // The inject script: survives the batch that loaded it and is shared by nested batches.
-  ScriptBuffer InjectScript;
+  ScriptBuffer& InjectScript();
+  const ScriptBuffer& InjectScript() const;
   // The files the inject script was assembled from, in order (named when a run fails).
-  std::vector<std::string> InjectScriptFiles;
+  std::vector<std::string>& InjectScriptFiles();
+  const std::vector<std::string>& InjectScriptFiles() const;
   // The tables of the injector run (also seen by expressions between runs).
-  InjectorTables Tables;
+  InjectorTables& Tables();
+  const InjectorTables& Tables() const;
   // How many batch scripts are running inside each other right now.
   int NestingDepth = 0;
   // Progress of long file work reaches the front end at most this often.
@@ -175,6 +181,9 @@ class Engine {
   std::vector<const BatchState*> batches_;  // the running batches, the outermost first
   // The files this engine's outputs put in place, by their place (see SamePlace).
   std::map<std::string, FileIdentity> written_;
+  // The inject script, its files and the injector's tables, whose types are the subsystems'.
+  struct InjectState;
+  std::unique_ptr<InjectState> inject_;
 };
 
 }  // namespace varnoke

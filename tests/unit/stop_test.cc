@@ -233,7 +233,7 @@ TEST(PassStopTest, EveryPassLooksAtTheStopRequest) {
       TestFrontEnd front;
       Engine engine(front, platform);
       engine.StopCheckStatements = 16;
-      ScriptBuffer& script = engine.InjectScript;
+      ScriptBuffer& script = engine.InjectScript();
       script.Data.assign(text.begin(), text.end());
       StatementCache storage;
       StatementCache* cache = cached ? &storage : nullptr;
@@ -245,7 +245,7 @@ TEST(PassStopTest, EveryPassLooksAtTheStopRequest) {
           case 0:
             return CountingPass(engine, script, counts, cache);
           case 1:
-            AllocateTables(engine.Tables, counts);
+            AllocateTables(engine.Tables(), counts);
             return DeclarationPass(engine, script, cache);
           case 2:
             return SizingPass(engine, script, includes, cache);

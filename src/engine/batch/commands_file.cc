@@ -251,9 +251,9 @@ Status CmdLoadFile(Engine& engine, BatchState& batch) {
 
 Status CmdExtract(Engine& engine, BatchState& batch) {
   FrontEnd& front = engine.front();
-  Evaluation offset = EvaluateExpression(front, engine.Tables, batch.BatchScript);
+  Evaluation offset = EvaluateExpression(front, engine.Tables(), batch.BatchScript);
   Evaluation size;
-  if (offset.Complete) size = EvaluateExpression(front, engine.Tables, batch.BatchScript);
+  if (offset.Complete) size = EvaluateExpression(front, engine.Tables(), batch.BatchScript);
   if (!offset.Complete || !size.Complete) {
     OutputLine(front, Format(msg::kMissingOperand, batch.CommandWord.c_str()));
     return Status::Failed;

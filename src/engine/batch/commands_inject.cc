@@ -22,7 +22,7 @@ Status ReadPathOperand(Engine& engine, BatchState& batch) {
 // The line written after "Error running injector": the files the inject script came from.
 std::string InjectScriptNames(const Engine& engine) {
   std::string names;
-  for (const std::string& file : engine.InjectScriptFiles) {
+  for (const std::string& file : engine.InjectScriptFiles()) {
     if (!names.empty()) names += " + ";
     names += file;
   }
@@ -40,16 +40,16 @@ std::string InjectFile(Engine& engine, const std::string& path) {
 
 Status CmdLoadInject(Engine& engine, BatchState& batch) {
   if (Failed(ReadPathOperand(engine, batch))) return Status::Failed;
-  engine.InjectScriptFiles.clear();
+  engine.InjectScriptFiles().clear();
   std::string why;
   if (Failed(LoadScript(engine.platform(), InjectFile(engine, batch.TargetPath), batch.TargetPath,
-                        engine.InjectScript, &why))) {
+                        engine.InjectScript(), &why))) {
     OutputLine(engine.front(), Format(msg::kCantFindInjectorFile, batch.TargetPath.c_str()));
     engine.SetFailureDetail(why.empty() ? engine.Unreadable(batch.TargetPath)
                                         : engine.Absolute(batch.TargetPath) + ": " + why);
     return Status::Failed;
   }
-  engine.InjectScriptFiles.push_back(batch.TargetPath);
+  engine.InjectScriptFiles().push_back(batch.TargetPath);
   return Status::Ok;
 }
 
@@ -57,15 +57,15 @@ Status CmdAddInject(Engine& engine, BatchState& batch) {
   if (Failed(ReadPathOperand(engine, batch))) return Status::Failed;
   std::string why;
   if (Failed(AppendFile(engine.platform(), InjectFile(engine, batch.TargetPath), batch.TargetPath,
-                        engine.InjectScript, &why))) {
+                        engine.InjectScript(), &why))) {
     // The script assembled so far is gone with the failed append.
-    engine.InjectScriptFiles.clear();
+    engine.InjectScriptFiles().clear();
     OutputLine(engine.front(), Format(msg::kCantFindInjectorFile, batch.TargetPath.c_str()));
     engine.SetFailureDetail(why.empty() ? engine.Unreadable(batch.TargetPath)
                                         : engine.Absolute(batch.TargetPath) + ": " + why);
     return Status::Failed;
   }
-  engine.InjectScriptFiles.push_back(batch.TargetPath);
+  engine.InjectScriptFiles().push_back(batch.TargetPath);
   return Status::Ok;
 }
 

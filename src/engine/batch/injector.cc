@@ -62,8 +62,8 @@ Status WriteImage(Engine& engine, FileImage& image, const std::string& target_pa
 // The compile and the placement: every pass, with a look at the stop request between two.
 Status Compile(Engine& engine, FileImage& image) {
   FrontEnd& front = engine.front();
-  InjectorTables& tables = engine.Tables;
-  ScriptBuffer& script = engine.InjectScript;
+  InjectorTables& tables = engine.Tables();
+  ScriptBuffer& script = engine.InjectScript();
   TableCounts counts;
   StatementCache cache;  // the statements as the counting pass read them, for the later passes
   if (Failed(CountingPass(engine, script, counts, &cache))) return Status::Failed;
@@ -93,7 +93,7 @@ Status Compile(Engine& engine, FileImage& image) {
 }  // namespace
 
 Status RunInjector(Engine& engine, FileImage& image, const std::string& target_path) {
-  InjectorTables& tables = engine.Tables;
+  InjectorTables& tables = engine.Tables();
   ResetInjector(tables);
   if (Failed(Compile(engine, image))) return Status::Failed;
 

@@ -11,7 +11,7 @@ namespace varnoke {
 class Engine;
 class FileImage;
 
-// Runs engine.InjectScript over image and writes the patched image to target_path. Failed
+// Runs engine.InjectScript() over image and writes the patched image to target_path. Failed
 // after the failure has been reported (or after a stop). The patched image stays in image.
 Status RunInjector(Engine& engine, FileImage& image, const std::string& target_path);
 

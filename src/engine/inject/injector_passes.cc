@@ -74,7 +74,7 @@ struct PassContext {
   NameMap names;
 
   PassContext(Engine& e, ScriptBuffer& s)
-      : engine(e), script(s), front(e.front()), tables(e.Tables) {}
+      : engine(e), script(s), front(e.front()), tables(e.Tables()) {}
 };
 
 // Reads a statement of the given shape. With evaluate, its expression is evaluated as it is
@@ -775,11 +775,11 @@ Status CountingPass(Engine& engine, ScriptBuffer& script, TableCounts& counts,
 Status DeclarationPass(Engine& engine, ScriptBuffer& script, const StatementCache* cache) {
   PassContext ctx(engine, script);
   ctx.cache_in = cache;
-  engine.Tables.Defines.clear();
+  engine.Tables().Defines.clear();
   // Room for every name at once: growing the set name by name costs more than filling it.
-  ctx.names.Reserve(engine.Tables.Labels.size() + engine.Tables.Segments.size());
+  ctx.names.Reserve(engine.Tables().Labels.size() + engine.Tables().Segments.size());
   // The defines are collected again: no view of an old one may stay.
-  engine.Tables.DefineIndex = {};
+  engine.Tables().DefineIndex = {};
   return RunPass(ctx, kDeclaration);
 }
 
@@ -824,7 +824,7 @@ Status EmissionPass(Engine& engine, ScriptBuffer& script, const IncludeLog& incl
   ctx.cache_in = cache;
   ctx.sizes_in = &includes;
   bool failed = Failed(RunPass(ctx, kEmission)) || Failed(SegmentComplete(ctx));
-  if (failed) ResetInjector(engine.Tables);
+  if (failed) ResetInjector(engine.Tables());
   return StatusOf(!failed);
 }
 

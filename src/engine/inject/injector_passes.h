@@ -39,7 +39,7 @@ struct StatementCache {
   bool Complete = false;  // the counting pass went through the whole script
 };
 
-// Every pass works on engine.Tables and fails after its message has been written. Given a
+// Every pass works on engine.Tables() and fails after its message has been written. Given a
 // cache, the counting pass fills it, and the later passes take the statements from it when it
 // is complete instead of reading the script again; the results are the same either way.
 
