@@ -327,7 +327,9 @@ struct RaceEnd {
 class CopyRaceTest : public ::testing::TestWithParam<std::tuple<RaceEnd, bool>> {};
 
 TEST_P(CopyRaceTest, AnOutputDroppedAfterAnotherRunsCommitLeavesThatRunsFile) {
-  const auto& [end, unnamed] = GetParam();
+  // Not a structured binding: clang 14 (the thread sanitizer's build) can't capture one.
+  const RaceEnd& end = std::get<0>(GetParam());
+  bool unnamed = std::get<1>(GetParam());
   TempDir dir;
   NativePlatform platform;
   platform.UnnamedFiles = unnamed;
