@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   varnoke::Engine engine(host.front, host.platform);
   // Half the inputs keep every include in its file, as large includes are.
-  if (size % 2 == 1) engine.IncludeStretchFrom = 0;
+  if (size % 2 == 1) engine.options().IncludeStretchFrom = 0;
   engine.InjectScript().Data.assign(data, data + size);
   varnoke::FileImage image;
   image.Load("/fuzz/game.bin", host.platform.OpenInput("/fuzz/game.bin"));

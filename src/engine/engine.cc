@@ -125,7 +125,7 @@ std::string Engine::OutputPath(const std::string& full) {
 
 void Engine::Warn(const std::string& text) {
   front_.WriteDiagnostic(Format(msg::kDiagnosticWarning, text.c_str()) + "\n");
-  if (Strict) strict_failure_ = true;
+  if (options_.Strict) strict_failure_ = true;
 }
 
 }  // namespace varnoke

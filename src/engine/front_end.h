@@ -51,7 +51,7 @@ class FrontEnd {
   // True when what Extern's programs write is to be shown through WriteOutput (a GUI); false
   // when they share the program's own standard streams (the console).
   virtual bool CapturesCommandOutput() const { return false; }
-  // Shows the map of a placement that was reported (Engine::Map); a GUI draws it in a window
+  // Shows the map of a placement that was reported (EngineOptions::Map); a GUI draws it in a window
   // of its own. The console program shows nothing.
   virtual void ShowPlacement(const PlacementPicture& /*picture*/) {}
 };

@@ -211,7 +211,7 @@ class IncludeFromFileTest : public InjectorRunTest,
 // Every include kept as a stretch of its file: the target holds what reading it would give.
 TEST_P(IncludeFromFileTest, WritesTheIncludesBytes) {
   const IncludeRunCase& c = GetParam();
-  engine_.IncludeStretchFrom = 0;
+  engine_.options().IncludeStretchFrom = 0;
   dir_.Write("inc.bin", "ABCDEFGH");
   LoadImage("game.bin", std::string(16, '.'));
   ASSERT_FALSE(Run(c.Script)) << host_.output;
@@ -261,7 +261,7 @@ TEST_F(InjectorRunTest, ALargeIncludeIsWrittenFromItsFile) {
 // The target may be the include itself: it is replaced only once written, so the include's
 // bytes are still the ones it held.
 TEST_F(InjectorRunTest, TheTargetMayBeTheIncludeItself) {
-  engine_.IncludeStretchFrom = 0;
+  engine_.options().IncludeStretchFrom = 0;
   dir_.Write("inc.bin", "ABCDEFGH");
   LoadImage("game.bin", std::string(12, '.'));
   ASSERT_FALSE(Run("StartSeg $2\ninclude inc.bin Swap16\nEndSeg\n", "inc.bin")) << host_.output;
@@ -280,7 +280,7 @@ TEST_F(InjectorRunTest, AnIncludeChangedBeforeTheWriteFailsTheRun) {
   const Case cases[] = {
       {0, "abcdefgh", true}, {0, "longer now", true}, {1u << 20, "abcdefgh", false}};
   for (const Case& c : cases) {
-    engine_.IncludeStretchFrom = c.StretchFrom;
+    engine_.options().IncludeStretchFrom = c.StretchFrom;
     dir_.Write("inc.bin", "ABCDEFGH");
     dir_.Write("out.bin", "previous contents");
     LoadImage("game.bin", std::string(12, '.'));
@@ -378,7 +378,7 @@ TEST_F(InjectCommandTest, NestedBatchLoadsScriptForCaller) {
 // An Extract after the run reads an include kept in its file; when the include has changed on
 // disk since, the Extract fails and names it, as it names a changed loaded file.
 TEST_F(InjectCommandTest, ExtractNamesAnIncludeThatChangedAfterTheRun) {
-  engine_.IncludeStretchFrom = 0;
+  engine_.options().IncludeStretchFrom = 0;
   dir_.Write("game.bin", "........");
   dir_.Write("inc.bin", "ABCD");
   dir_.Write("code.txt", "StartSeg $2\ninclude inc.bin Swap16\nEndSeg\n");

@@ -163,7 +163,7 @@ TEST_P(InjectorDataTest, EmitsExactlyTheSegmentBytes) {
     bool from_files = (way & 2) != 0;
     Bench bench;
     auto& [host, platform, dir, engine] = bench;
-    if (from_files) engine.IncludeStretchFrom = 0;
+    if (from_files) engine.options().IncludeStretchFrom = 0;
     dir.Write("three.bin", "\x01\x02\x03");
     dir.Write("four.bin", "\x01\x02\x03\x04");
     dir.Write("eight.bin", std::string("\x01\x02\x03\x04\x05\x06\x07\x08", 8));
@@ -311,7 +311,7 @@ TEST(InjectorIncludeTest, LargeIncludesStayInTheirFilesUpToAFileLimit) {
   for (const Case& c : cases) {
     Bench bench;
     auto& [host, platform, dir, engine] = bench;
-    engine.IncludeStretchFrom = c.StretchFrom;
+    engine.options().IncludeStretchFrom = c.StretchFrom;
     std::string file(c.FileSize, '\0');
     for (size_t i = 0; i < file.size(); ++i) file[i] = static_cast<char>(i % 251);
     dir.Write("inc.bin", file);

@@ -735,7 +735,7 @@ TEST(SegmentsOverEachOtherTest, AreWarnedAboutAndStopAStrictRun) {
     testing::MemoryPlatform platform("/work");
     testing::TestFrontEnd front;
     Engine engine(front, platform);
-    engine.Strict = strict;
+    engine.options().Strict = strict;
     InjectorTables tables = testing::MakeTables(
         {{"Zero", 0x0, 0x10}, {"Float", kFloating, 4}, {"A", 0x40, 8}, {"B", 0x44, 8}},
         {{0x0, 0x10}}, 0x100, kNoLimit);

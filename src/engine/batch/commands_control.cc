@@ -32,7 +32,7 @@ Status CmdRunBatch(Engine& engine, BatchState& batch) {
   // The nested batch reports its own failure; the caller goes on (a stop is seen before its
   // next command), except in strict mode.
   int result = engine.RunBatchFile(engine.platform().ScriptFileName(path));
-  return StatusOf(result == 0 || !engine.Strict);
+  return StatusOf(result == 0 || !engine.options().Strict);
 }
 
 }  // namespace varnoke

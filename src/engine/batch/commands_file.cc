@@ -351,7 +351,7 @@ Status CmdExtern(Engine& engine, BatchState& batch) {
     status = engine.platform().RunCommand(batch.TargetPath, engine.WorkingFolder(), nullptr);
   }
   engine.ForgetFolderNames();  // the program may have made or removed files
-  if (status == 0 || !engine.Strict) return Status::Ok;
+  if (status == 0 || !engine.options().Strict) return Status::Ok;
   engine.SetFailureDetail(status < 0 ? std::string(msg::kDiagnosticNotStarted)
                                      : Format(msg::kDiagnosticExitStatus, status));
   return Status::Failed;

@@ -23,9 +23,10 @@ struct Engine::InjectState {
   InjectorTables Tables;
 };
 
-Engine::Engine(FrontEnd& front, Platform& platform)
+Engine::Engine(FrontEnd& front, Platform& platform, EngineOptions options)
     : front_(front),
       platform_(platform),
+      options_(options),
       working_folder_(platform.CurrentDirectory()),
       inject_(std::make_unique<InjectState>()) {}
 
@@ -92,14 +93,14 @@ void Engine::WarnBatch(const BatchState& batch, size_t position, const std::stri
   std::string detail = std::exchange(detail_, {});
   DiagnoseBatch(batch, position, Format(msg::kDiagnosticWarning, text.c_str()));
   detail_ = std::move(detail);
-  if (Strict) strict_failure_ = true;
+  if (options_.Strict) strict_failure_ = true;
 }
 
 void Engine::WarnScript(const ScriptBuffer& script, size_t position, const std::string& text) {
   std::string detail = std::exchange(detail_, {});
   DiagnoseScript(script, position, Format(msg::kDiagnosticWarning, text.c_str()));
   detail_ = std::move(detail);
-  if (Strict) strict_failure_ = true;
+  if (options_.Strict) strict_failure_ = true;
 }
 
 void Engine::DiagnoseBatch(const BatchState& batch, size_t position, const std::string& what) {
@@ -121,21 +122,21 @@ void Engine::DiagnoseBatch(const BatchState& batch, size_t position, const std::
 }
 
 int Engine::RunBatchFile(const std::string& path) {
-  if (NestingDepth == 0) {  // a new run from the front end
+  if (nesting_depth_ == 0) {  // a new run from the front end
     stopped_ = false;
     committed_.clear();
     strict_failure_ = false;
     folder_names_.clear();
     batch_runs_ = 0;
   }
-  if (++batch_runs_ > BatchRunLimit) {
-    OutputLine(front_, Format(msg::kTooManyBatchRuns, path.c_str(), BatchRunLimit));
+  if (++batch_runs_ > options_.BatchRunLimit) {
+    OutputLine(front_, Format(msg::kTooManyBatchRuns, path.c_str(), options_.BatchRunLimit));
     if (!batches_.empty()) DiagnoseBatch(*batches_.back(), Format(msg::kDiagnosticIn, "RunBatch"));
     // Runaway: every batch of the nest ends, as on a stop, without another message.
     stopped_ = true;
     return 1;
   }
-  if (NestingDepth >= kMaxBatchNesting) {
+  if (nesting_depth_ >= kMaxBatchNesting) {
     OutputLine(front_, Format(msg::kNestingTooDeep, path.c_str(), kMaxBatchNesting));
     return 1;
   }
@@ -169,19 +170,19 @@ int Engine::RunBatchFile(const std::string& path) {
   // Scripts that run each other (a large one running itself) must not fill the memory.
   uint64_t held = batch.BatchScript.Size();
   for (const BatchState* running : batches_) held += running->BatchScript.Size();
-  if (held > BatchScriptBudget) {
+  if (held > options_.BatchScriptBudget) {
     ReleaseScript(batch.BatchScript);
     OutputLine(front_, Format(msg::kBatchScriptsTooLarge, path.c_str(),
-                              static_cast<unsigned long long>(BatchScriptBudget >> 20)));
+                              static_cast<unsigned long long>(options_.BatchScriptBudget >> 20)));
     return 1;
   }
   StartReading(batch.BatchScript);
 
-  ++NestingDepth;
+  ++nesting_depth_;
   batches_.push_back(&batch);
   Status ran = RunCommands(*this, batch);
   batches_.pop_back();
-  --NestingDepth;
+  --nesting_depth_;
   if (Failed(ran)) return 1;
 
   ReleaseScript(batch.BatchScript);

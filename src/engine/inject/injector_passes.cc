@@ -524,7 +524,7 @@ Status EmitInclude(PassContext& ctx, const Statement& st) {
   }
   // A large include is written from its file when the image is written (the file stays open
   // till then, and is checked again then); only so many files are kept open at once.
-  if (size >= ctx.engine.IncludeStretchFrom && ctx.includes_kept < kIncludesKeptOpen) {
+  if (size >= ctx.engine.options().IncludeStretchFrom && ctx.includes_kept < kIncludesKeptOpen) {
     if (Failed(Claim(ctx, size))) return Status::Failed;
     if (size == 0) return Status::Ok;
     ++ctx.includes_kept;
@@ -684,10 +684,10 @@ bool CacheStatement(StatementCache& cache, const StatementEntry& entry, const st
   return true;
 }
 
-// Looks at the stop request once every Engine::StopCheckStatements statements, so that a long
-// pass stops soon after the user asks. Failed (after the stop message) on a stop.
+// Looks at the stop request once every EngineOptions::StopCheckStatements statements, so that a
+// long pass stops soon after the user asks. Failed (after the stop message) on a stop.
 Status CheckStopNow(PassContext& ctx) {
-  if (++ctx.unchecked < ctx.engine.StopCheckStatements) return Status::Ok;
+  if (++ctx.unchecked < ctx.engine.options().StopCheckStatements) return Status::Ok;
   ctx.unchecked = 0;
   return ctx.engine.CheckStop();
 }

@@ -116,12 +116,12 @@ Status WriteWorkingFile(Engine& engine, const char* name, const std::string& tex
   return Status::Failed;
 }
 
-// The report, and with Engine::Map its picture beside it and in the front end. Both are made
+// The report, and with EngineOptions::Map its picture beside it and in the front end. Both are made
 // before either is written: a stop asked for meanwhile leaves the old ones as they were.
 Status WriteReportAndMap(Engine& engine, const Placement& placement, const InjectorTables& tables) {
   std::string text = ReportText(placement, tables);
   std::optional<PlacementPicture> picture;
-  if (engine.Map) picture = MakePlacementPicture(placement, tables);
+  if (engine.options().Map) picture = MakePlacementPicture(placement, tables);
   if (Failed(engine.CheckStop())) return Status::Failed;
   if (Failed(WriteReport(engine, text))) return Status::Failed;
   if (!picture) return Status::Ok;

@@ -27,10 +27,10 @@ Status WriteReport(Engine& engine, const std::string& text);
 // written. Failed (after the two "Can't write file" lines) when it can't be written.
 Status WriteMap(Engine& engine, const PlacementPicture& picture);
 
-// Places the floating segments (see PlaceSegments) and writes the report, and with Engine::Map
-// its map (see WriteMap), which then also goes to the front end's ShowPlacement. Fails after
-// "Unable to fit data." and its size line when a segment does not fit (with no report at all
-// when even the fixed segments don't, so the old one stays), or when the report can't be
+// Places the floating segments (see PlaceSegments) and writes the report, and with
+// EngineOptions::Map its map (see WriteMap), which then also goes to the front end's ShowPlacement.
+// Fails after "Unable to fit data." and its size line when a segment does not fit (with no report
+// at all when even the fixed segments don't, so the old one stays), or when the report can't be
 // written.
 Status PlaceAndReport(Engine& engine, InjectorTables& tables,
                       SubsetChooser choose = &ChooseBestSubset);
