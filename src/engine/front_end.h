@@ -32,11 +32,11 @@ class FrontEnd {
   virtual void WaitForKey() = 0;
   // Shows the folder browser, opened at folder (the engine's working folder, against which a
   // relative answer is taken); the full path of an existing folder, or nothing on cancel.
-  virtual std::optional<std::string> BrowseForFolder(const std::string& prompt,
-                                                     const std::string& folder) = 0;
+  virtual std::optional<std::string> ChooseFolder(const std::string& prompt,
+                                                  const std::string& folder) = 0;
   // Shows the open-file dialog, opened at folder; the full path of the chosen file, or nothing
   // on cancel.
-  virtual std::optional<std::string> FileDialog(const std::string& title,
+  virtual std::optional<std::string> ChooseFile(const std::string& title,
                                                 const std::vector<FileFilter>& filter,
                                                 const std::string& folder) = 0;
   // Asks a question with OK and Cancel; true for OK.

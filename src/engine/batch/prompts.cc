@@ -26,7 +26,7 @@ bool KeepAsking(FrontEnd& front) {
 Status PickFolder(FrontEnd& front, std::string& out, const std::string& prompt,
                   const std::string& folder) {
   for (;;) {
-    std::optional<std::string> answer = front.BrowseForFolder(prompt, folder);
+    std::optional<std::string> answer = front.ChooseFolder(prompt, folder);
     if (Chosen(answer)) {
       out = std::move(*answer);
       return Status::Ok;
@@ -39,7 +39,7 @@ Status PickFile(FrontEnd& front, std::string& out, const std::string& prompt,
                 const std::string& folder) {
   const std::vector<FileFilter> filter = {{msg::kAllFilesDisplay, msg::kAllFilesPattern}};
   for (;;) {
-    std::optional<std::string> answer = front.FileDialog(prompt, filter, folder);
+    std::optional<std::string> answer = front.ChooseFile(prompt, filter, folder);
     if (Chosen(answer)) {
       out = std::move(*answer);
       return Status::Ok;
