@@ -22,8 +22,6 @@ class BackgroundCrc {
   // Hands over the next block of the stream; its bytes must stay as they are until
   // WaitFor(count) has returned for a count past it.
   void Add(std::span<const uint8_t> bytes);
-  // How many blocks were handed over.
-  uint64_t Added() const { return added_; }
   // Waits until the first count blocks handed over (all of them, when fewer) are summed.
   void WaitFor(uint64_t count);
   // Waits for every block handed over; the CRC-32 of them all.
