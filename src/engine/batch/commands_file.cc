@@ -40,12 +40,6 @@ Status ReadOrderWord(Engine& engine, BatchState& batch, TokenKind output_kind, u
   return Status::Failed;
 }
 
-// The number of bytes a group loop writes for size bytes: whole groups only.
-uint64_t RoundedSize(uint32_t size, unsigned group) {
-  uint64_t groups = (uint64_t{size} + group - 1) / group;
-  return groups * group;
-}
-
 // Why moving the data failed: the source could not be read as it was, the output failed, or
 // the user asked for a stop (its message is written).
 enum class MoveResult { Done, SourceChanged, WriteFailed, Stopped };
@@ -132,7 +126,7 @@ std::unique_ptr<OutputFile> OpenOutput(Engine& engine, BatchState& batch, uint64
     return nullptr;
   }
   if (Failed(ReadOrderWord(engine, batch, kind, group))) return nullptr;
-  return CreateOutputFile(engine, batch.TargetPath, (size + group - 1) / group * group, full_path);
+  return CreateOutputFile(engine, batch.TargetPath, RoundUpToGroups(size, group), full_path);
 }
 
 // A move that went through is checked once more before the rename: a source changed during
@@ -265,7 +259,7 @@ Status CmdExtract(Engine& engine, BatchState& batch) {
 
   FileImage& image = batch.LoadedFile;
   uint64_t start = offset.Value;
-  uint64_t wanted = group == 1 ? size.Value : RoundedSize(size.Value, group);
+  uint64_t wanted = RoundUpToGroups(size.Value, group);
   WarnPastTheEnd(engine, batch, start + wanted, image.Size(), image.Path(), kExtractFill);
   MoveResult result;
   if (group == 1) {
@@ -275,7 +269,7 @@ Status CmdExtract(Engine& engine, BatchState& batch) {
     return Finish(engine, batch, {*out, out_path}, result, progress, ChangedSource(image, result),
                   {image.Path(), image.FullPath(), image.Identity()});
   }
-  uint64_t rounded = RoundedSize(size.Value, group);
+  uint64_t rounded = RoundUpToGroups(size.Value, group);
   WorkProgress progress(engine, rounded);
   result =
       MoveSwapped(*out, rounded, group, progress, [&](uint64_t done, std::span<uint8_t> bytes) {
@@ -314,7 +308,7 @@ Status CmdCopy(Engine& engine, BatchState& batch) {
     return Finish(engine, batch, {*out, out_path}, result, progress,
                   {input_path, input->ReadError()}, {input_path, input_full, input->Identity()});
   }
-  uint64_t rounded = (size + group - 1) / group * group;
+  uint64_t rounded = RoundUpToGroups(size, group);
   WarnPastTheEnd(engine, batch, rounded, size, input_path, kCopyFill);
   WorkProgress progress(engine, rounded);
   MoveResult result =

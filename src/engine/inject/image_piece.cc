@@ -56,7 +56,7 @@ Status ReadPiece(const Piece& piece, uint64_t offset, uint64_t length,
   uint64_t group = piece.Group;
   uint64_t from = piece.Start + offset;
   uint64_t first = from - from % group;
-  uint64_t last = std::min((from + length + group - 1) / group * group, file.Size());
+  uint64_t last = std::min(RoundUpToGroups(from + length, group), file.Size());
   size_t count = static_cast<size_t>(last - first);
   if (scratch.size() < count) scratch.resize(count);
   std::span<uint8_t> block(scratch.data(), count);
