@@ -8,6 +8,7 @@
 #include "engine/messages.h"
 #include "engine/output.h"
 #include "engine/platform.h"
+#include "engine/script/script_buffer.h"
 
 namespace varnoke {
 namespace {
@@ -36,14 +37,16 @@ std::string InjectFile(Engine& engine, const std::string& path) {
   return engine.MatchCase(full).value_or(full);
 }
 
-}  // namespace
-
-Status CmdLoadInject(Engine& engine, BatchState& batch) {
-  if (Failed(ReadPathOperand(engine, batch))) return Status::Failed;
-  engine.InjectScriptFiles().clear();
+// Reads the file batch.TargetPath names into the inject script with read (LoadScript to
+// replace it, AppendFile to add to it) and notes its name. When that fails, the script is gone:
+// its files are forgotten and the failure is reported with the reason.
+using ScriptReader = Status (*)(Platform& platform, const std::string& path,
+                                const std::string& name, ScriptBuffer& buffer, std::string* why);
+Status ReadInjectFile(Engine& engine, BatchState& batch, ScriptReader read) {
   std::string why;
-  if (Failed(LoadScript(engine.platform(), InjectFile(engine, batch.TargetPath), batch.TargetPath,
-                        engine.InjectScript(), &why))) {
+  if (Failed(read(engine.platform(), InjectFile(engine, batch.TargetPath), batch.TargetPath,
+                  engine.InjectScript(), &why))) {
+    engine.InjectScriptFiles().clear();
     OutputLine(engine.front(), Format(msg::kCantFindInjectorFile, batch.TargetPath.c_str()));
     engine.SetFailureDetail(why.empty() ? engine.Unreadable(batch.TargetPath)
                                         : engine.Absolute(batch.TargetPath) + ": " + why);
@@ -53,20 +56,17 @@ Status CmdLoadInject(Engine& engine, BatchState& batch) {
   return Status::Ok;
 }
 
+}  // namespace
+
+Status CmdLoadInject(Engine& engine, BatchState& batch) {
+  if (Failed(ReadPathOperand(engine, batch))) return Status::Failed;
+  engine.InjectScriptFiles().clear();
+  return ReadInjectFile(engine, batch, LoadScript);
+}
+
 Status CmdAddInject(Engine& engine, BatchState& batch) {
   if (Failed(ReadPathOperand(engine, batch))) return Status::Failed;
-  std::string why;
-  if (Failed(AppendFile(engine.platform(), InjectFile(engine, batch.TargetPath), batch.TargetPath,
-                        engine.InjectScript(), &why))) {
-    // The script assembled so far is gone with the failed append.
-    engine.InjectScriptFiles().clear();
-    OutputLine(engine.front(), Format(msg::kCantFindInjectorFile, batch.TargetPath.c_str()));
-    engine.SetFailureDetail(why.empty() ? engine.Unreadable(batch.TargetPath)
-                                        : engine.Absolute(batch.TargetPath) + ": " + why);
-    return Status::Failed;
-  }
-  engine.InjectScriptFiles().push_back(batch.TargetPath);
-  return Status::Ok;
+  return ReadInjectFile(engine, batch, AppendFile);
 }
 
 Status CmdRunInject(Engine& engine, BatchState& batch) {
