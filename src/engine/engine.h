@@ -68,7 +68,7 @@ class Engine {
 
   // Runs a batch script: 0 when it ran to its end, 1 when it stopped early (a message has
   // been written). A call from the front end starts a new run; the call that would take a run
-  // past BatchRunLimit batch scripts ends the whole run.
+  // past options().BatchRunLimit batch scripts ends the whole run.
   int RunBatchFile(const std::string& path);
 
   FrontEnd& front() { return front_; }
