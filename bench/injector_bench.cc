@@ -24,10 +24,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/batch/file_image.h"
+#include "engine/batch/injector.h"
 #include "engine/engine.h"
-#include "engine/file_image.h"
-#include "engine/injector.h"
-#include "engine/scanner.h"
+#include "engine/script/scanner.h"
+#include "engine/script/script_buffer.h"
 #include "one_pass_reader.h"
 #include "platform/native_platform.h"
 #include "support/quiet_front_end.h"
@@ -70,7 +71,7 @@ double Inject(const std::string& script, const std::string& dir, int runs = 5, b
     varnoke::NativePlatform platform;
     Engine engine(front, platform);
     if (varnoke::Failed(engine.ChangeWorkingFolder(dir))) return -1;  // Report.txt goes here
-    engine.InjectScript.Data.assign(script.begin(), script.end());
+    engine.InjectScript().Data.assign(script.begin(), script.end());
     varnoke::FileImage image;
     double start = CpuSeconds();
     bool failed = varnoke::Failed(varnoke::RunInjector(engine, image, dir + "/inject.bin"));

@@ -4,7 +4,6 @@
 // bytes in big-endian order, the way the injector emits them.
 #pragma once
 
-
 namespace varnoke::bench {
 
 // Reads the script file once and writes the bytes of its segment to the output file; false

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/injector_tables.h"
-#include "engine/planner.h"
-#include "engine/report.h"
+#include "engine/inject/injector_tables.h"
+#include "engine/placement/planner.h"
+#include "engine/placement/report.h"
 
 namespace {
 

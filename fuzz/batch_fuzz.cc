@@ -4,8 +4,8 @@
 
 #include "engine/engine.h"
 #include "fuzz_files.h"
-#include "fuzz_target.h"
 #include "fuzz_host.h"
+#include "fuzz_target.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   varnoke::fuzzing::FuzzHost host;
@@ -15,6 +15,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   varnoke::Engine engine(host.front, host.platform);
   int result = engine.RunBatchFile("/fuzz/batch.txt");
   FuzzCheck(result == 0 || result == 1, "RunBatchFile returns 0 or 1");
-  FuzzCheck(engine.NestingDepth == 0, "the nesting depth is back to 0 after the run");
+  FuzzCheck(engine.NestingDepth() == 0, "the nesting depth is back to 0 after the run");
   return 0;
 }

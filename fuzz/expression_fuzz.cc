@@ -1,10 +1,10 @@
 // Expressions over any bytes, with a few defines and labels to look up: every evaluation ends
 // and the scan always moves on.
-#include "engine/expression.h"
-#include "engine/injector_tables.h"
-#include "engine/script_buffer.h"
-#include "fuzz_target.h"
+#include "engine/inject/expression.h"
+#include "engine/inject/injector_tables.h"
+#include "engine/script/script_buffer.h"
 #include "fuzz_host.h"
+#include "fuzz_target.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   varnoke::fuzzing::FuzzFrontEnd front;

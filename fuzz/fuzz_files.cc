@@ -9,15 +9,17 @@ void AddSampleFiles(testing::MemoryPlatform& platform) {
   platform.AddFile("game.bin", game);
   platform.AddFile("patch.bin", std::string(37, '\xA5'));
   platform.AddFile("odd.bin", "\x01\x02\x03");
-  platform.AddFile("inject.txt", std::string("MaxSize $2000\n"
-                                  "Define Base $100\n"
-                                  "Dispose $800 $8FF\n"
-                                  "Translate $0 $FFF $8000000\n"
-                                  "StartSeg Table Base 8\nptr: DWORD text, Base\nEndSeg\n"
-                                  "StartSeg Text\ntext: String 'hello'\nBYTE 0\n"
-                                  "include patch.bin\nEndSeg\n"
-                                  "StartSeg Tiles $200\ninclude odd.bin\nEndSeg\n"));
-  platform.AddFile("sub/b.txt", std::string("Print \"nested\"\nLoadInject #batch\\..\\inject.txt\n"));
+  platform.AddFile("inject.txt",
+                   std::string("MaxSize $2000\n"
+                               "Define Base $100\n"
+                               "Dispose $800 $8FF\n"
+                               "Translate $0 $FFF $8000000\n"
+                               "StartSeg Table Base 8\nptr: DWORD text, Base\nEndSeg\n"
+                               "StartSeg Text\ntext: String 'hello'\nBYTE 0\n"
+                               "include patch.bin\nEndSeg\n"
+                               "StartSeg Tiles $200\ninclude odd.bin\nEndSeg\n"));
+  platform.AddFile("sub/b.txt",
+                   std::string("Print \"nested\"\nLoadInject #batch\\..\\inject.txt\n"));
 }
 
 }  // namespace varnoke::fuzzing

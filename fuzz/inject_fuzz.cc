@@ -3,12 +3,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/batch/file_image.h"
+#include "engine/batch/injector.h"
 #include "engine/engine.h"
-#include "engine/file_image.h"
-#include "engine/injector.h"
+#include "engine/script/script_buffer.h"
 #include "fuzz_files.h"
-#include "fuzz_target.h"
 #include "fuzz_host.h"
+#include "fuzz_target.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   varnoke::fuzzing::FuzzHost host;
@@ -16,8 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   varnoke::Engine engine(host.front, host.platform);
   // Half the inputs keep every include in its file, as large includes are.
-  if (size % 2 == 1) engine.IncludeStretchFrom = 0;
-  engine.InjectScript.Data.assign(data, data + size);
+  if (size % 2 == 1) engine.options().IncludeStretchFrom = 0;
+  engine.InjectScript().Data.assign(data, data + size);
   varnoke::FileImage image;
   image.Load("/fuzz/game.bin", host.platform.OpenInput("/fuzz/game.bin"));
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/path_resolve.h"
+#include "engine/batch/path_resolve.h"
 #include "engine/paths.h"
 #include "fuzz_target.h"
 

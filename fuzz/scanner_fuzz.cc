@@ -2,8 +2,8 @@
 // (stopping at each terminator, then stepping over it) reaches the end.
 #include <string>
 
-#include "engine/scanner.h"
-#include "engine/script_buffer.h"
+#include "engine/script/scanner.h"
+#include "engine/script/script_buffer.h"
 #include "fuzz_target.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

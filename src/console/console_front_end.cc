@@ -143,9 +143,9 @@ std::optional<std::string> ConsoleFrontEnd::Ask(const std::string& prompt) {
   return answer;
 }
 
-std::optional<std::string> ConsoleFrontEnd::BrowseForFolder(const std::string& prompt,
-                                                            const std::string& folder) {
-  if (SystemDialogsAvailable(in_)) return SystemBrowseForFolder(prompt);
+std::optional<std::string> ConsoleFrontEnd::ChooseFolder(const std::string& prompt,
+                                                         const std::string& folder) {
+  if (SystemDialogsAvailable(in_)) return SystemChooseFolder(prompt);
   return AskForPath(prompt + kFolderLabel, folder,
                     [&](const std::string& answer, const std::string& full) {
                       std::optional<std::string> found = platform_.ExistingFolder(full);
@@ -154,10 +154,10 @@ std::optional<std::string> ConsoleFrontEnd::BrowseForFolder(const std::string& p
                     });
 }
 
-std::optional<std::string> ConsoleFrontEnd::FileDialog(const std::string& title,
+std::optional<std::string> ConsoleFrontEnd::ChooseFile(const std::string& title,
                                                        const std::vector<FileFilter>& filter,
                                                        const std::string& folder) {
-  if (SystemDialogsAvailable(in_)) return SystemFileDialog(title, filter, folder);
+  if (SystemDialogsAvailable(in_)) return SystemChooseFile(title, filter, folder);
   // Like the open-file dialog, any file name is accepted, one still to be written too; a
   // folder opens in the dialog instead of being chosen, so it is refused here.
   return AskForPath(

@@ -58,9 +58,10 @@ int main(int argc, char** argv) {
       break;
   }
   varnoke::InstallStopHandler();
-  varnoke::Engine engine(front, platform);
-  engine.Strict = line.Strict || StrictFromEnvironment();
-  engine.Map = line.Map;
+  varnoke::EngineOptions options;
+  options.Strict = line.Strict || StrictFromEnvironment();
+  options.Map = line.Map;
+  varnoke::Engine engine(front, platform, options);
   varnoke::OutputLine(front, varnoke::msg::kVersionLine);
   return engine.RunBatchFile(line.BatchFile);
 }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "engine/batch.h"
 #include "engine/front_end.h"
 #include "engine/messages.h"
 #include "engine/output.h"
@@ -11,9 +10,6 @@
 #include "engine/platform.h"
 
 namespace varnoke {
-
-Engine::Engine(FrontEnd& front, Platform& platform)
-    : front_(front), platform_(platform), working_folder_(platform.CurrentDirectory()) {}
 
 Status Engine::ChangeWorkingFolder(const std::string& path) {
   std::optional<std::string> folder = platform_.ExistingFolder(Absolute(path));
@@ -45,29 +41,6 @@ Status Engine::CommitOutput(OutputFile& out, const std::string& full_path) {
   return Status::Ok;
 }
 
-namespace {
-
-// The one spelling of a full path's place: slashes, no "." or empty steps, and on Windows no
-// case.
-std::string SamePlace(const std::string& full, PathStyle style) {
-  std::string slashed = ToSlashes(full);
-  std::string place;
-  size_t start = 0;
-  while (start <= slashed.size()) {
-    size_t end = slashed.find('/', start);
-    if (end == std::string::npos) end = slashed.size();
-    std::string_view step(slashed.data() + start, end - start);
-    if (!step.empty() && step != ".") {
-      place += '/';
-      place += step;
-    }
-    start = end + 1;
-  }
-  return style == PathStyle::Windows ? FoldedCase(place) : place;
-}
-
-}  // namespace
-
 Status Engine::CheckStillNamesSource(const std::string& target, const std::string& source,
                                      const std::string& name, const FileIdentity& identity) {
   std::string place = SamePlace(Absolute(target), platform_.Style());
@@ -79,28 +52,6 @@ Status Engine::CheckStillNamesSource(const std::string& target, const std::strin
   OutputLine(front_, Format(msg::kLoadedFileChanged, name.c_str()));
   SetFailureDetail(Format(msg::kDiagnosticReplacedMeanwhile, name.c_str()));
   return Status::Failed;
-}
-
-void Engine::NoteWritten(const std::string& target, const std::string& source) {
-  std::string place = SamePlace(Absolute(target), platform_.Style());
-  // Only the place of a file still open for reading is ever asked about again: every other
-  // output is left without a look, which keeps many small outputs fast.
-  auto is_place = [&](const std::string& full) {
-    return !full.empty() && SamePlace(Absolute(full), platform_.Style()) == place;
-  };
-  bool asked_later = is_place(source) ||
-                     std::any_of(batches_.begin(), batches_.end(), [&](const BatchState* batch) {
-                       return is_place(batch->LoadedFile.FullPath());
-                     });
-  if (!asked_later) {
-    written_.erase(place);
-    return;
-  }
-  if (std::optional<FileIdentity> now = platform_.IdentityOf(Absolute(target))) {
-    written_[place] = *now;
-  } else {
-    written_.erase(place);
-  }
 }
 
 std::string Engine::Unreadable(const std::string& path) {
@@ -172,121 +123,9 @@ std::string Engine::OutputPath(const std::string& full) {
   return target;
 }
 
-void Engine::DiagnoseScript(const ScriptBuffer& script, size_t position, const std::string& what) {
-  std::string detail = std::exchange(detail_, {});
-  front_.WriteDiagnostic(FormatLocation(Locate(script, position)) + ": " + what +
-                         (detail.empty() ? "" : ": " + detail) + "\n");
-}
-
-void Engine::DiagnoseBatch(const BatchState& batch, const std::string& what) {
-  DiagnoseBatch(batch, batch.BatchScript.TokenStart, what);
-}
-
-// A warning leaves the detail of a failure being reported to the failure's own line.
-void Engine::WarnBatch(const BatchState& batch, size_t position, const std::string& text) {
-  std::string detail = std::exchange(detail_, {});
-  DiagnoseBatch(batch, position, Format(msg::kDiagnosticWarning, text.c_str()));
-  detail_ = std::move(detail);
-  if (Strict) strict_failure_ = true;
-}
-
-void Engine::WarnScript(const ScriptBuffer& script, size_t position, const std::string& text) {
-  std::string detail = std::exchange(detail_, {});
-  DiagnoseScript(script, position, Format(msg::kDiagnosticWarning, text.c_str()));
-  detail_ = std::move(detail);
-  if (Strict) strict_failure_ = true;
-}
-
 void Engine::Warn(const std::string& text) {
   front_.WriteDiagnostic(Format(msg::kDiagnosticWarning, text.c_str()) + "\n");
-  if (Strict) strict_failure_ = true;
-}
-
-void Engine::DiagnoseBatch(const BatchState& batch, size_t position, const std::string& what) {
-  std::string detail = std::exchange(detail_, {});
-  std::string text = FormatLocation(Locate(batch.BatchScript, position)) + ": " + what +
-                     (detail.empty() ? "" : ": " + detail) + "\n";
-  // The callers, innermost first: each stands on the operand of its RunBatch.
-  bool inside = false;
-  for (auto caller = batches_.rbegin(); caller != batches_.rend(); ++caller) {
-    if (*caller == &batch) {
-      inside = true;
-      continue;
-    }
-    if (!inside) continue;
-    const ScriptBuffer& script = (*caller)->BatchScript;
-    text += "  called from " + FormatLocation(Locate(script, script.TokenStart)) + "\n";
-  }
-  front_.WriteDiagnostic(text);
-}
-
-int Engine::RunBatchFile(const std::string& path) {
-  if (NestingDepth == 0) {  // a new run from the front end
-    stopped_ = false;
-    committed_.clear();
-    strict_failure_ = false;
-    folder_names_.clear();
-    batch_runs_ = 0;
-  }
-  if (++batch_runs_ > BatchRunLimit) {
-    OutputLine(front_, Format(msg::kTooManyBatchRuns, path.c_str(), BatchRunLimit));
-    if (!batches_.empty()) DiagnoseBatch(*batches_.back(), Format(msg::kDiagnosticIn, "RunBatch"));
-    // Runaway: every batch of the nest ends, as on a stop, without another message.
-    stopped_ = true;
-    return 1;
-  }
-  if (NestingDepth >= kMaxBatchNesting) {
-    OutputLine(front_, Format(msg::kNestingTooDeep, path.c_str(), kMaxBatchNesting));
-    return 1;
-  }
-  BatchState batch;
-  batch.SavedDir = working_folder_;
-  batch.BatchBase = FullPath(path, batch.SavedDir, platform_.Style());
-  // The script is the file that path names against the folder current at the call.
-  std::string unreadable;  // why its text can't be read, when that is the reason
-  Status loaded = LoadScript(platform_, Absolute(path), path, batch.BatchScript, &unreadable);
-  if (Failed(loaded) && unreadable.empty()) {
-    // A script named with other capitals, as Windows allows.
-    if (std::optional<std::string> match = MatchCase(Absolute(path))) {
-      loaded = LoadScript(platform_, *match, path, batch.BatchScript, &unreadable);
-      if (!Failed(loaded)) batch.BatchBase = FullPath(*match, batch.SavedDir, platform_.Style());
-    }
-  }
-  // A folder that is not there leaves the working folder where it is.
-  [[maybe_unused]] Status entered = ChangeWorkingFolder(batch.BatchBase);
-  if (Failed(loaded) || batch.BatchScript.Size() == 0) {
-    OutputLine(front_, Format(msg::kCantFindBatchFile, path.c_str()));
-    // Where it was looked for and why it can't run: at the RunBatch that named it, if any.
-    std::string why = Absolute(path) + ": " +
-                      (unreadable.empty() ? platform_.Explain(Absolute(path)) : unreadable);
-    if (batches_.empty()) {
-      front_.WriteDiagnostic(why + "\n");
-    } else {
-      DiagnoseBatch(*batches_.back(), Format(msg::kDiagnosticIn, "RunBatch") + (": " + why));
-    }
-    return 1;
-  }
-  // Scripts that run each other (a large one running itself) must not fill the memory.
-  uint64_t held = batch.BatchScript.Size();
-  for (const BatchState* running : batches_) held += running->BatchScript.Size();
-  if (held > BatchScriptBudget) {
-    ReleaseScript(batch.BatchScript);
-    OutputLine(front_, Format(msg::kBatchScriptsTooLarge, path.c_str(),
-                              static_cast<unsigned long long>(BatchScriptBudget >> 20)));
-    return 1;
-  }
-  StartReading(batch.BatchScript);
-
-  ++NestingDepth;
-  batches_.push_back(&batch);
-  Status ran = RunCommands(*this, batch);
-  batches_.pop_back();
-  --NestingDepth;
-  if (Failed(ran)) return 1;
-
-  ReleaseScript(batch.BatchScript);
-  [[maybe_unused]] Status restored = ChangeWorkingFolder(batch.SavedDir);
-  return 0;
+  if (options_.Strict) strict_failure_ = true;
 }
 
 }  // namespace varnoke

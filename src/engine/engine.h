@@ -1,25 +1,27 @@
 // The engine: what batch runs share, its own working folder, and the entry that runs a batch
-// script.
+// script. This header is the shared base's: it names the subsystems' types by declaration only,
+// and the members that need their definitions are in batch/engine_batch.cc.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
-#include "engine/injector_tables.h"
 #include "engine/platform.h"
 #include "engine/progress.h"
-#include "engine/script_buffer.h"
 #include "engine/status.h"
 
 namespace varnoke {
 
 class FrontEnd;
 struct BatchState;
+struct InjectorTables;
+struct ScriptBuffer;
 
 // Batch scripts may run each other this deep; the call beyond fails like a missing script.
 constexpr int kMaxBatchNesting = 64;
@@ -36,20 +38,44 @@ constexpr uint64_t kIncludeStretchFrom = uint64_t{1} << 20;
 // milliseconds of work even when each statement draws a warning.
 constexpr uint32_t kStopCheckStatements = 4096;
 
+// How an engine works, as a front end or a test sets it; the defaults are the program's.
+struct EngineOptions {
+  // Strict mode: a warning, a nested batch that stops early or a failing Extern stops the batch.
+  bool Strict = false;
+  // The placement map: each report's picture also goes to "Report.svg" and to ShowPlacement.
+  bool Map = false;
+  // Progress of long file work reaches the front end at most this often.
+  std::chrono::steady_clock::duration ProgressInterval = std::chrono::milliseconds(200);
+  // The batch scripts running inside each other may hold this many bytes together.
+  uint64_t BatchScriptBudget = kBatchScriptBudget;
+  // One run from the front end may run this many batch scripts.
+  uint32_t BatchRunLimit = kMaxBatchRuns;
+  // File work moves this many bytes between two looks at the stop request.
+  uint64_t StopCheckBlock = kStopCheckBlock;
+  // An injector pass goes through this many statements between two looks at it.
+  uint32_t StopCheckStatements = kStopCheckStatements;
+  // An include of at least this many bytes stays in its file until the image is written.
+  uint64_t IncludeStretchFrom = kIncludeStretchFrom;
+};
+
 class Engine {
  public:
   // The working folder starts as the process's; the process's own is never changed.
-  Engine(FrontEnd& front, Platform& platform);
+  Engine(FrontEnd& front, Platform& platform, EngineOptions options = {});
+  ~Engine();
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 
   // Runs a batch script: 0 when it ran to its end, 1 when it stopped early (a message has
   // been written). A call from the front end starts a new run; the call that would take a run
-  // past BatchRunLimit batch scripts ends the whole run.
+  // past options().BatchRunLimit batch scripts ends the whole run.
   int RunBatchFile(const std::string& path);
 
   FrontEnd& front() { return front_; }
   Platform& platform() { return platform_; }
+  // The options: set before a run (or between runs), read by every part of the engine.
+  EngineOptions& options() { return options_; }
+  const EngineOptions& options() const { return options_; }
 
   // The folder that relative paths are taken against: set by WorkPath and by entering and
   // leaving a batch script.
@@ -130,41 +156,26 @@ class Engine {
   // running batch's loaded file's.
   void NoteWritten(const std::string& target, const std::string& source);
 
-  // Strict mode: every warning is an error that stops the batch, a nested batch that stops
-  // early stops its caller, and an Extern program that fails stops the batch.
-  bool Strict = false;
-  // The placement map: every report of a placement also goes as a picture into "Report.svg"
-  // beside it, and to the front end's ShowPlacement.
-  bool Map = false;
-
   // The inject script: survives the batch that loaded it and is shared by nested batches.
-  ScriptBuffer InjectScript;
+  ScriptBuffer& InjectScript();
+  const ScriptBuffer& InjectScript() const;
   // The files the inject script was assembled from, in order (named when a run fails).
-  std::vector<std::string> InjectScriptFiles;
+  std::vector<std::string>& InjectScriptFiles();
+  const std::vector<std::string>& InjectScriptFiles() const;
   // The tables of the injector run (also seen by expressions between runs).
-  InjectorTables Tables;
+  InjectorTables& Tables();
+  const InjectorTables& Tables() const;
   // How many batch scripts are running inside each other right now.
-  int NestingDepth = 0;
-  // Progress of long file work reaches the front end at most this often.
-  std::chrono::steady_clock::duration ProgressInterval = std::chrono::milliseconds(200);
-  // The batch scripts running inside each other may hold this many bytes together.
-  uint64_t BatchScriptBudget = kBatchScriptBudget;
-  // One run from the front end may run this many batch scripts.
-  uint32_t BatchRunLimit = kMaxBatchRuns;
-  // File work moves this many bytes between two looks at the stop request.
-  uint64_t StopCheckBlock = kStopCheckBlock;
-  // An injector pass goes through this many statements between two looks at it.
-  uint32_t StopCheckStatements = kStopCheckStatements;
-  // An include of at least this many bytes stays in its file until the image is written, so
-  // that it never has to sit in memory; a smaller one is read at once.
-  uint64_t IncludeStretchFrom = kIncludeStretchFrom;
+  int NestingDepth() const { return nesting_depth_; }
 
  private:
   FrontEnd& front_;
   Platform& platform_;
+  EngineOptions options_;
+  int nesting_depth_ = 0;
   std::string working_folder_;
   bool stopped_ = false;
-  std::string committed_;  // the output the running command put in place, if any
+  std::string committed_;    // the output the running command put in place, if any
   uint64_t batch_runs_ = 0;  // the batch scripts this run from the front end has started
   bool strict_failure_ = false;
   std::string detail_;
@@ -175,6 +186,9 @@ class Engine {
   std::vector<const BatchState*> batches_;  // the running batches, the outermost first
   // The files this engine's outputs put in place, by their place (see SamePlace).
   std::map<std::string, FileIdentity> written_;
+  // The inject script, its files and the injector's tables, whose types are the subsystems'.
+  struct InjectState;
+  std::unique_ptr<InjectState> inject_;
 };
 
 }  // namespace varnoke

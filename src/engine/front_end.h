@@ -32,11 +32,11 @@ class FrontEnd {
   virtual void WaitForKey() = 0;
   // Shows the folder browser, opened at folder (the engine's working folder, against which a
   // relative answer is taken); the full path of an existing folder, or nothing on cancel.
-  virtual std::optional<std::string> BrowseForFolder(const std::string& prompt,
-                                                     const std::string& folder) = 0;
+  virtual std::optional<std::string> ChooseFolder(const std::string& prompt,
+                                                  const std::string& folder) = 0;
   // Shows the open-file dialog, opened at folder; the full path of the chosen file, or nothing
   // on cancel.
-  virtual std::optional<std::string> FileDialog(const std::string& title,
+  virtual std::optional<std::string> ChooseFile(const std::string& title,
                                                 const std::vector<FileFilter>& filter,
                                                 const std::string& folder) = 0;
   // Asks a question with OK and Cancel; true for OK.
@@ -51,7 +51,7 @@ class FrontEnd {
   // True when what Extern's programs write is to be shown through WriteOutput (a GUI); false
   // when they share the program's own standard streams (the console).
   virtual bool CapturesCommandOutput() const { return false; }
-  // Shows the map of a placement that was reported (Engine::Map); a GUI draws it in a window
+  // Shows the map of a placement that was reported (EngineOptions::Map); a GUI draws it in a window
   // of its own. The console program shows nothing.
   virtual void ShowPlacement(const PlacementPicture& /*picture*/) {}
 };

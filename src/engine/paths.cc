@@ -163,6 +163,23 @@ std::string ToSlashes(std::string_view path) {
   return result;
 }
 
+std::string SamePlace(std::string_view full, PathStyle style) {
+  std::string slashed = ToSlashes(full);
+  std::string place;
+  size_t start = 0;
+  while (start <= slashed.size()) {
+    size_t end = slashed.find('/', start);
+    if (end == std::string::npos) end = slashed.size();
+    std::string_view step(slashed.data() + start, end - start);
+    if (!step.empty() && step != ".") {
+      place += '/';
+      place += step;
+    }
+    start = end + 1;
+  }
+  return style == PathStyle::Windows ? FoldedCase(place) : place;
+}
+
 std::string FoldedCase(std::string_view name) {
   std::string folded(name);
   for (char& c : folded) {

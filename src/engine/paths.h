@@ -42,6 +42,10 @@ std::string AbsolutePath(std::string_view path, std::string_view working_folder,
 // The path with every backslash turned into a slash.
 std::string ToSlashes(std::string_view path);
 
+// The one spelling of a full path's place, so that two spellings of one place compare equal:
+// slashes, no "." or empty steps, and in Windows style no case.
+std::string SamePlace(std::string_view full, PathStyle style);
+
 // The name with its ASCII letters in lower case (other bytes as they are): names that differ
 // only in the case of their letters give the same text.
 std::string FoldedCase(std::string_view name);

@@ -12,7 +12,7 @@ Status WorkProgress::Add(uint64_t bytes) {
   done_ += bytes;
   auto now = std::chrono::steady_clock::now();
   // Short work says nothing: the first report comes once one interval has passed.
-  if (done_ < total_ && now - last_ >= engine_.ProgressInterval) {
+  if (done_ < total_ && now - last_ >= engine_.options().ProgressInterval) {
     engine_.front().ReportProgress(done_, total_);
     last_ = now;
     reported_ = true;
@@ -26,7 +26,7 @@ void WorkProgress::Finish() {
 }
 
 uint64_t WorkProgress::Block() const {
-  return engine_.StopCheckBlock;
+  return engine_.options().StopCheckBlock;
 }
 
 }  // namespace varnoke

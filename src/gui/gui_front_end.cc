@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "engine/placement_map.h"
+#include "engine/placement/placement_map.h"
 #include "gui/session.h"
 
 namespace varnoke::gui {
@@ -24,8 +24,8 @@ void GuiFrontEnd::WaitForKey() {
   bridge_.Call<bool>([this](Reply<bool> reply) { session_.AwaitKey(reply); });
 }
 
-std::optional<std::string> GuiFrontEnd::BrowseForFolder(const std::string& prompt,
-                                                        const std::string& folder) {
+std::optional<std::string> GuiFrontEnd::ChooseFolder(const std::string& prompt,
+                                                     const std::string& folder) {
   if (StopRequested()) return std::nullopt;
   using Answer = std::optional<std::string>;
   // The texts go by value: a call cancelled by a stop no longer waits for the window.
@@ -36,7 +36,7 @@ std::optional<std::string> GuiFrontEnd::BrowseForFolder(const std::string& promp
   return platform_.ExistingFolder(**answer);
 }
 
-std::optional<std::string> GuiFrontEnd::FileDialog(const std::string& title,
+std::optional<std::string> GuiFrontEnd::ChooseFile(const std::string& title,
                                                    const std::vector<FileFilter>& filter,
                                                    const std::string& folder) {
   if (StopRequested()) return std::nullopt;

@@ -24,9 +24,4 @@ struct MenuEnablement {
 // asked to stop yet. Exit, Documentation and About are always there (Exit stops a batch first).
 MenuEnablement EnabledCommands(RunState state);
 
-// True while a batch thread exists.
-constexpr bool BatchActive(RunState state) {
-  return state != RunState::Idle;
-}
-
 }  // namespace varnoke::gui

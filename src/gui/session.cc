@@ -11,10 +11,8 @@ Session::Session(Window& window, Platform& platform, Poster post)
       platform_(platform),
       bridge_(std::move(post)),
       front_(*this, buffer_, bridge_, platform),
-      engine_(front_, platform) {
-  // The GUI always draws the placement: Report.svg beside Report.txt, and its window.
-  engine_.Map = true;
-}
+      // The GUI always draws the placement: Report.svg beside Report.txt, and its window.
+      engine_(front_, platform, {.Map = true}) {}
 
 Session::~Session() {
   if (batch_.joinable()) {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/front_end.h"
-#include "engine/placement_map.h"
+#include "engine/placement/placement_map.h"
 #include "gui/output_buffer.h"
 #include "gui/run_state.h"
 

@@ -15,10 +15,10 @@ namespace varnoke {
 bool SystemDialogsAvailable(std::FILE* in);
 // The folder browser with prompt as its instruction text, without an owner window: the path of
 // the chosen folder, or nothing on cancel.
-std::optional<std::string> SystemBrowseForFolder(const std::string& prompt);
+std::optional<std::string> SystemChooseFolder(const std::string& prompt);
 // The open-file dialog, without an owner window, opened at folder: the chosen file's full path,
 // or nothing on cancel or failure.
-std::optional<std::string> SystemFileDialog(const std::string& title,
+std::optional<std::string> SystemChooseFile(const std::string& title,
                                             const std::vector<FileFilter>& filter,
                                             const std::string& folder);
 // A message box with OK and Cancel, without an owner window: true for OK.

@@ -257,7 +257,8 @@ class QtWindowTest : public QObject {
     std::filesystem::resize_file(folder_->Write("big.bin", ""), kStopCheckBlock * 2);
     folder_->Write("target.bin", "OLD");
     std::string batch = Batch("Copy big.bin target.bin\nPrint 'not reached'\n");
-    window_->session().engine().ProgressInterval = std::chrono::steady_clock::duration::zero();
+    window_->session().engine().options().ProgressInterval =
+        std::chrono::steady_clock::duration::zero();
     Answerer answerer;
     RunThroughMenu(batch, answerer);
     // The second block waits at the gate: the copy is surely in its middle.
@@ -385,9 +386,9 @@ class QtWindowTest : public QObject {
     Action("aboutAction")->trigger();
     QCOMPARE(answerer.titles, QStringList{"About Varnoke"});
     // The name, the build's version, the authors; no web address, since there is none.
-    QCOMPARE(about.split('\n'), (QStringList{"Varnoke Data Extractor/Injector",
-                                              "Version " VARNOKE_VERSION,
-                                              "Written by the Varnoke developers"}));
+    QCOMPARE(about.split('\n'),
+             (QStringList{"Varnoke Data Extractor/Injector", "Version " VARNOKE_VERSION,
+                          "Written by the Varnoke developers"}));
     // No manual beside the test program, in the documentation folder or the working folder.
     QString missing;
     answerer.Then(PressButton(QMessageBox::Ok, &missing));

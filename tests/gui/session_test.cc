@@ -182,7 +182,7 @@ TEST_F(SessionTest, StopInALongCopyLeavesTheTargetAsItWas) {
   std::filesystem::resize_file(folder.Write("big.bin", ""), kStopCheckBlock * 2);
   folder.Write("target.bin", "OLD");
   std::string batch = folder.Write("b.txt", "Copy big.bin target.bin\nPrint 'not reached'\n");
-  session.engine().ProgressInterval = std::chrono::steady_clock::duration::zero();
+  session.engine().options().ProgressInterval = std::chrono::steady_clock::duration::zero();
   window.on_progress = [&] {
     session.StopCommand();
     platform.Open();

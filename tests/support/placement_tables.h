@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/engine.h"
-#include "engine/injector_tables.h"
+#include "engine/inject/injector_tables.h"
 #include "support/memory_platform.h"
 #include "support/test_front_end.h"
 

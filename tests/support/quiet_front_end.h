@@ -17,10 +17,10 @@ class QuietFrontEnd : public FrontEnd {
   void WriteOutput(std::string_view text) override { Take(text); }
   void WriteDiagnostic(std::string_view text) override { Take(text); }
   void WaitForKey() override {}
-  std::optional<std::string> BrowseForFolder(const std::string&, const std::string&) override {
+  std::optional<std::string> ChooseFolder(const std::string&, const std::string&) override {
     return {};
   }
-  std::optional<std::string> FileDialog(const std::string&, const std::vector<FileFilter>&,
+  std::optional<std::string> ChooseFile(const std::string&, const std::vector<FileFilter>&,
                                         const std::string&) override {
     return {};
   }

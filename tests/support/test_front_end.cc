@@ -12,15 +12,15 @@ std::optional<std::string> NextPick(std::deque<std::optional<std::string>>& pick
 
 }  // namespace
 
-std::optional<std::string> TestFrontEnd::BrowseForFolder(const std::string& prompt,
-                                                         const std::string& folder) {
+std::optional<std::string> TestFrontEnd::ChooseFolder(const std::string& prompt,
+                                                      const std::string& folder) {
   prompts.push_back(prompt);
   dialogs.push_back("folder");
   opened_at.push_back(folder);
   return NextPick(picks);
 }
 
-std::optional<std::string> TestFrontEnd::FileDialog(const std::string& title,
+std::optional<std::string> TestFrontEnd::ChooseFile(const std::string& title,
                                                     const std::vector<FileFilter>& filter,
                                                     const std::string& folder) {
   prompts.push_back(title);

@@ -19,9 +19,9 @@ class TestFrontEnd : public FrontEnd {
   void WriteOutput(std::string_view text) override { output.append(text); }
   void WriteDiagnostic(std::string_view text) override;
   void WaitForKey() override { ++keys_waited; }
-  std::optional<std::string> BrowseForFolder(const std::string& prompt,
-                                             const std::string& folder) override;
-  std::optional<std::string> FileDialog(const std::string& title,
+  std::optional<std::string> ChooseFolder(const std::string& prompt,
+                                          const std::string& folder) override;
+  std::optional<std::string> ChooseFile(const std::string& title,
                                         const std::vector<FileFilter>& filter,
                                         const std::string& folder) override;
   bool AskOkCancel(const std::string& text, const std::string& caption) override;

@@ -1,4 +1,4 @@
-#include "engine/batch.h"
+#include "engine/batch/batch.h"
 
 #include <gtest/gtest.h>
 
@@ -149,7 +149,7 @@ TEST_F(BatchTest, RunawayRecursionStopsAtTheNestingLimit) {
   for (int i = 0; i < kMaxBatchNesting; ++i) expected += "level\n";
   expected += "Can't run Batch file \"batch.txt\": batch files are nested more than 64 deep\n";
   EXPECT_EQ(host_.output, expected);
-  EXPECT_EQ(engine_.NestingDepth, 0);
+  EXPECT_EQ(engine_.NestingDepth(), 0);
 }
 
 // The lines of text.
@@ -187,8 +187,8 @@ TEST_F(BatchRunLimitTest, TheRunEndsAtTheLimit) {
     SCOPED_TRACE(strict ? "strict" : "lenient");
     host_.output.clear();
     host_.diagnostics.clear();
-    engine_.Strict = strict;
-    engine_.BatchRunLimit = 50;
+    engine_.options().Strict = strict;
+    engine_.options().BatchRunLimit = 50;
     EXPECT_EQ(Run("a.txt"), 1);
     std::vector<std::string> lines = Lines(host_.output);
     ASSERT_EQ(lines.size(), 51u) << "every run started says its name, then the refusal";
@@ -199,15 +199,15 @@ TEST_F(BatchRunLimitTest, TheRunEndsAtTheLimit) {
     EXPECT_EQ(Lines(host_.diagnostics),
               (std::vector<std::string>{"b.txt:6:10: in \"RunBatch\"",
                                         "  called from /work/batch/a.txt:6:10"}));
-    EXPECT_EQ(engine_.NestingDepth, 0);
+    EXPECT_EQ(engine_.NestingDepth(), 0);
   }
 }
 
 TEST_F(BatchRunLimitTest, EachRunFromTheFrontEndCountsAfresh) {
-  engine_.BatchRunLimit = 111;  // a.txt's runs exactly
+  engine_.options().BatchRunLimit = 111;  // a.txt's runs exactly
   EXPECT_EQ(Run("a.txt"), 0);
   EXPECT_EQ(Run("a.txt"), 0);
-  engine_.BatchRunLimit = 50;
+  engine_.options().BatchRunLimit = 50;
   EXPECT_EQ(Run("a.txt"), 1);
   host_.output.clear();
   EXPECT_EQ(Run("c.txt"), 0) << "a run ended by the limit leaves none of it behind";
@@ -227,14 +227,14 @@ TEST_F(BatchTest, AScriptThatRunsItselfTwiceEndsTheRun) {
   too_deep.pop_back();
   EXPECT_EQ(std::count(lines.begin(), lines.end(), too_deep), std::ssize(lines) - 1)
       << "the depth limit turns the deepest runs away as before";
-  EXPECT_EQ(engine_.NestingDepth, 0);
+  EXPECT_EQ(engine_.NestingDepth(), 0);
 }
 
 TEST_F(BatchTest, TheEngineRunsOneBatchAfterAnother) {
   dir_.Write("bad.txt", "Bogus\r\n");
   dir_.Write("good.txt", "Print fine\r\n");
   EXPECT_EQ(Run("bad.txt"), 1);
-  EXPECT_EQ(engine_.NestingDepth, 0);
+  EXPECT_EQ(engine_.NestingDepth(), 0);
   EXPECT_EQ(Run("good.txt"), 0);
   EXPECT_EQ(host_.output, "Invalid instruction \"Bogus\"\nfine\n");
 }
@@ -262,14 +262,14 @@ TEST(BatchBudgetTest, ScriptsRunningEachOtherHoldABoundedAmount) {
   platform.AddFile("/mod/batch.txt", script);
   testing::TestFrontEnd front;
   Engine engine(front, platform);
-  engine.BatchScriptBudget = 5 * script.size();
+  engine.options().BatchScriptBudget = 5 * script.size();
   EXPECT_EQ(engine.RunBatchFile("batch.txt"), 0);
   std::string expected;
   for (int i = 0; i < 5; ++i) expected += "level\n";
   expected +=
       "Can't run Batch file \"batch.txt\": the batch files running would hold more than 0 MiB\n";
   EXPECT_EQ(front.output, expected);
-  EXPECT_EQ(engine.NestingDepth, 0);
+  EXPECT_EQ(engine.NestingDepth(), 0);
 }
 
 }  // namespace

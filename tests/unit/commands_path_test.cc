@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/batch.h"
+#include "engine/batch/batch.h"
 #include "engine/engine.h"
 #include "engine/messages.h"
 #include "engine/output.h"

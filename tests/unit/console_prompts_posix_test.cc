@@ -109,7 +109,7 @@ TEST_F(PipedPromptTest, PauseTakesOneLine) {
 TEST_F(PipedPromptTest, AFolderAnswerIsCleanedBeforeItIsLookedUp) {
   platform_.AddFolder("/mod/My Games");
   Feed("  \"My Games\"  \n");
-  EXPECT_EQ(front_->BrowseForFolder("Where?", "/mod"), "/mod/My Games");
+  EXPECT_EQ(front_->ChooseFolder("Where?", "/mod"), "/mod/My Games");
 }
 
 }  // namespace

@@ -169,7 +169,7 @@ class WarnTest : public ::testing::TestWithParam<WarnCase> {
     platform.AddFile("/mod/odd.bin", "abc");
     if (!c.Inject.empty()) platform.AddFile("/mod/inject.txt", c.Inject);
     Engine engine(front, platform);
-    engine.Strict = strict;
+    engine.options().Strict = strict;
     return engine.RunBatchFile("batch.txt");
   }
 };
@@ -215,7 +215,7 @@ TEST(StrictModeTest, ANestedBatchThatStopsEarlyStopsItsCaller) {
     platform.AddFile("/mod/inner.txt", "Print inner\nBogus\n");
     testing::TestFrontEnd front;
     Engine engine(front, platform);
-    engine.Strict = strict;
+    engine.options().Strict = strict;
     EXPECT_EQ(engine.RunBatchFile("batch.txt"), strict ? 1 : 0);
     EXPECT_EQ(front.output, strict ? "inner\nInvalid instruction \"Bogus\"\n"
                                    : "inner\nInvalid instruction \"Bogus\"\nafter\n");
@@ -267,7 +267,7 @@ TEST(StrictModeTest, AProgramThatFailsStopsTheBatch) {
       platform.AddFile("/mod/batch.txt", "Extern tool x\nPrint after\n");
       testing::TestFrontEnd front;
       Engine engine(front, platform);
-      engine.Strict = strict;
+      engine.options().Strict = strict;
       bool stops = strict && status != 0;
       EXPECT_EQ(engine.RunBatchFile("batch.txt"), stops ? 1 : 0) << status;
       EXPECT_EQ(front.output, stops ? "" : "after\n") << status;

@@ -1,10 +1,10 @@
-#include "engine/expression.h"
+#include "engine/inject/expression.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "engine/injector_tables.h"
+#include "engine/inject/injector_tables.h"
 #include "support/test_front_end.h"
 
 namespace varnoke {

@@ -1,4 +1,4 @@
-#include "engine/file_image.h"
+#include "engine/batch/file_image.h"
 
 #include <gtest/gtest.h>
 

@@ -5,10 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/batch/file_image.h"
+#include "engine/batch/injector.h"
 #include "engine/engine.h"
-#include "engine/file_image.h"
-#include "engine/injector.h"
+#include "engine/inject/injector_tables.h"
 #include "engine/paths.h"
+#include "engine/script/script_buffer.h"
 #include "platform/native_platform.h"
 #include "support/temp_dir.h"
 #include "support/test_front_end.h"
@@ -75,7 +77,7 @@ class InjectorRunTest : public ::testing::Test {
 
   // True when the run failed.
   bool Run(const std::string& script, const std::string& target = "out.bin") {
-    engine_.InjectScript.Data.assign(script.begin(), script.end());
+    engine_.InjectScript().Data.assign(script.begin(), script.end());
     return Failed(RunInjector(engine_, image_, dir_ / target));
   }
 
@@ -101,8 +103,8 @@ TEST_P(InjectorRunCases, WritesThePatchedImage) {
   ASSERT_FALSE(Run(c.Script)) << host_.output;
   EXPECT_EQ(dir_.Read("out.bin"), c.Written);
   EXPECT_EQ(image_.Size(), c.Written.size()) << "the patched image stays loaded";
-  EXPECT_EQ(engine_.Tables.Segments.size(), 0u) << "tables reset after the run";
-  EXPECT_TRUE(engine_.Tables.Labels.empty());
+  EXPECT_EQ(engine_.Tables().Segments.size(), 0u) << "tables reset after the run";
+  EXPECT_TRUE(engine_.Tables().Labels.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -152,7 +154,7 @@ TEST_F(InjectorRunTest, WriteFailureLeavesTargetIntactAndResets) {
     EXPECT_EQ(host_.output, "Can't write file: " + (dir_ / "out.bin") +
                                 "\nThe disk may be full, or the file may be write protected\n");
     EXPECT_EQ(dir_.Read("out.bin"), "previous contents") << room;
-    EXPECT_EQ(engine_.Tables.Segments.size(), 0u);
+    EXPECT_EQ(engine_.Tables().Segments.size(), 0u);
   }
 }
 
@@ -172,7 +174,7 @@ TEST_F(InjectorRunTest, LoadedFileChangedOnDiskFailsWithItsOwnMessage) {
   EXPECT_EQ(host_.output, "Can't read file " + (dir_ / "game.bin") +
                               ": it has changed on disk since it was loaded\n");
   EXPECT_EQ(dir_.Read("out.bin"), "previous contents");
-  EXPECT_EQ(engine_.Tables.Segments.size(), 0u);
+  EXPECT_EQ(engine_.Tables().Segments.size(), 0u);
 }
 
 TEST_F(InjectorRunTest, FailureBeforeWritingLeavesImageAndTarget) {
@@ -209,7 +211,7 @@ class IncludeFromFileTest : public InjectorRunTest,
 // Every include kept as a stretch of its file: the target holds what reading it would give.
 TEST_P(IncludeFromFileTest, WritesTheIncludesBytes) {
   const IncludeRunCase& c = GetParam();
-  engine_.IncludeStretchFrom = 0;
+  engine_.options().IncludeStretchFrom = 0;
   dir_.Write("inc.bin", "ABCDEFGH");
   LoadImage("game.bin", std::string(16, '.'));
   ASSERT_FALSE(Run(c.Script)) << host_.output;
@@ -259,7 +261,7 @@ TEST_F(InjectorRunTest, ALargeIncludeIsWrittenFromItsFile) {
 // The target may be the include itself: it is replaced only once written, so the include's
 // bytes are still the ones it held.
 TEST_F(InjectorRunTest, TheTargetMayBeTheIncludeItself) {
-  engine_.IncludeStretchFrom = 0;
+  engine_.options().IncludeStretchFrom = 0;
   dir_.Write("inc.bin", "ABCDEFGH");
   LoadImage("game.bin", std::string(12, '.'));
   ASSERT_FALSE(Run("StartSeg $2\ninclude inc.bin Swap16\nEndSeg\n", "inc.bin")) << host_.output;
@@ -278,7 +280,7 @@ TEST_F(InjectorRunTest, AnIncludeChangedBeforeTheWriteFailsTheRun) {
   const Case cases[] = {
       {0, "abcdefgh", true}, {0, "longer now", true}, {1u << 20, "abcdefgh", false}};
   for (const Case& c : cases) {
-    engine_.IncludeStretchFrom = c.StretchFrom;
+    engine_.options().IncludeStretchFrom = c.StretchFrom;
     dir_.Write("inc.bin", "ABCDEFGH");
     dir_.Write("out.bin", "previous contents");
     LoadImage("game.bin", std::string(12, '.'));
@@ -291,7 +293,7 @@ TEST_F(InjectorRunTest, AnIncludeChangedBeforeTheWriteFailsTheRun) {
     } else {
       EXPECT_EQ(dir_.Read("out.bin"), "..BADCFEHG..");
     }
-    EXPECT_EQ(engine_.Tables.Segments.size(), 0u);
+    EXPECT_EQ(engine_.Tables().Segments.size(), 0u);
   }
   platform_.before_target = nullptr;
 }
@@ -305,7 +307,7 @@ class InjectCommandTest : public ::testing::Test {
     return engine_.RunBatchFile(dir_ / "batch.txt");
   }
   std::string Script() const {
-    return std::string(engine_.InjectScript.Data.begin(), engine_.InjectScript.Data.end());
+    return std::string(engine_.InjectScript().Data.begin(), engine_.InjectScript().Data.end());
   }
 
   TempDir dir_;
@@ -360,7 +362,7 @@ TEST_F(InjectCommandTest, FailedRunNamesScriptFilesAndTarget) {
 }
 
 TEST_F(InjectCommandTest, FailedRunWithoutScriptWritesEmptyLine) {
-  engine_.InjectScript.Data.assign({'B', 'a', 'd'});
+  engine_.InjectScript().Data.assign({'B', 'a', 'd'});
   EXPECT_EQ(RunBatch("RunInject out.bin\n"), 1);
   EXPECT_EQ(host_.output,
             "Invalid instruction \"Bad\"\nError running injector\n\n" + (dir_ / "out.bin") + "\n");
@@ -376,7 +378,7 @@ TEST_F(InjectCommandTest, NestedBatchLoadsScriptForCaller) {
 // An Extract after the run reads an include kept in its file; when the include has changed on
 // disk since, the Extract fails and names it, as it names a changed loaded file.
 TEST_F(InjectCommandTest, ExtractNamesAnIncludeThatChangedAfterTheRun) {
-  engine_.IncludeStretchFrom = 0;
+  engine_.options().IncludeStretchFrom = 0;
   dir_.Write("game.bin", "........");
   dir_.Write("inc.bin", "ABCD");
   dir_.Write("code.txt", "StartSeg $2\ninclude inc.bin Swap16\nEndSeg\n");

@@ -1,4 +1,4 @@
-#include "engine/injector.h"
+#include "engine/batch/injector.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/batch/file_image.h"
 #include "engine/engine.h"
-#include "engine/file_image.h"
-#include "engine/injector_passes.h"
+#include "engine/inject/injector_passes.h"
 #include "engine/output.h"
 #include "engine/paths.h"
 #include "platform/native_platform.h"
@@ -80,7 +80,7 @@ struct Compiled {
 // With cached, the later passes take the statements from the counting pass's cache, as the
 // injector runs them; without, each pass reads the script again.
 std::string CompileSteps(Engine& engine, ScriptBuffer& script, uint32_t floating_at, bool cached) {
-  InjectorTables& t = engine.Tables;
+  InjectorTables& t = engine.Tables();
   ResetInjector(t);
   TableCounts counts;
   StatementCache storage;
@@ -106,7 +106,7 @@ Compiled Compile(Engine& engine, ScriptBuffer& script, uint32_t floating_at = 0x
                  bool cached = false) {
   Compiled c;
   c.step = CompileSteps(engine, script, floating_at, cached);
-  c.tables = engine.Tables;
+  c.tables = engine.Tables();
   return c;
 }
 
@@ -163,7 +163,7 @@ TEST_P(InjectorDataTest, EmitsExactlyTheSegmentBytes) {
     bool from_files = (way & 2) != 0;
     Bench bench;
     auto& [host, platform, dir, engine] = bench;
-    if (from_files) engine.IncludeStretchFrom = 0;
+    if (from_files) engine.options().IncludeStretchFrom = 0;
     dir.Write("three.bin", "\x01\x02\x03");
     dir.Write("four.bin", "\x01\x02\x03\x04");
     dir.Write("eight.bin", std::string("\x01\x02\x03\x04\x05\x06\x07\x08", 8));
@@ -311,7 +311,7 @@ TEST(InjectorIncludeTest, LargeIncludesStayInTheirFilesUpToAFileLimit) {
   for (const Case& c : cases) {
     Bench bench;
     auto& [host, platform, dir, engine] = bench;
-    engine.IncludeStretchFrom = c.StretchFrom;
+    engine.options().IncludeStretchFrom = c.StretchFrom;
     std::string file(c.FileSize, '\0');
     for (size_t i = 0; i < file.size(); ++i) file[i] = static_cast<char>(i % 251);
     dir.Write("inc.bin", file);
@@ -351,7 +351,7 @@ TEST(InjectorDeclarationTest, StartSegOperandsInAnyOrder) {
   };
   for (const Case& c : cases) {
     Bench bench;
-    InjectorTables& t = bench.engine.Tables;
+    InjectorTables& t = bench.engine.Tables();
     ScriptBuffer script = Script(c.Text + "\nEndSeg\n");
     TableCounts counts;
     ASSERT_FALSE(Failed(CountingPass(bench.engine, script, counts))) << c.Text;
@@ -371,7 +371,7 @@ TEST(InjectorDeclarationTest, StartSegOperandsInAnyOrder) {
 TEST(InjectorDeclarationTest, TablesFilledToTheirCounts) {
   Bench bench;
   TestFrontEnd& host = bench.host;
-  InjectorTables& t = bench.engine.Tables;
+  InjectorTables& t = bench.engine.Tables();
   ScriptBuffer script = Script(
       "MaxSize $8000\nDefine X $10, Y X*2\nTranslate $80 $100 $880\nDispose $100 $200\n"
       "Dispose $300 $380\nStartSeg Tbl\none: two:\nEndSeg\nMaxSize abc\n");
@@ -406,7 +406,7 @@ TEST(InjectorDeclarationTest, MaxSizeZeroAndLaterOverrides) {
     ScriptBuffer script = Script(text);
     TableCounts counts;
     ASSERT_FALSE(Failed(CountingPass(bench.engine, script, counts))) << text;
-    EXPECT_EQ(bench.engine.Tables.FileSizeLimit, limit) << text;
+    EXPECT_EQ(bench.engine.Tables().FileSizeLimit, limit) << text;
   }
 }
 
@@ -527,7 +527,7 @@ TEST(InjectorFailureTest, IncludeThatChangesBetweenPassesFails) {
   Bench bench;
   auto& [host, platform, dir, engine] = bench;
   dir.Write("data.bin", "abcd");
-  InjectorTables& t = engine.Tables;
+  InjectorTables& t = engine.Tables();
   ScriptBuffer script = Script(In(dir, "StartSeg $0\ninclude \"@/data.bin\"\nBYTE 1\nEndSeg\n"));
   TableCounts counts;
   ASSERT_FALSE(Failed(CountingPass(engine, script, counts)));
@@ -564,7 +564,7 @@ TEST(InjectorFailureTest, SegmentOfExactlyFourGibibytesLessOneIsSized) {
   auto& [host, platform, dir, engine] = bench;
   dir.Write("big.bin", "");
   std::filesystem::resize_file(dir / "big.bin", 0xFFFFFFFEu);
-  InjectorTables& t = engine.Tables;
+  InjectorTables& t = engine.Tables();
   ScriptBuffer script = Script(In(dir, "StartSeg\ninclude \"@/big.bin\"\nBYTE 1\nEndSeg\n"));
   TableCounts counts;
   ASSERT_FALSE(Failed(CountingPass(engine, script, counts)));

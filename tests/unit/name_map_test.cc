@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/name_map.h"
+#include "engine/script/name_map.h"
 
 namespace varnoke {
 namespace {

@@ -25,7 +25,7 @@
 #include "engine/engine.h"
 #include "engine/messages.h"
 #include "engine/output.h"
-#include "engine/patch_stream.h"
+#include "engine/patch/patch_stream.h"
 #include "platform/native_platform.h"
 #include "support/temp_dir.h"
 #include "support/test_front_end.h"
@@ -335,8 +335,8 @@ TEST_P(CopyRaceTest, AnOutputDroppedAfterAnotherRunsCommitLeavesThatRunsFile) {
   platform.UnnamedFiles = unnamed;
   TestFrontEnd front_a;
   Engine a(front_a, platform);
-  a.StopCheckBlock = 1024;
-  a.ProgressInterval = {};
+  a.options().StopCheckBlock = 1024;
+  a.options().ProgressInterval = {};
   std::string b_bytes(4096, 'B');
   dir.Write("a.bin", std::string(4096, 'A'));
   dir.Write("b.bin", b_bytes);
@@ -435,8 +435,8 @@ TEST_P(ChangeDuringCopyTest, FailsAndLeavesTheTarget) {
   NativePlatform platform;
   TestFrontEnd front;
   Engine engine(front, platform);
-  engine.StopCheckBlock = 64;
-  engine.ProgressInterval = {};
+  engine.options().StopCheckBlock = 64;
+  engine.options().ProgressInterval = {};
   std::string source = dir / "game.bin";
   dir.Write("game.bin", std::string(4096, 'A'));
   dir.Write("out.bin", "before");

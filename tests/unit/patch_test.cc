@@ -323,7 +323,7 @@ class PatchRoundTripTest : public PatchTest,
 TEST_P(PatchRoundTripTest, TheCommandAndAnIndependentDecoderGiveTheModifiedFile) {
   const RoundTripParam& param = GetParam();
   const RoundTrip& trip = AllRoundTrips()[param.Trip];
-  engine_.StopCheckBlock = param.Block;
+  engine_.options().StopCheckBlock = param.Block;
   dir_.Write("game.bin", trip.Original);
   dir_.Write("mod.bin", trip.Modified);
   std::string patch_name = "p" + param.Ending;
@@ -571,7 +571,7 @@ class BeforeWritingTest : public PatchTest,
 
 TEST_P(BeforeWritingTest, RefusesWhatCantBeRightOrCantFit) {
   const BeforeWritingCase& param = GetParam();
-  engine_.StopCheckBlock = 4096;
+  engine_.options().StopCheckBlock = 4096;
   platform_.output_budget = 4 * kMiB;  // an applier that goes ahead fails like a full disk
   platform_.free_space = param.FreeSpace;
   dir_.Write("patch.bin", param.Patch);
@@ -694,7 +694,7 @@ class HandBuiltPatchTest : public PatchTest, public ::testing::WithParamInterfac
 
 TEST_P(HandBuiltPatchTest, AppliesAsTheDecoderHere) {
   const HandBuiltCase& param = GetParam();
-  engine_.StopCheckBlock = 4096;
+  engine_.options().StopCheckBlock = 4096;
   std::optional<std::string> decoded = param.Patch.compare(0, 4, "BPS1") == 0
                                            ? DecodeBps(param.Patch, param.Source)
                                            : DecodeIps(param.Patch, param.Source);
@@ -723,7 +723,7 @@ TEST_F(PatchTest, ApplyPatchTakesTheDefaultBases) {
 }
 
 TEST_F(PatchTest, AStopDropsThePatch) {
-  engine_.StopCheckBlock = 4096;
+  engine_.options().StopCheckBlock = 4096;
   front_.stop_at_check = 4;
   dir_.Write("game.bin", Counting(100000));
   dir_.Write("mod.bin", Counting(100000, 2));

@@ -1,4 +1,4 @@
-#include "engine/path_resolve.h"
+#include "engine/batch/path_resolve.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The placement's picture: its boxes against the report made from the same placement, and
 // their layout in pixels.
-#include "engine/placement_map.h"
+#include "engine/placement/placement_map.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/planner.h"
-#include "engine/report.h"
+#include "engine/placement/planner.h"
+#include "engine/placement/report.h"
 #include "support/placement_tables.h"
 #include "support/test_names.h"
 

@@ -1,6 +1,6 @@
 // Report.svg: the drawing of the placement's picture, its text made safe for XML, and when the
 // placement report writes it.
-#include "engine/placement_svg.h"
+#include "engine/placement/placement_svg.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/placement_map.h"
-#include "engine/planner.h"
-#include "engine/report.h"
+#include "engine/placement/placement_map.h"
+#include "engine/placement/planner.h"
+#include "engine/placement/report.h"
 #include "support/placement_tables.h"
 #include "support/test_names.h"
 
@@ -210,7 +210,7 @@ TEST_F(MapFileTest, WithoutTheMapNothingMoreIsWrittenOrShown) {
 
 TEST_F(MapFileTest, TheMapGoesBesideTheReportAndToTheFrontEnd) {
   dir_.Write("Report.svg", "an older map");
-  mapped_.Map = true;
+  mapped_.options().Map = true;
   InjectorTables tables = Tables();
   ASSERT_FALSE(Failed(PlaceAndReport(mapped_, tables)));
   std::string svg = dir_.Read("Report.svg");
@@ -225,7 +225,7 @@ TEST_F(MapFileTest, TheMapGoesBesideTheReportAndToTheFrontEnd) {
 }
 
 TEST_F(MapFileTest, AnOverflowMapsAsFarAsThePlacementGot) {
-  mapped_.Map = true;
+  mapped_.options().Map = true;
   InjectorTables tables = Tables(0x404);
   EXPECT_TRUE(Failed(PlaceAndReport(mapped_, tables)));
   ASSERT_EQ(front_.shown.size(), 1u);
@@ -234,7 +234,7 @@ TEST_F(MapFileTest, AnOverflowMapsAsFarAsThePlacementGot) {
 }
 
 TEST_F(MapFileTest, FixedSegmentsThatDontFitLeaveTheOldMap) {
-  mapped_.Map = true;
+  mapped_.options().Map = true;
   dir_.Write("Report.svg", "an older map");
   InjectorTables tables = MakeTables({{"Huge", 0x100, 0x1000}}, {}, 0x400, 0x800);
   EXPECT_TRUE(Failed(PlaceAndReport(mapped_, tables)));
@@ -243,7 +243,7 @@ TEST_F(MapFileTest, FixedSegmentsThatDontFitLeaveTheOldMap) {
 }
 
 TEST_F(MapFileTest, AnUnwritableMapSaysSoAndFails) {
-  mapped_.Map = true;
+  mapped_.options().Map = true;
   platform_.AddFolder(dir_ / "Report.svg");
   InjectorTables tables = Tables();
   EXPECT_TRUE(Failed(PlaceAndReport(mapped_, tables)));
@@ -255,7 +255,7 @@ TEST_F(MapFileTest, AnUnwritableMapSaysSoAndFails) {
 }
 
 TEST_F(MapFileTest, TheMapGoesIntoTheWorkingFolder) {
-  mapped_.Map = true;
+  mapped_.options().Map = true;
   platform_.AddFolder("/elsewhere");
   ASSERT_FALSE(Failed(mapped_.ChangeWorkingFolder("/elsewhere")));
   InjectorTables tables = Tables();

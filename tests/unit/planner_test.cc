@@ -1,4 +1,4 @@
-#include "engine/planner.h"
+#include "engine/placement/planner.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/injector_tables.h"
-#include "engine/report.h"
+#include "engine/inject/injector_tables.h"
+#include "engine/placement/report.h"
 #include "support/placement_tables.h"
 #include "support/report_example.h"
 #include "support/test_front_end.h"
@@ -735,7 +735,7 @@ TEST(SegmentsOverEachOtherTest, AreWarnedAboutAndStopAStrictRun) {
     testing::MemoryPlatform platform("/work");
     testing::TestFrontEnd front;
     Engine engine(front, platform);
-    engine.Strict = strict;
+    engine.options().Strict = strict;
     InjectorTables tables = testing::MakeTables(
         {{"Zero", 0x0, 0x10}, {"Float", kFloating, 4}, {"A", 0x40, 8}, {"B", 0x44, 8}},
         {{0x0, 0x10}}, 0x100, kNoLimit);

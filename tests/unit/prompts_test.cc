@@ -1,4 +1,4 @@
-#include "engine/prompts.h"
+#include "engine/batch/prompts.h"
 
 #include <gtest/gtest.h>
 

@@ -135,7 +135,7 @@ TEST_P(ReadErrorTest, SaysWhichFileAndWhatTheSystemSaid) {
   const ReadErrorCase& c = GetParam();
   ASSERT_EQ(Run("MakePatch game.bin mod.bin p.ips\nMakePatch game.bin mod.bin p.bps\n"), 0)
       << front_.output;
-  engine_.IncludeStretchFrom = c.IncludeStretchFrom;
+  engine_.options().IncludeStretchFrom = c.IncludeStretchFrom;
   platform_.AddReadFault(dir_ / c.File, c.Offset, c.Reason, c.Skip);
   platform_.reads.clear();
   EXPECT_EQ(Run(c.Script + "Print after\n"), 1);

@@ -1,4 +1,4 @@
-#include "engine/report.h"
+#include "engine/placement/report.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/injector_tables.h"
+#include "engine/inject/injector_tables.h"
 #include "support/placement_tables.h"
 #include "support/report_example.h"
 #include "support/test_front_end.h"

@@ -1,4 +1,4 @@
-#include "engine/scanner.h"
+#include "engine/script/scanner.h"
 
 #include <gtest/gtest.h>
 

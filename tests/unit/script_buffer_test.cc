@@ -1,6 +1,6 @@
 // Where a byte of a script stands: the file it came from, its line and its column, found from
 // a line index, and the same as counting the lines from the start of its file.
-#include "engine/script_buffer.h"
+#include "engine/script/script_buffer.h"
 
 #include <gtest/gtest.h>
 

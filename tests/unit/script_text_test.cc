@@ -1,5 +1,5 @@
 // Scripts as editors save them: UTF-8 with or without a byte order mark, UTF-16 with one.
-#include "engine/script_text.h"
+#include "engine/script/script_text.h"
 
 #include <gtest/gtest.h>
 

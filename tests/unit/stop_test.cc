@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "engine/engine.h"
-#include "engine/injector_passes.h"
+#include "engine/inject/injector_passes.h"
 #include "engine/messages.h"
 #include "engine/output.h"
 #include "platform/native_platform.h"
@@ -47,8 +47,8 @@ class StopTest : public ::testing::Test {
  protected:
   StopTest() {
     // Small blocks and no wait between reports, so that a short file is long work.
-    engine_.StopCheckBlock = 16;
-    engine_.ProgressInterval = {};
+    engine_.options().StopCheckBlock = 16;
+    engine_.options().ProgressInterval = {};
   }
   int Run(const std::string& script) {
     dir_.Write("batch.txt", script);
@@ -72,7 +72,7 @@ TEST_F(StopTest, EveryBatchOfANestStopsWithOneMessage) {
   front_.stop_at_check = 3;  // outer RunBatch, inner Print, then the stop
   EXPECT_EQ(Run("RunBatch inner.txt\nPrint after\n"), 1);
   EXPECT_EQ(front_.output, "inner\n" + kStopped);
-  EXPECT_EQ(engine_.NestingDepth, 0);
+  EXPECT_EQ(engine_.NestingDepth(), 0);
 }
 
 TEST_F(StopTest, TheNextRunStartsAfresh) {
@@ -102,7 +102,7 @@ TEST_P(StoppedWorkTest, LeavesTheTargetAsItWas) {
   dir_.Write("include.txt", "StartSeg $10\ninclude patch.bin\nEndSeg\n");
   dir_.Write("swapped.txt", "StartSeg $10\ninclude patch.bin Swap32\nEndSeg\n");
   dir_.Write("out.bin", "old");
-  if (c.IncludesFromFiles) engine_.IncludeStretchFrom = 0;
+  if (c.IncludesFromFiles) engine_.options().IncludeStretchFrom = 0;
   front_.stop_at_progress = c.StopAt;
   EXPECT_EQ(Run(c.Script), 1) << c.Name;
   EXPECT_EQ(front_.output, kStopped) << c.Name << ": the stop alone is reported";
@@ -144,7 +144,7 @@ TEST_F(StopTest, ProgressCountsUpToTheTotal) {
 }
 
 TEST_F(StopTest, ShortWorkReportsNothing) {
-  engine_.ProgressInterval = std::chrono::hours(1);
+  engine_.options().ProgressInterval = std::chrono::hours(1);
   dir_.Write("game.bin", Counting(100));
   ASSERT_EQ(Run("Copy game.bin out.bin\n"), 0) << front_.output;
   EXPECT_TRUE(front_.progress.empty());
@@ -164,8 +164,9 @@ TEST_F(StopTest, AStopBetweenTheInjectorsPassesWritesNothing) {
 }
 
 // A stop asked for while the injector goes through many statements, each of which draws a
-// warning in one pass (or while the segments are placed): seen within Engine::StopCheckStatements
-// statements, and then nothing more is written: no more warnings, no report, no map, no target.
+// warning in one pass (or while the segments are placed): seen within
+// EngineOptions::StopCheckStatements statements, and then nothing more is written: no more
+// warnings, no report, no map, no target.
 struct PassStopCase {
   const char* Name;
   std::string Inject;       // inject.txt
@@ -184,8 +185,8 @@ class PassStopTest : public StopTest, public ::testing::WithParamInterface<PassS
 
 TEST_P(PassStopTest, IsSeenWithinAFewStatements) {
   const PassStopCase& c = GetParam();
-  engine_.StopCheckStatements = 16;
-  engine_.Map = true;
+  engine_.options().StopCheckStatements = 16;
+  engine_.options().Map = true;
   dir_.Write("game.bin", Counting(200));
   dir_.Write("patch.bin", "ab");
   dir_.Write("inject.txt", c.Inject);
@@ -195,7 +196,7 @@ TEST_P(PassStopTest, IsSeenWithinAFewStatements) {
   front_.stop_at_diagnostic = c.StopAtDiagnostic;
   EXPECT_EQ(Run("LoadFile game.bin\nLoadInject inject.txt\nRunInject out.bin\n"), 1);
   EXPECT_EQ(front_.output, kStopped) << "the stop alone is reported";
-  EXPECT_LE(front_.diagnostics_written, c.StopAtDiagnostic + engine_.StopCheckStatements)
+  EXPECT_LE(front_.diagnostics_written, c.StopAtDiagnostic + engine_.options().StopCheckStatements)
       << front_.diagnostics.substr(0, 2000);
   EXPECT_EQ(dir_.Read("out.bin"), "old");
   EXPECT_EQ(dir_.Read("Report.txt") != "old report", c.ReportedBefore);
@@ -232,8 +233,8 @@ TEST(PassStopTest, EveryPassLooksAtTheStopRequest) {
       MemoryPlatform platform("/work");
       TestFrontEnd front;
       Engine engine(front, platform);
-      engine.StopCheckStatements = 16;
-      ScriptBuffer& script = engine.InjectScript;
+      engine.options().StopCheckStatements = 16;
+      ScriptBuffer& script = engine.InjectScript();
       script.Data.assign(text.begin(), text.end());
       StatementCache storage;
       StatementCache* cache = cached ? &storage : nullptr;
@@ -245,7 +246,7 @@ TEST(PassStopTest, EveryPassLooksAtTheStopRequest) {
           case 0:
             return CountingPass(engine, script, counts, cache);
           case 1:
-            AllocateTables(engine.Tables, counts);
+            AllocateTables(engine.Tables(), counts);
             return DeclarationPass(engine, script, cache);
           case 2:
             return SizingPass(engine, script, includes, cache);
@@ -271,7 +272,7 @@ class DiskStopTest : public ::testing::Test {
     fs::resize_file(dir_ / "game.bin", uint64_t{1} << 30);  // sparse: no disk space used
     dir_.Write("out.bin", "the old target\n");
     front_.stop_at_progress = 2;  // after the second block of the default size
-    engine_.ProgressInterval = {};
+    engine_.options().ProgressInterval = {};
   }
   int Run(const std::string& script) {
     dir_.Write("batch.txt", script);
@@ -413,9 +414,10 @@ CommitPointRun RunCommitPointCase(const CommitPointCase& c, bool disk, StopMomen
   TestFrontEnd front;
   HookedPlatform platform(place->platform());
   Engine engine(front, platform);
-  engine.StopCheckBlock = 16;
-  engine.ProgressInterval = {};
-  engine.IncludeStretchFrom = 0;  // the include is copied from its file as the image is written
+  engine.options().StopCheckBlock = 16;
+  engine.options().ProgressInterval = {};
+  engine.options().IncludeStretchFrom =
+      0;  // the include is copied from its file as the image is written
   CommitPointRun run;
   if (!c.Setup.empty()) {
     place->Write("setup.txt", c.Setup);

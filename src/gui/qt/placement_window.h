@@ -8,7 +8,7 @@
 #include <QScrollArea>
 #include <QWidget>
 
-#include "engine/placement_map.h"
+#include "engine/placement/placement_map.h"
 
 namespace varnoke::gui {
 

@@ -281,11 +281,11 @@ void MainWindow::ShowOutput(const std::vector<TextRun>& runs) {
 std::optional<std::string> MainWindow::ChooseFile(const std::string& title,
                                                   const std::vector<FileFilter>& filter,
                                                   const std::string& folder) {
-  return OpenFileDialogOver(window_, title, filter, folder);
+  return ChooseFileOver(window_, title, filter, folder);
 }
 
 std::optional<std::string> MainWindow::ChooseFolder(const std::string& prompt, const std::string&) {
-  return BrowseForFolderOver(window_, prompt);
+  return ChooseFolderOver(window_, prompt);
 }
 
 bool MainWindow::AskOkCancel(const std::string& text, const std::string& caption) {

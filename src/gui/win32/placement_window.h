@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/placement_map.h"
+#include "engine/placement/placement_map.h"
 
 namespace varnoke::gui {
 

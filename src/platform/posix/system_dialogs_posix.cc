@@ -8,11 +8,11 @@ bool SystemDialogsAvailable(std::FILE*) {
   return false;
 }
 
-std::optional<std::string> SystemBrowseForFolder(const std::string&) {
+std::optional<std::string> SystemChooseFolder(const std::string&) {
   return std::nullopt;
 }
 
-std::optional<std::string> SystemFileDialog(const std::string&, const std::vector<FileFilter>&,
+std::optional<std::string> SystemChooseFile(const std::string&, const std::vector<FileFilter>&,
                                             const std::string&) {
   return std::nullopt;
 }

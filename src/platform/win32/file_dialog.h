@@ -15,8 +15,8 @@ namespace varnoke {
 // Shows the open-file dialog with title over owner (may be null), starting in folder and
 // offering filter, until a file is chosen (its full path) or the user cancels (nothing). The
 // process's current folder stays where it is: the engine keeps its own working folder.
-std::optional<std::string> OpenFileDialogOver(HWND owner, const std::string& title,
-                                              const std::vector<FileFilter>& filter,
-                                              const std::string& folder);
+std::optional<std::string> ChooseFileOver(HWND owner, const std::string& title,
+                                          const std::vector<FileFilter>& filter,
+                                          const std::string& folder);
 
 }  // namespace varnoke

@@ -6,9 +6,9 @@
 
 namespace varnoke {
 
-std::optional<std::string> OpenFileDialogOver(HWND owner, const std::string& title,
-                                              const std::vector<FileFilter>& filter,
-                                              const std::string& folder) {
+std::optional<std::string> ChooseFileOver(HWND owner, const std::string& title,
+                                          const std::vector<FileFilter>& filter,
+                                          const std::string& folder) {
   // Room for any path the dialog can give (the longest path the system takes).
   constexpr DWORD kPathRoom = 32768;
   std::wstring pairs = DialogFilter(filter);

@@ -12,6 +12,6 @@ namespace varnoke {
 // Shows the folder browser with prompt over owner (may be null) until a folder of the file
 // system is chosen (its full path) or the user cancels (nothing). COM must be set up on the
 // calling thread.
-std::optional<std::string> BrowseForFolderOver(HWND owner, const std::string& prompt);
+std::optional<std::string> ChooseFolderOver(HWND owner, const std::string& prompt);
 
 }  // namespace varnoke

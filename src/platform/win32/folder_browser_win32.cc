@@ -8,7 +8,7 @@
 
 namespace varnoke {
 
-std::optional<std::string> BrowseForFolderOver(HWND owner, const std::string& prompt) {
+std::optional<std::string> ChooseFolderOver(HWND owner, const std::string& prompt) {
   // Room for any path the browser can give (the longest path the system takes).
   constexpr DWORD kPathRoom = 32768;
   for (;;) {

@@ -29,16 +29,16 @@ bool SystemDialogsAvailable(std::FILE* in) {
   return IsTerminal(in);
 }
 
-std::optional<std::string> SystemBrowseForFolder(const std::string& prompt) {
+std::optional<std::string> SystemChooseFolder(const std::string& prompt) {
   InitializeShell();
-  return BrowseForFolderOver(nullptr, prompt);
+  return ChooseFolderOver(nullptr, prompt);
 }
 
-std::optional<std::string> SystemFileDialog(const std::string& title,
+std::optional<std::string> SystemChooseFile(const std::string& title,
                                             const std::vector<FileFilter>& filter,
                                             const std::string& folder) {
   InitializeShell();
-  return OpenFileDialogOver(nullptr, title, filter, folder);
+  return ChooseFileOver(nullptr, title, filter, folder);
 }
 
 bool SystemAskOkCancel(const std::string& text, const std::string& caption) {

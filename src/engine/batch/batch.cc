@@ -1,0 +1,113 @@
+#include "engine/batch/batch.h"
+
+#include "engine/batch/commands.h"
+#include "engine/batch/path_resolve.h"
+#include "engine/engine.h"
+#include "engine/messages.h"
+#include "engine/output.h"
+#include "engine/paths.h"
+#include "engine/platform.h"
+
+namespace varnoke {
+namespace {
+
+constexpr CommandEntry kCommands[] = {
+    {"GetPath", CmdGetPath, false},      {"GetFile", CmdGetFile, false},
+    {"GetParam", CmdGetParam, false},    {"SrcPath", CmdSrcPath, true},
+    {"DestPath", CmdDestPath, true},     {"WorkPath", CmdWorkPath, true},
+    {"MakePath", CmdMakePath, true},     {"LoadFile", CmdLoadFile, true},
+    {"Extract", CmdExtract, true},       {"Copy", CmdCopy, true},
+    {"Extern", CmdExtern, true},         {"Print", CmdPrint, false},
+    {"Pause", CmdPause, false},          {"RunBatch", CmdRunBatch, true},
+    {"LoadInject", CmdLoadInject, true}, {"AddInject", CmdAddInject, true},
+    {"RunInject", CmdRunInject, true},   {"MakePatch", CmdMakePatch, true},
+    {"ApplyPatch", CmdApplyPatch, true},
+};
+
+// Warns of what the scanner noted in the command just run: a quoted text closed by the other
+// quote character, and in file operands an escape in quotes.
+void WarnOfNotes(Engine& engine, BatchState& batch, const CommandEntry& command) {
+  ScriptBuffer& script = batch.BatchScript;
+  for (const ScanNote& note : script.Notes) {
+    if (note.What == ScanNote::OtherQuote) {
+      char closing = static_cast<char>(script.Data[note.Position]);
+      engine.WarnBatch(batch, note.Position,
+                       Format(msg::kWarnOtherQuote, closing == '"' ? '\'' : '"', closing));
+    } else if (note.What == ScanNote::Escape && command.FileOperands) {
+      engine.WarnBatch(batch, note.Position, msg::kWarnEscape);
+    } else if (note.What == ScanNote::HexPrefix) {
+      std::string number = WordAt(script, note.Position);
+      engine.WarnBatch(batch, note.Position,
+                       Format(msg::kWarnHexPrefix, number.c_str(), number.c_str() + 2));
+    }
+  }
+  script.Notes.clear();
+}
+
+}  // namespace
+
+Status RunCommands(Engine& engine, BatchState& batch) {
+  for (;;) {
+    if (Failed(engine.CheckStop())) return Status::Failed;
+    TokenKind kind = ScanToken(batch.BatchScript, batch.CommandWord);
+    if (kind == TokenKind::EndOfInput) return Status::Ok;
+    const CommandEntry* found = nullptr;
+    for (const CommandEntry& entry : kCommands) {
+      if (batch.CommandWord == entry.Name) {
+        found = &entry;
+        break;
+      }
+    }
+    if (found == nullptr) {
+      batch.TargetPath = batch.CommandWord;
+      OutputLine(engine.front(), Format(msg::kInvalidInstruction, batch.TargetPath.c_str()));
+      engine.DiagnoseBatch(batch, Format(msg::kDiagnosticNotACommand, batch.CommandWord.c_str()));
+      return Status::Failed;
+    }
+    engine.StartCommand();
+    Status done = found->Handler(engine, batch);
+    WarnOfNotes(engine, batch, *found);
+    if (Failed(done) || engine.TakeStrictFailure()) {
+      // A command that ended because the user asked for a stop (a prompt, a wait) says so.
+      [[maybe_unused]] Status stop = engine.CheckStop();
+      if (!engine.Stopped()) engine.DiagnoseBatch(batch, Format(msg::kDiagnosticIn, found->Name));
+      return Status::Failed;
+    }
+  }
+}
+
+std::span<const CommandEntry> BatchCommands() {
+  return kCommands;
+}
+
+Status ReadOperand(Engine& engine, BatchState& batch, std::string& operand, TokenKind* kind) {
+  TokenKind scanned = ScanToken(batch.BatchScript, operand);
+  if (kind != nullptr) *kind = scanned;
+  if (scanned != TokenKind::EndOfInput) return Status::Ok;
+  OutputLine(engine.front(), Format(msg::kMissingOperand, batch.CommandWord.c_str()));
+  return Status::Failed;
+}
+
+void WarnOfDriveLetter(Engine& engine, BatchState& batch, const std::string& operand) {
+  bool drive =
+      operand.size() >= 2 && operand[1] == ':' &&
+      ((operand[0] >= 'A' && operand[0] <= 'Z') || (operand[0] >= 'a' && operand[0] <= 'z'));
+  if (drive && engine.platform().Style() == PathStyle::Posix) {
+    engine.WarnBatch(batch, batch.BatchScript.TokenStart,
+                     Format(msg::kWarnDriveLetter, operand.c_str()));
+  }
+}
+
+Status ResolveOperand(Engine& engine, BatchState& batch, const std::string& operand,
+                      std::string_view default_base, std::string& out) {
+  WarnOfDriveLetter(engine, batch, operand);
+  PathBases bases{batch.GotBase, batch.SrcBase, batch.DestBase, batch.BatchBase};
+  std::string name = engine.platform().ScriptFileName(operand);
+  if (ResolvePath(name, default_base, bases, engine.platform().Style(), out)) {
+    return Status::Ok;
+  }
+  OutputLine(engine.front(), Format(msg::kUnknownPrefix, operand.c_str()));
+  return Status::Failed;
+}
+
+}  // namespace varnoke

@@ -1,0 +1,128 @@
+#include "engine/batch/injector.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "engine/batch/file_image.h"
+#include "engine/engine.h"
+#include "engine/inject/injector_passes.h"
+#include "engine/messages.h"
+#include "engine/output.h"
+#include "engine/placement/planner.h"
+#include "engine/placement/report.h"
+#include "engine/platform.h"
+#include "engine/progress.h"
+
+namespace varnoke {
+namespace {
+
+// The end the image must reach to hold every segment. A segment left beyond FileEnd (a free
+// range that reaches past the end of the image) takes the image with it, within the limits.
+Status CoverSegments(FrontEnd& front, InjectorTables& tables) {
+  uint64_t end = tables.FileEnd;
+  for (const Segment& seg : tables.Segments) {
+    end = std::max(end, uint64_t{seg.Dest} + seg.Size);
+  }
+  if (end > tables.FileEnd && (end > tables.FileSizeLimit || end > kImageLimit)) {
+    ReportUnableToFit(front, end, tables.FileSizeLimit);
+    return Status::Failed;
+  }
+  tables.FileEnd = end;
+  return Status::Ok;
+}
+
+// Writes the whole image to a new file that replaces the target only once it is complete.
+// reported: the failure has written its message already.
+Status WriteImage(Engine& engine, FileImage& image, const std::string& target_path,
+                  bool& reported) {
+  std::string full_path = engine.OutputPath(engine.Absolute(target_path));
+  std::unique_ptr<OutputFile> out = engine.platform().CreateOutput(full_path);
+  if (!out) {
+    engine.SetFailureDetail(engine.Absolute(target_path) + ": " + engine.platform().LastError());
+    return Status::Failed;
+  }
+  WorkProgress progress(engine, image.Size());
+  if (Failed(image.WriteTo(*out, 0, image.Size(), &progress))) return Status::Failed;
+  // Checked once more after the copy: a change during the last blocks would give a file that
+  // never existed. The caller finds which file changed.
+  if (!image.SourceUnchanged()) return Status::Failed;
+  if (Failed(engine.CheckStillNamesSource(target_path, image.FullPath(), image.Path(),
+                                          image.Identity()))) {
+    reported = true;
+    return Status::Failed;
+  }
+  if (Failed(engine.CommitOutput(*out, full_path))) return Status::Failed;
+  engine.NoteWritten(target_path, image.FullPath());
+  progress.Finish();
+  return Status::Ok;
+}
+
+// The compile and the placement: every pass, with a look at the stop request between two.
+Status Compile(Engine& engine, FileImage& image) {
+  FrontEnd& front = engine.front();
+  InjectorTables& tables = engine.Tables();
+  ScriptBuffer& script = engine.InjectScript();
+  TableCounts counts;
+  StatementCache cache;  // the statements as the counting pass read them, for the later passes
+  if (Failed(CountingPass(engine, script, counts, &cache))) return Status::Failed;
+  AllocateTables(tables, counts);
+  if (Failed(engine.CheckStop()) || Failed(DeclarationPass(engine, script, &cache))) {
+    return Status::Failed;
+  }
+  if (Failed(MergeDisposeRanges(front, tables))) return Status::Failed;
+  IncludeLog includes;
+  if (Failed(engine.CheckStop()) || Failed(SizingPass(engine, script, includes, &cache))) {
+    return Status::Failed;
+  }
+  tables.FileEnd = image.Size();
+  if (Failed(CheckSegmentLimits(front, tables))) return Status::Failed;
+  if (Failed(PlaceAndReport(engine, tables))) return Status::Failed;
+  ResolveLabels(tables);
+  if (Failed(engine.CheckStop())) return Status::Failed;
+  // On failure the tables have been reset.
+  if (Failed(EmissionPass(engine, script, includes, &cache))) return Status::Failed;
+  if (Failed(CoverSegments(front, tables))) {
+    ResetInjector(tables);
+    return Status::Failed;
+  }
+  return Status::Ok;
+}
+
+}  // namespace
+
+Status RunInjector(Engine& engine, FileImage& image, const std::string& target_path) {
+  InjectorTables& tables = engine.Tables();
+  ResetInjector(tables);
+  if (Failed(Compile(engine, image))) return Status::Failed;
+
+  image.Grow(tables.FileEnd);
+  for (Segment& seg : tables.Segments) image.PatchPieces(seg.Dest, std::move(seg.Data));
+  ResetInjector(tables);
+  if (Failed(engine.CheckStop())) return Status::Failed;
+  bool reported = false;
+  if (!Failed(WriteImage(engine, image, target_path, reported))) return Status::Ok;
+  if (engine.Stopped() || reported) return Status::Failed;  // the target stays as it was
+  // The image's unpatched bytes are read from the loaded file while it is written, and the
+  // large includes from their files.
+  std::string changed, reason;
+  switch (image.FindChangedFile(&changed, &reason)) {
+    case FileImage::ChangedFile::Loaded:
+      ReportCantRead(engine.front(), changed, reason);
+      return Status::Failed;
+    case FileImage::ChangedFile::Include:
+      if (!reason.empty()) {
+        OutputLine(engine.front(), Format(msg::kCantReadFile, changed.c_str(), reason.c_str()));
+      } else {
+        OutputLine(engine.front(), Format(msg::kIncludeChanged, changed.c_str()));
+      }
+      return Status::Failed;
+    case FileImage::ChangedFile::None:
+      break;
+  }
+  ReportCantWrite(engine.front(), target_path);
+  return Status::Failed;
+}
+
+}  // namespace varnoke

@@ -1,0 +1,83 @@
+#include "engine/batch/path_resolve.h"
+
+#include <cctype>
+
+#include "engine/paths.h"
+
+namespace varnoke {
+namespace {
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
+  }
+  return true;
+}
+
+bool IsAbsolute(std::string_view path, PathStyle style) {
+  if (path.empty()) return false;
+  if (IsSeparator(path[0])) return true;
+  return style == PathStyle::Windows && path.size() >= 2 && path[1] == ':';
+}
+
+std::string InStyle(std::string path, PathStyle style) {
+  return style == PathStyle::Posix ? ToSlashes(path) : path;
+}
+
+}  // namespace
+
+bool ResolvePath(std::string_view operand, std::string_view default_base, const PathBases& bases,
+                 PathStyle style, std::string& out) {
+  if (!operand.empty() && operand[0] == '#') {
+    // The first of these that matches wins: #got\destination names GotBase.
+    struct Prefix {
+      std::string_view Word;
+      std::string_view Base;
+    };
+    const Prefix prefixes[] = {
+        {"#got", bases.Got}, {"#dest", bases.Dest}, {"#src", bases.Src}, {"#batch", bases.Batch}};
+    for (const Prefix& prefix : prefixes) {
+      if (!StartsWithNoCase(operand, prefix.Word)) continue;
+      std::string rest(operand.substr(prefix.Word.size()));
+      for (char& c : rest) {
+        if (c == '/') c = '\\';
+      }
+      // No base set yet (a nested batch's bases start empty, #got before any pick): the
+      // current folder, as SrcPath with an empty folder gives, not the root.
+      if (prefix.Base.empty()) {
+        size_t name = rest.find_first_not_of('\\');
+        rest = name == std::string::npos ? std::string() : rest.substr(name);
+      }
+      out = InStyle(std::string(prefix.Base) + rest, style);
+      return true;
+    }
+    return false;
+  }
+  if (IsAbsolute(operand, style) || default_base.empty()) {
+    out = InStyle(std::string(operand), style);
+    return true;
+  }
+  std::string joined(default_base);
+  if (!IsSeparator(joined.back())) joined.push_back(style == PathStyle::Posix ? '/' : '\\');
+  joined.append(operand);
+  out = InStyle(std::move(joined), style);
+  return true;
+}
+
+std::string FolderBase(std::string_view folder, std::string_view current_dir, PathStyle style) {
+  if (folder.empty()) {
+    // No folder named (an empty operand, or '#' before anything was picked): the working
+    // directory, not the root that "\NULL.BIN" alone would name.
+    std::string here = InStyle(std::string(current_dir), style);
+    if (here.empty() || !IsSeparator(here.back())) {
+      here.push_back(style == PathStyle::Posix ? '/' : '\\');
+    }
+    return here;
+  }
+  std::string path(folder);
+  path += "\\NULL.BIN";  // a placeholder name makes the whole folder the folder part
+  return FullPath(path, current_dir, style);
+}
+
+}  // namespace varnoke

@@ -1,0 +1,445 @@
+#include "engine/patch/patch_bps.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "engine/aligned_block.h"
+#include "engine/patch/patch_diff.h"
+#include "engine/progress.h"
+
+namespace varnoke {
+namespace {
+
+// An action costs a byte or a few: an equal stretch shorter than this between two changes
+// is cheaper carried in the TargetRead.
+constexpr size_t kBpsShortGap = 4;
+// A run of one byte this long or longer is written once and copied from the target.
+constexpr size_t kBpsMinRun = 16;
+// Changed bytes are collected up to this many before their actions are written.
+constexpr size_t kBpsTargetLimit = size_t{1} << 20;
+// A TargetCopy from this close behind the end repeats a pattern held in memory.
+constexpr uint64_t kBpsPatternLimit = uint64_t{64} << 10;
+// The three CRC-32s at the end of every patch.
+constexpr uint64_t kBpsSums = 12;
+// The smallest patch: the header, three one-byte numbers and the sums.
+constexpr uint64_t kBpsSmallest = sizeof kBpsHeader + 3 + kBpsSums;
+
+uint32_t LittleEndian32(const uint8_t* bytes) {
+  return uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 |
+         uint32_t{bytes[3]} << 24;
+}
+
+// Moves a copy's offset by the signed number that follows in the patch: Damaged when it
+// leaves 64 bits.
+PatchOutcome MoveBy(PatchReader& reader, uint64_t& offset) {
+  uint64_t number;
+  PatchOutcome outcome = reader.ReadNumber(number);
+  if (outcome != PatchOutcome::Done) return outcome;
+  uint64_t distance = number >> 1;
+  if (number & 1) {
+    if (distance > offset) return PatchOutcome::Damaged;
+    offset -= distance;
+  } else {
+    if (distance > UINT64_MAX - offset) return PatchOutcome::Damaged;
+    offset += distance;
+  }
+  return PatchOutcome::Done;
+}
+
+// Collects the modified file as actions: SourceRead for what stayed, TargetRead for what
+// changed, TargetCopy for the rest of a run of one byte.
+class BpsMaker : public DifferenceSink {
+ public:
+  explicit BpsMaker(PatchWriter& writer) : writer_(writer) {}
+
+  PatchOutcome Same(std::span<const uint8_t> bytes) override {
+    PatchOutcome outcome = FlushTarget();
+    source_ += bytes.size();
+    return outcome;
+  }
+
+  PatchOutcome Changed(std::span<const uint8_t> bytes) override {
+    PatchOutcome outcome = FlushSource();
+    while (outcome == PatchOutcome::Done && !bytes.empty()) {
+      size_t take = std::min(bytes.size(), kBpsTargetLimit - target_.size());
+      target_.insert(target_.end(), bytes.begin(), bytes.begin() + take);
+      bytes = bytes.subspan(take);
+      if (target_.size() == kBpsTargetLimit) outcome = FlushTarget();
+    }
+    return outcome;
+  }
+
+  // The last actions and the three CRC-32s.
+  PatchOutcome Finish(const FileSums& sums) {
+    PatchOutcome outcome = FlushSource();
+    if (outcome == PatchOutcome::Done) outcome = FlushTarget();
+    if (outcome != PatchOutcome::Done) return outcome;
+    if (Failed(writer_.WriteLittleEndian32(sums.Original)) ||
+        Failed(writer_.WriteLittleEndian32(sums.Modified)) ||
+        Failed(writer_.WriteLittleEndian32(writer_.Crc())) || Failed(writer_.Flush())) {
+      return PatchOutcome::WriteFailed;
+    }
+    return PatchOutcome::Done;
+  }
+
+ private:
+  PatchOutcome Action(BpsAction action, uint64_t length) {
+    uint64_t number = (length - 1) << 2 | static_cast<uint8_t>(action);
+    return Failed(writer_.WriteNumber(number)) ? PatchOutcome::WriteFailed : PatchOutcome::Done;
+  }
+
+  PatchOutcome FlushSource() {
+    if (source_ == 0) return PatchOutcome::Done;
+    PatchOutcome outcome = Action(BpsAction::SourceRead, source_);
+    written_ += source_;
+    source_ = 0;
+    return outcome;
+  }
+
+  // The TargetRead of the collected bytes [from, to).
+  PatchOutcome TargetRead(size_t from, size_t to) {
+    if (from == to) return PatchOutcome::Done;
+    PatchOutcome outcome = Action(BpsAction::TargetRead, to - from);
+    if (outcome != PatchOutcome::Done) return outcome;
+    if (Failed(writer_.Write(std::span<const uint8_t>(target_.data() + from, to - from)))) {
+      return PatchOutcome::WriteFailed;
+    }
+    written_ += to - from;
+    return PatchOutcome::Done;
+  }
+
+  // length bytes copied from the target at from, which lies before the end written.
+  PatchOutcome TargetCopy(uint64_t from, uint64_t length) {
+    PatchOutcome outcome = Action(BpsAction::TargetCopy, length);
+    if (outcome != PatchOutcome::Done) return outcome;
+    bool back = from < target_relative_;
+    uint64_t distance = back ? target_relative_ - from : from - target_relative_;
+    if (Failed(writer_.WriteNumber(distance << 1 | (back ? 1 : 0)))) {
+      return PatchOutcome::WriteFailed;
+    }
+    target_relative_ = from + length;
+    written_ += length;
+    return PatchOutcome::Done;
+  }
+
+  PatchOutcome FlushTarget() {
+    size_t length = target_.size();
+    size_t literal = 0;
+    PatchOutcome outcome = PatchOutcome::Done;
+    for (size_t i = 0; i < length && outcome == PatchOutcome::Done;) {
+      size_t run = 1;
+      while (i + run < length && target_[i + run] == target_[i]) ++run;
+      if (run >= kBpsMinRun) {
+        // The run's first byte is read, the others copied from the one before each.
+        outcome = TargetRead(literal, i + 1);
+        if (outcome == PatchOutcome::Done) outcome = TargetCopy(written_ - 1, run - 1);
+        literal = i + run;
+      }
+      i += run;
+    }
+    if (outcome == PatchOutcome::Done) outcome = TargetRead(literal, length);
+    target_.clear();
+    return outcome;
+  }
+
+  PatchWriter& writer_;
+  uint64_t source_ = 0;           // bytes of a SourceRead not yet written
+  std::vector<uint8_t> target_;   // bytes of a TargetRead not yet written
+  uint64_t written_ = 0;          // target bytes the written actions make
+  uint64_t target_relative_ = 0;  // where the next TargetCopy's offset moves from
+};
+
+// The target being written: the newest bytes in a block, older ones in the output, where a
+// TargetCopy reads them back.
+class TargetWriter {
+ public:
+  TargetWriter(OutputFile& out, WorkProgress& progress, size_t block_size)
+      : out_(out), progress_(progress), block_(block_size) {}
+
+  uint64_t Size() const { return flushed_ + used_; }
+  uint32_t Crc() const { return crc_; }
+
+  // Room for up to wanted bytes at the end; Commit says how many were filled.
+  PatchOutcome Room(uint64_t wanted, std::span<uint8_t>& room) {
+    if (used_ == block_.size()) {
+      PatchOutcome outcome = Flush();
+      if (outcome != PatchOutcome::Done) return outcome;
+    }
+    size_t free = block_.size() - used_;
+    room = std::span<uint8_t>(block_.data() + used_,
+                              static_cast<size_t>(std::min<uint64_t>(wanted, free)));
+    return PatchOutcome::Done;
+  }
+  void Commit(size_t length) { used_ += length; }
+
+  // Writes the block to the output.
+  PatchOutcome Flush() {
+    if (used_ == 0) return PatchOutcome::Done;
+    std::span<const uint8_t> bytes(block_.data(), used_);
+    if (Failed(out_.Write(bytes))) return PatchOutcome::WriteFailed;
+    crc_ = Crc32(crc_, bytes);
+    flushed_ += used_;
+    used_ = 0;
+    if (Failed(progress_.Add(bytes.size()))) return PatchOutcome::Stopped;
+    return PatchOutcome::Done;
+  }
+
+  // The target's bytes from offset, all written before; out may be room at the end.
+  PatchOutcome Read(uint64_t offset, std::span<uint8_t> out) {
+    if (offset < flushed_) {
+      size_t older = static_cast<size_t>(std::min<uint64_t>(out.size(), flushed_ - offset));
+      if (Failed(out_.ReadBack(offset, out.first(older)))) return PatchOutcome::WriteFailed;
+      out = out.subspan(older);
+      offset += older;
+    }
+    if (!out.empty()) std::memmove(out.data(), block_.data() + (offset - flushed_), out.size());
+    return PatchOutcome::Done;
+  }
+
+ private:
+  OutputFile& out_;
+  WorkProgress& progress_;
+  AlignedBlock block_;
+  size_t used_ = 0;
+  uint64_t flushed_ = 0;
+  uint32_t crc_ = 0;
+};
+
+// Applies the actions of a checked patch.
+class BpsApplier {
+ public:
+  BpsApplier(InputFile& patch, InputFile& original, const BpsPlan& plan, OutputFile& out,
+             WorkProgress& progress)
+      : reader_(patch, plan.ActionsEnd),
+        original_(original),
+        plan_(plan),
+        target_(out, progress, PatchBlockSize(progress)) {}
+
+  PatchOutcome Run() {
+    PatchOutcome outcome = reader_.Skip(plan_.ActionsStart);
+    while (outcome == PatchOutcome::Done && reader_.Left() > 0) outcome = Action();
+    if (outcome == PatchOutcome::Done) outcome = target_.Flush();
+    if (outcome != PatchOutcome::Done) return outcome;
+    if (target_.Size() != plan_.TargetSize) return PatchOutcome::Damaged;
+    return target_.Crc() == plan_.TargetCrc ? PatchOutcome::Done : PatchOutcome::WrongResult;
+  }
+
+ private:
+  PatchOutcome Action() {
+    uint64_t number;
+    PatchOutcome outcome = reader_.ReadNumber(number);
+    if (outcome != PatchOutcome::Done) return outcome;
+    auto action = static_cast<BpsAction>(number & 3);
+    uint64_t length = (number >> 2) + 1;
+    if (length > plan_.TargetSize - target_.Size()) return PatchOutcome::Damaged;
+    switch (action) {
+      case BpsAction::SourceRead:
+        return CopySource(target_.Size(), length);
+      case BpsAction::TargetRead:
+        return ReadTarget(length);
+      case BpsAction::SourceCopy:
+        outcome = MoveBy(reader_, source_relative_);
+        if (outcome != PatchOutcome::Done) return outcome;
+        outcome = CopySource(source_relative_, length);
+        source_relative_ += length;
+        return outcome;
+      case BpsAction::TargetCopy:
+        outcome = MoveBy(reader_, target_relative_);
+        if (outcome != PatchOutcome::Done) return outcome;
+        outcome = CopyTarget(target_relative_, length);
+        target_relative_ += length;
+        return outcome;
+    }
+    return PatchOutcome::Damaged;
+  }
+
+  PatchOutcome CopySource(uint64_t from, uint64_t length) {
+    if (from > plan_.SourceSize || length > plan_.SourceSize - from) return PatchOutcome::Damaged;
+    while (length > 0) {
+      std::span<uint8_t> room;
+      PatchOutcome outcome = target_.Room(length, room);
+      if (outcome != PatchOutcome::Done) return outcome;
+      if (Failed(original_.ReadAt(from, room))) return PatchOutcome::OriginalChanged;
+      target_.Commit(room.size());
+      from += room.size();
+      length -= room.size();
+    }
+    return PatchOutcome::Done;
+  }
+
+  PatchOutcome ReadTarget(uint64_t length) {
+    while (length > 0) {
+      std::span<uint8_t> room;
+      PatchOutcome outcome = target_.Room(length, room);
+      if (outcome == PatchOutcome::Done) outcome = reader_.Read(room);
+      if (outcome != PatchOutcome::Done) return outcome;
+      target_.Commit(room.size());
+      length -= room.size();
+    }
+    return PatchOutcome::Done;
+  }
+
+  // A copy may overlap the bytes it makes: each byte is the one distance before it.
+  PatchOutcome CopyTarget(uint64_t from, uint64_t length) {
+    if (from >= target_.Size()) return PatchOutcome::Damaged;
+    uint64_t distance = target_.Size() - from;
+    if (distance < length && distance <= kBpsPatternLimit) return RepeatTarget(from, length);
+    while (length > 0) {
+      std::span<uint8_t> room;
+      PatchOutcome outcome = target_.Room(std::min(length, target_.Size() - from), room);
+      if (outcome == PatchOutcome::Done) outcome = target_.Read(from, room);
+      if (outcome != PatchOutcome::Done) return outcome;
+      target_.Commit(room.size());
+      from += room.size();
+      length -= room.size();
+    }
+    return PatchOutcome::Done;
+  }
+
+  // The copy of a short pattern over and over.
+  PatchOutcome RepeatTarget(uint64_t from, uint64_t length) {
+    std::vector<uint8_t> pattern(static_cast<size_t>(target_.Size() - from));
+    PatchOutcome outcome = target_.Read(from, pattern);
+    size_t phase = 0;
+    while (outcome == PatchOutcome::Done && length > 0) {
+      std::span<uint8_t> room;
+      outcome = target_.Room(length, room);
+      if (outcome != PatchOutcome::Done) break;
+      for (size_t done = 0; done < room.size();) {
+        size_t piece = std::min(room.size() - done, pattern.size() - phase);
+        std::memcpy(room.data() + done, pattern.data() + phase, piece);
+        done += piece;
+        phase = (phase + piece) % pattern.size();
+      }
+      target_.Commit(room.size());
+      length -= room.size();
+    }
+    return outcome;
+  }
+
+  PatchReader reader_;
+  InputFile& original_;
+  const BpsPlan& plan_;
+  TargetWriter target_;
+  uint64_t source_relative_ = 0;
+  uint64_t target_relative_ = 0;
+};
+
+// Reads the actions of the patch as the applier will, writing nothing: Damaged for one that
+// reaches outside the source or before the target's end; the bytes they make go to
+// plan.ActionsSize.
+PatchOutcome SumActions(InputFile& patch, BpsPlan& plan, WorkProgress& progress) {
+  PatchReader reader(patch, plan.ActionsEnd);
+  PatchOutcome outcome = reader.Skip(plan.ActionsStart);
+  uint64_t made = 0, source_relative = 0, target_relative = 0;
+  uint64_t counted = reader.Position();
+  while (outcome == PatchOutcome::Done && reader.Left() > 0) {
+    uint64_t number;
+    outcome = reader.ReadNumber(number);
+    if (outcome != PatchOutcome::Done) break;
+    uint64_t length = (number >> 2) + 1;
+    // The target's length fits in 64 bits, and so does every copy's offset below it.
+    if (length > UINT64_MAX - made) return PatchOutcome::Damaged;
+    switch (static_cast<BpsAction>(number & 3)) {
+      case BpsAction::SourceRead:
+        if (made > plan.SourceSize || length > plan.SourceSize - made) {
+          outcome = PatchOutcome::Damaged;
+        }
+        break;
+      case BpsAction::TargetRead:
+        outcome = reader.Skip(length);
+        break;
+      case BpsAction::SourceCopy:
+        outcome = MoveBy(reader, source_relative);
+        if (outcome == PatchOutcome::Done &&
+            (source_relative > plan.SourceSize || length > plan.SourceSize - source_relative)) {
+          outcome = PatchOutcome::Damaged;
+        }
+        source_relative += length;
+        break;
+      case BpsAction::TargetCopy:
+        outcome = MoveBy(reader, target_relative);
+        if (outcome == PatchOutcome::Done && target_relative >= made) {
+          outcome = PatchOutcome::Damaged;
+        }
+        target_relative += length;
+        break;
+    }
+    if (outcome != PatchOutcome::Done) break;
+    made += length;
+    if (reader.Position() - counted >= kPatchBlock) {
+      if (Failed(progress.Add(reader.Position() - counted))) return PatchOutcome::Stopped;
+      counted = reader.Position();
+    }
+  }
+  if (outcome != PatchOutcome::Done) return outcome;
+  if (Failed(progress.Add(reader.Position() - counted))) return PatchOutcome::Stopped;
+  plan.ActionsSize = made;
+  return made == plan.TargetSize ? PatchOutcome::Done : PatchOutcome::SizeDisagrees;
+}
+
+}  // namespace
+
+bool IsBpsPatch(std::span<const uint8_t> start) {
+  return start.size() >= sizeof kBpsHeader &&
+         std::memcmp(start.data(), kBpsHeader, sizeof kBpsHeader) == 0;
+}
+
+PatchOutcome MakeBps(InputFile& original, InputFile& modified, OutputFile& out,
+                     WorkProgress& progress) {
+  PatchWriter writer(out);
+  if (Failed(writer.Write(kBpsHeader)) || Failed(writer.WriteNumber(original.Size())) ||
+      Failed(writer.WriteNumber(modified.Size())) || Failed(writer.WriteNumber(0))) {
+    return PatchOutcome::WriteFailed;
+  }
+  BpsMaker maker(writer);
+  FileSums sums;
+  PatchOutcome outcome = ScanDifferences(original, modified, kBpsShortGap, progress, maker, &sums);
+  if (outcome != PatchOutcome::Done) return outcome;
+  return maker.Finish(sums);
+}
+
+uint64_t BpsCheckLength(const InputFile& patch, const InputFile& original) {
+  return 2 * patch.Size() + original.Size();  // the patch's CRC-32, its actions, the source's
+}
+
+PatchOutcome CheckBps(InputFile& patch, InputFile& original, WorkProgress& progress,
+                      BpsPlan& plan) {
+  plan = BpsPlan{};
+  uint64_t size = patch.Size();
+  if (size < kBpsSmallest) return PatchOutcome::Damaged;
+  uint8_t sums[kBpsSums];
+  if (Failed(patch.ReadAt(size - kBpsSums, sums))) return PatchOutcome::PatchChanged;
+  uint32_t patch_crc;
+  PatchOutcome outcome = FileCrc(patch, size - 4, progress, PatchOutcome::PatchChanged, patch_crc);
+  if (outcome != PatchOutcome::Done) return outcome;
+  if (patch_crc != LittleEndian32(sums + 8)) return PatchOutcome::Damaged;
+
+  PatchReader reader(patch, size - kBpsSums);
+  uint64_t metadata = 0;
+  outcome = reader.Skip(sizeof kBpsHeader);
+  if (outcome == PatchOutcome::Done) outcome = reader.ReadNumber(plan.SourceSize);
+  if (outcome == PatchOutcome::Done) outcome = reader.ReadNumber(plan.TargetSize);
+  if (outcome == PatchOutcome::Done) outcome = reader.ReadNumber(metadata);
+  if (outcome == PatchOutcome::Done) outcome = reader.Skip(metadata);
+  if (outcome != PatchOutcome::Done) return outcome;
+  plan.ActionsStart = reader.Position();
+  plan.ActionsEnd = size - kBpsSums;
+  plan.TargetCrc = LittleEndian32(sums + 4);
+  outcome = SumActions(patch, plan, progress);
+  if (outcome != PatchOutcome::Done) return outcome;
+
+  if (plan.SourceSize != original.Size()) return PatchOutcome::WrongSource;
+  uint32_t source_crc;
+  outcome = FileCrc(original, original.Size(), progress, PatchOutcome::OriginalChanged, source_crc);
+  if (outcome != PatchOutcome::Done) return outcome;
+  return source_crc == LittleEndian32(sums) ? PatchOutcome::Done : PatchOutcome::WrongSource;
+}
+
+PatchOutcome ApplyBps(InputFile& patch, InputFile& original, const BpsPlan& plan, OutputFile& out,
+                      WorkProgress& progress) {
+  return BpsApplier(patch, original, plan, out, progress).Run();
+}
+
+}  // namespace varnoke

@@ -1,0 +1,63 @@
+// BPS patches: "BPS1", the source size, the target size and the metadata size as variable-length
+// numbers, the metadata, the actions that build the target from its start, and the CRC-32s of
+// the source, of the target and of the patch before its own (each 4 bytes, least significant
+// first). An action is a number, (length - 1) << 2 | kind, where the kind is SourceRead (the
+// source's bytes at the same offset), TargetRead (bytes that follow in the patch), SourceCopy
+// or TargetCopy (bytes from elsewhere in the source, or in the target written so far, at an
+// offset that moves by a signed number, (distance << 1) | negative).
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "engine/patch/patch_stream.h"
+#include "engine/platform.h"
+
+namespace varnoke {
+
+class WorkProgress;
+
+// The first bytes of every BPS patch.
+inline constexpr uint8_t kBpsHeader[] = {'B', 'P', 'S', '1'};
+
+// The four actions.
+enum class BpsAction : uint8_t { SourceRead = 0, TargetRead = 1, SourceCopy = 2, TargetCopy = 3 };
+
+// True when the file starts as a BPS patch.
+bool IsBpsPatch(std::span<const uint8_t> start);
+
+// Writes the BPS patch that turns original into modified; progress counts
+// ScanLength(original, modified, true) bytes. Unchanged stretches become SourceReads, changed
+// bytes TargetReads, runs of one byte a TargetRead of the byte and a TargetCopy of it: the
+// patch is about as large as the changes, whatever the files' sizes.
+PatchOutcome MakeBps(InputFile& original, InputFile& modified, OutputFile& out,
+                     WorkProgress& progress);
+
+// What a checked BPS patch says of its files.
+struct BpsPlan {
+  uint64_t SourceSize = 0;
+  uint64_t TargetSize = 0;
+  uint64_t ActionsStart = 0;  // the offset of the first action
+  uint64_t ActionsEnd = 0;    // the offset of the three CRC-32s
+  uint32_t TargetCrc = 0;
+  uint64_t ActionsSize = 0;  // the bytes the actions make together
+};
+
+// The bytes CheckBps reads, for its progress.
+uint64_t BpsCheckLength(const InputFile& patch, const InputFile& original);
+
+// Checks before anything is written: Damaged for a patch that is cut off, fails its own
+// CRC-32 or has actions that reach outside the source or the target (a pass over the patch
+// alone, which is small next to the target); SizeDisagrees when its actions make another size
+// than its target size (a patch of a few bytes may claim gigabytes); WrongSource for an
+// original of another size or CRC-32.
+PatchOutcome CheckBps(InputFile& patch, InputFile& original, WorkProgress& progress, BpsPlan& plan);
+
+// Writes the target of a checked patch; progress counts plan.TargetSize bytes. Damaged for
+// actions that reach outside the source or the target; WrongResult when the target's CRC-32
+// is not the recorded one. Memory stays the same whatever the files' sizes: the target goes
+// out in blocks, and a TargetCopy reads older bytes back from the output.
+PatchOutcome ApplyBps(InputFile& patch, InputFile& original, const BpsPlan& plan, OutputFile& out,
+                      WorkProgress& progress);
+
+}  // namespace varnoke
