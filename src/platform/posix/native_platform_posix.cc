@@ -21,6 +21,7 @@
 #include "engine/aligned_block.h"
 #include "engine/paths.h"
 #include "platform/native_platform.h"
+#include "platform/posix/unique_fd.h"
 
 extern char** environ;
 
@@ -65,11 +66,10 @@ bool WriteFully(int fd, const uint8_t* data, size_t length) {
 
 class PosixInputFile : public InputFile {
  public:
-  PosixInputFile(int fd, const struct stat& st) : fd_(fd), stat_(st) {}
-  ~PosixInputFile() override { close(fd_); }
+  PosixInputFile(UniqueFd fd, const struct stat& st) : fd_(std::move(fd)), stat_(st) {}
   uint64_t Size() const override { return static_cast<uint64_t>(stat_.st_size); }
   Status ReadAt(uint64_t offset, std::span<uint8_t> out) override {
-    NoteRead(ReadAtOffset(fd_, out.data(), out.size(), offset));
+    NoteRead(ReadAtOffset(fd_.get(), out.data(), out.size(), offset));
     return StatusOf(read_error_ == 0);
   }
   std::string ReadError() const override {
@@ -82,7 +82,7 @@ class PosixInputFile : public InputFile {
   // over this one, as Varnoke's own outputs do): that changes no byte, and is let pass.
   bool Unchanged() override {
     struct stat now;
-    if (fstat(fd_, &now) != 0) return false;
+    if (fstat(fd_.get(), &now) != 0) return false;
     if (now.st_size != stat_.st_size || !SameTime(now.st_mtim, stat_.st_mtim)) return false;
     if (SameTime(now.st_ctim, stat_.st_ctim)) return true;
     if (now.st_nlink == stat_.st_nlink) return false;
@@ -92,14 +92,14 @@ class PosixInputFile : public InputFile {
   FileIdentity Identity() const override {
     return {static_cast<uint64_t>(stat_.st_dev), static_cast<uint64_t>(stat_.st_ino)};
   }
-  int fd() const { return fd_; }
+  int fd() const { return fd_.get(); }
 
  private:
   static bool SameTime(const struct timespec& a, const struct timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
   }
 
-  int fd_;
+  UniqueFd fd_;
   struct stat stat_;
   int read_error_ = 0;  // the last read's outcome, as ReadAtOffset gives it
 };
@@ -156,17 +156,20 @@ class PosixOutputFile : public OutputFile {
   // temp: the new file's name beside the target, or empty for a file that has no name yet
   // (it vanishes with its descriptor unless it is linked in). replacing: a file is at the
   // target, so the new bytes reach the disk before they replace it.
-  PosixOutputFile(int fd, std::string temp, std::string target, bool replacing)
-      : fd_(fd), temp_(std::move(temp)), target_(std::move(target)), replacing_(replacing) {}
+  PosixOutputFile(UniqueFd fd, std::string temp, std::string target, bool replacing)
+      : fd_(std::move(fd)),
+        temp_(std::move(temp)),
+        target_(std::move(target)),
+        replacing_(replacing) {}
   // An output that is dropped removes nothing but its own new file: a file that has no name
   // goes with its descriptor, and nothing is ever removed by the target's name.
   ~PosixOutputFile() override {
-    if (fd_ >= 0) close(fd_);
+    fd_.reset();
     if (!committed_ && !temp_.empty()) unlink(temp_.c_str());
   }
   Status Write(std::span<const uint8_t> bytes) override {
     if (failed_) return Status::Failed;
-    failed_ = !WriteFully(fd_, bytes.data(), bytes.size());
+    failed_ = !WriteFully(fd_.get(), bytes.data(), bytes.size());
     return StatusOf(!failed_);
   }
   Status CopyFrom(InputFile& source, uint64_t offset, uint64_t length) override {
@@ -179,17 +182,16 @@ class PosixOutputFile : public OutputFile {
     return StatusOf(!failed_);
   }
   Status ReadBack(uint64_t offset, std::span<uint8_t> out) override {
-    if (failed_ || fd_ < 0) return Status::Failed;
-    return StatusOf(ReadFully(fd_, out.data(), out.size(), offset));
+    if (failed_ || !fd_.valid()) return Status::Failed;
+    return StatusOf(ReadFully(fd_.get(), out.data(), out.size(), offset));
   }
   // A new file takes the target's name only while no file has it; one that another program
   // put there meanwhile is replaced like any existing file (flushed, then renamed over it), so
   // that the last output to commit wins, as with a rename.
   Status Commit() override {
-    if (failed_ || fd_ < 0) return Status::Failed;
+    if (failed_ || !fd_.valid()) return Status::Failed;
     bool put = temp_.empty() ? CommitUnnamed() : CommitNamed();
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
+    fd_.reset();
     if (!put) return Status::Failed;
     committed_ = true;
     if (replacing_) SyncFolderOf(target_);
@@ -206,15 +208,15 @@ class PosixOutputFile : public OutputFile {
 
   bool CommitUnnamed() {
     if (!replacing_) {
-      if (LinkOpenFile(fd_, target_)) return true;
+      if (LinkOpenFile(fd_.get(), target_)) return true;
       if (errno != EEXIST) return false;
       replacing_ = true;
     }
-    if (!Flush(fd_)) return false;
+    if (!Flush(fd_.get())) return false;
     // No call links a file over another: it gets a name beside the target for the rename.
     for (int attempt = 0; attempt < 100; ++attempt) {
       temp_ = TempPath(target_);
-      if (LinkOpenFile(fd_, temp_)) return CommitNamed();
+      if (LinkOpenFile(fd_.get(), temp_)) return CommitNamed();
       if (errno != EEXIST) break;
     }
     temp_.clear();
@@ -224,8 +226,8 @@ class PosixOutputFile : public OutputFile {
   // The new file is closed before it takes the target's place: some file systems report a
   // failed write only then.
   bool CommitNamed() {
-    if (replacing_ && !Flush(fd_)) return false;
-    if (close(std::exchange(fd_, -1)) != 0) return false;
+    if (replacing_ && !Flush(fd_.get())) return false;
+    if (fd_.reset() != 0) return false;
     if (!replacing_) {
       if (renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE) == 0) {
         return true;
@@ -235,9 +237,9 @@ class PosixOutputFile : public OutputFile {
       // has the rename alone.)
       if (errno == EEXIST) {
         replacing_ = true;
-        int again = open(temp_.c_str(), O_RDONLY | O_CLOEXEC);
-        bool flushed = again >= 0 && Flush(again);
-        if (again >= 0) close(again);
+        UniqueFd again(open(temp_.c_str(), O_RDONLY | O_CLOEXEC));
+        bool flushed = again.valid() && Flush(again.get());
+        again.reset();
         if (!flushed) return false;
       }
     }
@@ -252,7 +254,7 @@ class PosixOutputFile : public OutputFile {
     loff_t in_offset = static_cast<loff_t>(offset);
     while (length > 0) {
       size_t chunk = length > (1u << 30) ? (1u << 30) : static_cast<size_t>(length);
-      ssize_t done = copy_file_range(in.fd(), &in_offset, fd_, nullptr, chunk, 0);
+      ssize_t done = copy_file_range(in.fd(), &in_offset, fd_.get(), nullptr, chunk, 0);
       if (done < 0 && errno == EINTR) continue;
       if (done <= 0) return BufferCopyFd(in, static_cast<uint64_t>(in_offset), length);
       length -= static_cast<uint64_t>(done);
@@ -266,7 +268,7 @@ class PosixOutputFile : public OutputFile {
       int read = ReadAtOffset(in.fd(), block.data(), chunk, offset);
       in.NoteRead(read);
       if (read != 0) return false;
-      if (!WriteFully(fd_, block.data(), chunk)) return false;
+      if (!WriteFully(fd_.get(), block.data(), chunk)) return false;
       offset += chunk;
       length -= chunk;
     }
@@ -277,7 +279,7 @@ class PosixOutputFile : public OutputFile {
     while (length > 0) {
       size_t chunk = std::min<uint64_t>(length, block.size());
       if (Failed(source.ReadAt(offset, std::span<uint8_t>(block.data(), chunk)))) return false;
-      if (!WriteFully(fd_, block.data(), chunk)) return false;
+      if (!WriteFully(fd_.get(), block.data(), chunk)) return false;
       offset += chunk;
       length -= chunk;
     }
@@ -286,13 +288,12 @@ class PosixOutputFile : public OutputFile {
 
   // The rename is written to disk with the folder; a failure here changes nothing any more.
   static void SyncFolderOf(const std::string& path) {
-    int dir = open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) return;
-    [[maybe_unused]] int synced = fsync(dir);  // the file itself is in place already
-    close(dir);
+    UniqueFd dir(open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir.valid()) return;
+    [[maybe_unused]] int synced = fsync(dir.get());  // the file itself is in place already
   }
 
-  int fd_;
+  UniqueFd fd_;
   std::string temp_;
   std::string target_;
   bool replacing_;
@@ -403,32 +404,36 @@ int NativePlatform::RunCommand(const std::string& command_line, const std::strin
   posix_spawn_file_actions_init(&actions);
   std::string native_folder = Native(folder);
   posix_spawn_file_actions_addchdir_np(&actions, native_folder.c_str());
-  int pipe_fds[2] = {-1, -1};
+  UniqueFd read_end;
+  UniqueFd write_end;
   if (capture != nullptr) {
+    int pipe_fds[2] = {-1, -1};
     if (pipe2(pipe_fds, O_CLOEXEC) != 0) {
       posix_spawn_file_actions_destroy(&actions);
       return -1;
     }
+    read_end.reset(pipe_fds[0]);
+    write_end.reset(pipe_fds[1]);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 2);
+    posix_spawn_file_actions_adddup2(&actions, write_end.get(), 1);
+    posix_spawn_file_actions_adddup2(&actions, write_end.get(), 2);
   }
   const char* argv[] = {"/bin/sh", "-c", command_line.c_str(), nullptr};
   pid_t pid;
   int spawned = posix_spawn(&pid, "/bin/sh", &actions, nullptr, const_cast<char**>(argv), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (capture != nullptr) {
-    close(pipe_fds[1]);
+    write_end.reset();  // the child holds its own copies
     if (spawned == 0) {
       char block[4096];
       for (;;) {
-        ssize_t got = read(pipe_fds[0], block, sizeof block);
+        ssize_t got = read(read_end.get(), block, sizeof block);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) break;
         (*capture)(std::string_view(block, static_cast<size_t>(got)));
       }
     }
-    close(pipe_fds[0]);
+    read_end.reset();  // before the wait: a child still writing then ends rather than blocks
   }
   if (spawned != 0) return -1;
   int status = 0;
@@ -469,14 +474,11 @@ std::unique_ptr<InputFile> NativePlatform::OpenInput(const std::string& path) {
   // a regular file is opened, and without waiting, in case another took its place meanwhile.
   struct stat st;
   if (stat(native.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
-  int fd = open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return nullptr;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    return nullptr;
-  }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return std::make_unique<PosixInputFile>(fd, st);
+  UniqueFd fd(open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  if (!fd.valid()) return nullptr;
+  if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+  fcntl(fd.get(), F_SETFL, fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+  return std::make_unique<PosixInputFile>(std::move(fd), st);
 }
 
 std::optional<uint64_t> NativePlatform::FreeSpace(const std::string& path) {
@@ -529,29 +531,29 @@ std::unique_ptr<OutputFile> NativePlatform::CreateOutput(const std::string& path
   // commit, and a failure, a stop or a kill leaves nothing behind. Where the file system can't
   // make such a file it gets a name beside the target. Either way it has its final mode at once.
   std::string temp;
-  int fd = -1;
+  UniqueFd fd;
   if (UnnamedFiles && CanLinkOpenFiles()) {
-    fd = open(FolderOf(target).c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC, mode & 0777);
+    fd.reset(open(FolderOf(target).c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC, mode & 0777));
   }
   // A name taken already is tried again.
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+  for (int attempt = 0; attempt < 100 && !fd.valid(); ++attempt) {
     temp = TempPath(target);
-    fd = open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode & 0777);
-    if (fd < 0 && errno != EEXIST) {
+    fd.reset(open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode & 0777));
+    if (!fd.valid() && errno != EEXIST) {
       last_error_ = errno;
       return nullptr;
     }
   }
-  if (fd < 0) return nullptr;
+  if (!fd.valid()) return nullptr;
   // Keep the owner and group of a file that existed where the system lets us (failures are
   // harmless: the file then belongs to whoever wrote it). The owner goes first: changing it
   // clears the set-user and set-group bits, which the mode then sets again.
   if (exists && (existing.st_uid != geteuid() || existing.st_gid != getegid())) {
-    [[maybe_unused]] int owned = fchown(fd, existing.st_uid, existing.st_gid);
+    [[maybe_unused]] int owned = fchown(fd.get(), existing.st_uid, existing.st_gid);
   }
   // open took the umask's bits and the special bits off the mode: it is set in full.
-  if (exists || (mode & ~mask) != mode) fchmod(fd, mode);
-  return std::make_unique<PosixOutputFile>(fd, temp, target, exists);
+  if (exists || (mode & ~mask) != mode) fchmod(fd.get(), mode);
+  return std::make_unique<PosixOutputFile>(std::move(fd), temp, target, exists);
 }
 
 std::string NativePlatform::ScriptFileName(std::string_view bytes) const {
