@@ -1,5 +1,6 @@
 // The POSIX backend of the platform. Every path handed to the OS has its
-// backslashes turned into slashes, so scripts written on Windows work unchanged.
+// backslashes turned into slashes, so scripts written on Windows work unchanged. Only portable
+// POSIX calls here: what differs between systems goes through system_calls.h.
 #include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -21,6 +22,7 @@
 #include "engine/aligned_block.h"
 #include "engine/paths.h"
 #include "platform/native_platform.h"
+#include "platform/posix/system_calls.h"
 #include "platform/posix/unique_fd.h"
 
 extern char** environ;
@@ -83,8 +85,10 @@ class PosixInputFile : public InputFile {
   bool Unchanged() override {
     struct stat now;
     if (fstat(fd_.get(), &now) != 0) return false;
-    if (now.st_size != stat_.st_size || !SameTime(now.st_mtim, stat_.st_mtim)) return false;
-    if (SameTime(now.st_ctim, stat_.st_ctim)) return true;
+    if (now.st_size != stat_.st_size || !SameTime(ModificationTime(now), ModificationTime(stat_))) {
+      return false;
+    }
+    if (SameTime(ChangeTime(now), ChangeTime(stat_))) return true;
     if (now.st_nlink == stat_.st_nlink) return false;
     stat_ = now;
     return true;
@@ -136,19 +140,6 @@ std::string TempPath(const std::string& target) {
 std::string FolderOf(const std::string& path) {
   size_t slash = path.rfind('/');
   return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// Gives the file open as fd the name path: a new name, an existing file is never replaced.
-// False with errno set when it can't.
-bool LinkOpenFile(int fd, const std::string& path) {
-  std::string self = "/proc/self/fd/" + std::to_string(fd);
-  return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
-}
-
-// True when a file that has no name can be given one by its descriptor (through /proc).
-bool CanLinkOpenFiles() {
-  static const bool can = access("/proc/self/fd", F_OK) == 0;
-  return can;
 }
 
 class PosixOutputFile : public OutputFile {
@@ -229,9 +220,7 @@ class PosixOutputFile : public OutputFile {
     if (replacing_ && !Flush(fd_.get())) return false;
     if (fd_.reset() != 0) return false;
     if (!replacing_) {
-      if (renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE) == 0) {
-        return true;
-      }
+      if (RenameNoReplace(temp_, target_)) return true;
       if (errno != EEXIST && errno != EINVAL && errno != ENOSYS) return false;
       // A file came meanwhile: it is replaced as any other. (A file system that can't tell
       // has the rename alone.)
@@ -251,12 +240,12 @@ class PosixOutputFile : public OutputFile {
   // of the source (noted on it) from a failed write.
   bool KernelCopy(PosixInputFile& in, uint64_t offset, uint64_t length) {
     in.NoteRead(0);
-    loff_t in_offset = static_cast<loff_t>(offset);
+    uint64_t in_offset = offset;
     while (length > 0) {
       size_t chunk = length > (1u << 30) ? (1u << 30) : static_cast<size_t>(length);
-      ssize_t done = copy_file_range(in.fd(), &in_offset, fd_.get(), nullptr, chunk, 0);
+      ssize_t done = CopyFileRange(in.fd(), in_offset, fd_.get(), chunk);
       if (done < 0 && errno == EINTR) continue;
-      if (done <= 0) return BufferCopyFd(in, static_cast<uint64_t>(in_offset), length);
+      if (done <= 0) return BufferCopyFd(in, in_offset, length);
       length -= static_cast<uint64_t>(done);
     }
     return true;
@@ -403,17 +392,14 @@ int NativePlatform::RunCommand(const std::string& command_line, const std::strin
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   std::string native_folder = Native(folder);
-  posix_spawn_file_actions_addchdir_np(&actions, native_folder.c_str());
+  SpawnInFolder(actions, native_folder.c_str());
   UniqueFd read_end;
   UniqueFd write_end;
   if (capture != nullptr) {
-    int pipe_fds[2] = {-1, -1};
-    if (pipe2(pipe_fds, O_CLOEXEC) != 0) {
+    if (!MakePipe(read_end, write_end)) {
       posix_spawn_file_actions_destroy(&actions);
       return -1;
     }
-    read_end.reset(pipe_fds[0]);
-    write_end.reset(pipe_fds[1]);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, write_end.get(), 1);
     posix_spawn_file_actions_adddup2(&actions, write_end.get(), 2);
@@ -533,7 +519,7 @@ std::unique_ptr<OutputFile> NativePlatform::CreateOutput(const std::string& path
   std::string temp;
   UniqueFd fd;
   if (UnnamedFiles && CanLinkOpenFiles()) {
-    fd.reset(open(FolderOf(target).c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC, mode & 0777));
+    fd = OpenUnnamedFile(FolderOf(target), mode & 0777);
   }
   // A name taken already is tried again.
   for (int attempt = 0; attempt < 100 && !fd.valid(); ++attempt) {
@@ -620,13 +606,9 @@ bool IsDirectory(const std::string& path) {
 
 bool StartProgramDetached(const std::string& name) {
   std::string beside;
-  std::vector<char> self(PATH_MAX + 1, '\0');
-  ssize_t length = readlink("/proc/self/exe", self.data(), PATH_MAX);
-  if (length > 0) {
-    std::string exe(self.data(), static_cast<size_t>(length));
-    size_t slash = exe.rfind('/');
-    if (slash != std::string::npos) beside = exe.substr(0, slash + 1) + name;
-  }
+  std::string exe = OwnProgramPath();
+  size_t slash = exe.rfind('/');
+  if (slash != std::string::npos) beside = exe.substr(0, slash + 1) + name;
   std::fflush(nullptr);
   // The program inherits none of our standard streams (a pipe we write to would otherwise stay
   // open as long as it runs) and gets a session of its own, so it outlives the terminal.
@@ -637,7 +619,7 @@ bool StartProgramDetached(const std::string& name) {
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+  SpawnInNewSession(attributes);
   char* argv[] = {const_cast<char*>(name.c_str()), nullptr};
   pid_t pid;
   bool started = !beside.empty() && access(beside.c_str(), X_OK) == 0 &&
