@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +21,7 @@
 #include "engine/aligned_block.h"
 #include "engine/paths.h"
 #include "platform/native_platform.h"
+#include "platform/posix/constants.h"
 #include "platform/posix/system_calls.h"
 #include "platform/posix/unique_fd.h"
 
@@ -114,16 +114,13 @@ std::string TempSuffix() {
   static const uint64_t pid = static_cast<uint64_t>(getpid());
   static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
   uint64_t value = (pid << 24) ^ (counter++ * 0x9E3779B97F4A7C15ull);
-  std::string suffix = ".varnoke-";
-  for (int i = 0; i < 6; ++i) {
+  std::string suffix = kTempMark;
+  for (int i = 0; i < kTempLetters; ++i) {
     suffix.push_back(kDigits[value % 62]);
     value /= 62;
   }
   return suffix;
 }
-
-// The longest file name most file systems take.
-constexpr size_t kMaxNameBytes = NAME_MAX;
 
 // A new name beside target for its new file. When the target's name is too long for the
 // suffix, the new file gets the suffix alone as its name: it still fits whenever the target's
@@ -205,7 +202,7 @@ class PosixOutputFile : public OutputFile {
     }
     if (!Flush(fd_.get())) return false;
     // No call links a file over another: it gets a name beside the target for the rename.
-    for (int attempt = 0; attempt < 100; ++attempt) {
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
       temp_ = TempPath(target_);
       if (LinkOpenFile(fd_.get(), temp_)) return CommitNamed();
       if (errno != EEXIST) break;
@@ -242,7 +239,7 @@ class PosixOutputFile : public OutputFile {
     in.NoteRead(0);
     uint64_t in_offset = offset;
     while (length > 0) {
-      size_t chunk = length > (1u << 30) ? (1u << 30) : static_cast<size_t>(length);
+      size_t chunk = length > kMaxKernelCopy ? kMaxKernelCopy : static_cast<size_t>(length);
       ssize_t done = CopyFileRange(in.fd(), in_offset, fd_.get(), chunk);
       if (done < 0 && errno == EINTR) continue;
       if (done <= 0) return BufferCopyFd(in, in_offset, length);
@@ -251,7 +248,7 @@ class PosixOutputFile : public OutputFile {
     return true;
   }
   bool BufferCopyFd(PosixInputFile& in, uint64_t offset, uint64_t length) {
-    AlignedBlock block(std::min<uint64_t>(length, 1u << 20));
+    AlignedBlock block(std::min<uint64_t>(length, kCopyBlock));
     while (length > 0) {
       size_t chunk = std::min<uint64_t>(length, block.size());
       int read = ReadAtOffset(in.fd(), block.data(), chunk, offset);
@@ -264,7 +261,7 @@ class PosixOutputFile : public OutputFile {
     return true;
   }
   bool BufferCopy(InputFile& source, uint64_t offset, uint64_t length) {
-    AlignedBlock block(std::min<uint64_t>(length, 1u << 20));
+    AlignedBlock block(std::min<uint64_t>(length, kCopyBlock));
     while (length > 0) {
       size_t chunk = std::min<uint64_t>(length, block.size());
       if (Failed(source.ReadAt(offset, std::span<uint8_t>(block.data(), chunk)))) return false;
@@ -315,10 +312,10 @@ std::string KindOf(mode_t mode) {
 // points nowhere names the file it points to). False when the links loop, or go on too long.
 // exists and st tell what stands at the last name: its lstat, taken on the way.
 bool FollowLinks(std::string& path, bool& exists, struct stat& st) {
-  for (int hop = 0; hop < 40; ++hop) {
+  for (int hop = 0; hop < kMaxLinkHops; ++hop) {
     exists = lstat(path.c_str(), &st) == 0;
     if (!exists || !S_ISLNK(st.st_mode)) return true;
-    std::vector<char> text(static_cast<size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
+    std::vector<char> text((st.st_size > 0 ? static_cast<size_t>(st.st_size) : kPathRoom) + 1);
     ssize_t length = readlink(path.c_str(), text.data(), text.size());
     if (length < 0) {
       exists = lstat(path.c_str(), &st) == 0;  // gone or changed between the two looks
@@ -342,7 +339,7 @@ PathStyle NativePlatform::Style() const {
 }
 
 std::string NativePlatform::CurrentDirectory() {
-  std::vector<char> buffer(PATH_MAX);
+  std::vector<char> buffer(kPathRoom);
   for (;;) {
     if (getcwd(buffer.data(), buffer.size()) != nullptr) return std::string(buffer.data());
     if (errno != ERANGE) return ".";
@@ -411,7 +408,7 @@ int NativePlatform::RunCommand(const std::string& command_line, const std::strin
   if (capture != nullptr) {
     write_end.reset();  // the child holds its own copies
     if (spawned == 0) {
-      char block[4096];
+      char block[kPipeBlock];
       for (;;) {
         ssize_t got = read(read_end.get(), block, sizeof block);
         if (got < 0 && errno == EINTR) continue;
@@ -472,12 +469,8 @@ std::optional<uint64_t> NativePlatform::FreeSpace(const std::string& path) {
   struct stat st;
   bool exists = false;
   if (!FollowLinks(target, exists, st)) return std::nullopt;
-  size_t slash = target.rfind('/');
-  std::string folder = slash == std::string::npos ? "."
-                       : slash == 0               ? "/"
-                                                  : target.substr(0, slash);
   struct statvfs fs;
-  if (statvfs(folder.c_str(), &fs) != 0) return std::nullopt;
+  if (statvfs(FolderOf(target).c_str(), &fs) != 0) return std::nullopt;
   return uint64_t{fs.f_bavail} * fs.f_frsize;
 }
 
@@ -522,7 +515,7 @@ std::unique_ptr<OutputFile> NativePlatform::CreateOutput(const std::string& path
     fd = OpenUnnamedFile(FolderOf(target), mode & 0777);
   }
   // A name taken already is tried again.
-  for (int attempt = 0; attempt < 100 && !fd.valid(); ++attempt) {
+  for (int attempt = 0; attempt < kNameAttempts && !fd.valid(); ++attempt) {
     temp = TempPath(target);
     fd.reset(open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode & 0777));
     if (!fd.valid() && errno != EEXIST) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/native_platform.h"
+#include "platform/win32/constants.h"
 #include "platform/win32/replace_steps.h"
 #include "platform/win32/unique_handle.h"
 #include "platform/win32/wide_text.h"
@@ -24,14 +25,6 @@
 namespace varnoke {
 namespace {
 
-// One ReadFile or WriteFile moves at most this much (the API counts in 32 bits).
-constexpr DWORD kMaxTransfer = DWORD{1} << 30;
-// The longest file name the file systems take, in UTF-16 units.
-constexpr size_t kMaxNameUnits = 255;
-// Copies between files go through a block of this size: small enough to stay in the
-// processor's cache between the read and the write (a block of megabytes makes the copy up to
-// twice as slow), large enough that the calls cost little.
-constexpr size_t kCopyBlock = size_t{128} << 10;
 // Why a target is refused that another program holds open where no rename can replace it whole.
 constexpr char kHeldElsewhere[] =
     "another program has it open: close it there, then run this again";
@@ -96,21 +89,22 @@ uint64_t StartOf(HANDLE process) {
   return (uint64_t{created.dwHighDateTime} << 32) | created.dwLowDateTime;
 }
 
-// A name beside target that no other file has yet: target, then tag, this process's number
-// and start (together they tell this run from an earlier one that had the same number) and a
-// counter.
-std::wstring BesideName(const std::wstring& target, const wchar_t* tag) {
+// A name beside target that no other file has yet: target, then mark (kBesideMark or
+// kOldMark), this process's number and start (together they tell this run from an earlier one
+// that had the same number) and a counter.
+std::wstring BesideName(const std::wstring& target, std::wstring_view mark) {
   static std::atomic<unsigned> counter{0};
   static const uint64_t started = StartOf(GetCurrentProcess());
-  wchar_t suffix[64];
-  std::swprintf(suffix, sizeof suffix / sizeof suffix[0], L".%ls-%lx-%llx-%x", tag,
+  wchar_t numbers[64];
+  std::swprintf(numbers, sizeof numbers / sizeof numbers[0], L"%lx-%llx-%x",
                 static_cast<unsigned long>(GetCurrentProcessId()),
                 static_cast<unsigned long long>(started), counter.fetch_add(1));
+  std::wstring suffix = std::wstring(mark) + numbers;
   // A name too long for the suffix: the new file gets the suffix alone as its name, which fits
   // whenever the target's name fits.
   size_t slash = target.find_last_of(L"\\/");
   size_t name_length = slash == std::wstring::npos ? target.size() : target.size() - slash - 1;
-  if (name_length + std::wcslen(suffix) <= kMaxNameUnits) return target + suffix;
+  if (name_length + suffix.size() <= kMaxNameUnits) return target + suffix;
   return target.substr(0, slash == std::wstring::npos ? 0 : slash + 1) + suffix;
 }
 
@@ -134,14 +128,10 @@ FileIdentity IdentityIn(const BY_HANDLE_FILE_INFORMATION& info) {
   return {info.dwVolumeSerialNumber, (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
 }
 
-// Links followed in a row before a name counts as a loop (the system's own limit is about as
-// many).
-constexpr int kMaxLinks = 32;
-
 // The full path of the file an open handle names, links resolved; nothing when the system
 // can't tell it as a path with a drive or a share.
 std::optional<std::wstring> FinalPath(HANDLE file) {
-  std::wstring path(MAX_PATH, L'\0');
+  std::wstring path(kPathRoom, L'\0');
   for (;;) {
     DWORD length = GetFinalPathNameByHandleW(file, path.data(), static_cast<DWORD>(path.size()),
                                              FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
@@ -440,10 +430,9 @@ struct Maker {
 
 // Who made a name that BesideName gave; nothing for any other name.
 std::optional<Maker> MakerOf(const std::wstring& name) {
-  size_t at = name.rfind(L".varnoke-");
+  size_t at = name.rfind(kBesideMark);
   if (at == std::wstring::npos) return std::nullopt;
-  at += 9;
-  if (name.compare(at, 4, L"old-") == 0) at += 4;
+  at += name.compare(at, kOldMark.size(), kOldMark) == 0 ? kOldMark.size() : kBesideMark.size();
   uint64_t numbers[3] = {};  // the process's number, its start, the counter
   for (int part = 0; part < 3; ++part) {
     if (part > 0 && (at >= name.size() || name[at++] != L'-')) return std::nullopt;
@@ -481,13 +470,14 @@ void RemoveLeftovers(const std::wstring& target) {
     if (!done.insert(folder).second) return;
   }
   WIN32_FIND_DATAW found;
-  HANDLE search = FindFirstFileW((folder + L"*.varnoke-*").c_str(), &found);
+  HANDLE search =
+      FindFirstFileW((folder + L"*" + std::wstring(kBesideMark) + L"*").c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return;
   do {
     std::optional<Maker> maker = MakerOf(found.cFileName);
     if (!maker || (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || Runs(*maker)) continue;
     std::wstring stray = folder + found.cFileName;
-    if (std::wcsstr(found.cFileName, L".varnoke-old-") != nullptr) {
+    if (std::wstring_view(found.cFileName).find(kOldMark) != std::wstring_view::npos) {
       // A second name only: the file it names may well be open (it may be the target itself).
       DeleteFileW(stray.c_str());
       continue;
@@ -577,7 +567,7 @@ class Win32OutputFile : public OutputFile {
       return false;
     }
     holders.Close();
-    std::wstring second = BesideName(target_, L"varnoke-old");
+    std::wstring second = BesideName(target_, kOldMark);
     bool kept = TakeStep(ReplaceStep::SecondName) &&
                 CreateHardLinkW(second.c_str(), target_.c_str(), nullptr) != 0;
     bool renamed = RenameOver(temp_, target_);
@@ -757,7 +747,7 @@ int NativePlatform::RunCommand(const std::string& command_line, const std::strin
   UniqueHandle thread(process.hThread);
   UniqueHandle child(process.hProcess);
   if (capture != nullptr) {
-    std::vector<char> block(4096);
+    std::vector<char> block(kPipeBlock);
     DWORD got = 0;
     while (
         ReadFile(read_end.get(), block.data(), static_cast<DWORD>(block.size()), &got, nullptr) &&
@@ -873,15 +863,15 @@ std::unique_ptr<OutputFile> NativePlatform::CreateOutput(const std::string& path
     last_reason_ = kHeldElsewhere;
     return nullptr;
   }
-  for (int attempt = 0; attempt < 16; ++attempt) {
-    std::wstring temp = BesideName(target, L"varnoke");
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    std::wstring temp = BesideName(target, kBesideMark);
     // DELETE: the commit renames the new file by its handle.
     UniqueHandle file(CreateFileW(temp.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
                                   FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL, nullptr));
     if (file.valid() && held_elsewhere) {
       // Whether this system has that rename: tried on the new file, to another new name.
-      std::wstring renamed = BesideName(target, L"varnoke");
+      std::wstring renamed = BesideName(target, kBesideMark);
       if (!PosixRename(file.get(), renamed, false)) {
         file.reset();
         DeleteFileW(temp.c_str());
