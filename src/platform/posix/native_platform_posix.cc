@@ -1,5 +1,6 @@
 // The POSIX backend of the platform. Every path handed to the OS has its
-// backslashes turned into slashes, so scripts written on Windows work unchanged.
+// backslashes turned into slashes, so scripts written on Windows work unchanged. Only portable
+// POSIX calls here: what differs between systems goes through system_calls.h.
 #include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -12,7 +13,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +21,9 @@
 #include "engine/aligned_block.h"
 #include "engine/paths.h"
 #include "platform/native_platform.h"
+#include "platform/posix/constants.h"
+#include "platform/posix/system_calls.h"
+#include "platform/posix/unique_fd.h"
 
 extern char** environ;
 
@@ -65,11 +68,10 @@ bool WriteFully(int fd, const uint8_t* data, size_t length) {
 
 class PosixInputFile : public InputFile {
  public:
-  PosixInputFile(int fd, const struct stat& st) : fd_(fd), stat_(st) {}
-  ~PosixInputFile() override { close(fd_); }
+  PosixInputFile(UniqueFd fd, const struct stat& st) : fd_(std::move(fd)), stat_(st) {}
   uint64_t Size() const override { return static_cast<uint64_t>(stat_.st_size); }
   Status ReadAt(uint64_t offset, std::span<uint8_t> out) override {
-    NoteRead(ReadAtOffset(fd_, out.data(), out.size(), offset));
+    NoteRead(ReadAtOffset(fd_.get(), out.data(), out.size(), offset));
     return StatusOf(read_error_ == 0);
   }
   std::string ReadError() const override {
@@ -82,9 +84,11 @@ class PosixInputFile : public InputFile {
   // over this one, as Varnoke's own outputs do): that changes no byte, and is let pass.
   bool Unchanged() override {
     struct stat now;
-    if (fstat(fd_, &now) != 0) return false;
-    if (now.st_size != stat_.st_size || !SameTime(now.st_mtim, stat_.st_mtim)) return false;
-    if (SameTime(now.st_ctim, stat_.st_ctim)) return true;
+    if (fstat(fd_.get(), &now) != 0) return false;
+    if (now.st_size != stat_.st_size || !SameTime(ModificationTime(now), ModificationTime(stat_))) {
+      return false;
+    }
+    if (SameTime(ChangeTime(now), ChangeTime(stat_))) return true;
     if (now.st_nlink == stat_.st_nlink) return false;
     stat_ = now;
     return true;
@@ -92,14 +96,14 @@ class PosixInputFile : public InputFile {
   FileIdentity Identity() const override {
     return {static_cast<uint64_t>(stat_.st_dev), static_cast<uint64_t>(stat_.st_ino)};
   }
-  int fd() const { return fd_; }
+  int fd() const { return fd_.get(); }
 
  private:
   static bool SameTime(const struct timespec& a, const struct timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
   }
 
-  int fd_;
+  UniqueFd fd_;
   struct stat stat_;
   int read_error_ = 0;  // the last read's outcome, as ReadAtOffset gives it
 };
@@ -110,16 +114,13 @@ std::string TempSuffix() {
   static const uint64_t pid = static_cast<uint64_t>(getpid());
   static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
   uint64_t value = (pid << 24) ^ (counter++ * 0x9E3779B97F4A7C15ull);
-  std::string suffix = ".varnoke-";
-  for (int i = 0; i < 6; ++i) {
+  std::string suffix = kTempMark;
+  for (int i = 0; i < kTempLetters; ++i) {
     suffix.push_back(kDigits[value % 62]);
     value /= 62;
   }
   return suffix;
 }
-
-// The longest file name most file systems take.
-constexpr size_t kMaxNameBytes = NAME_MAX;
 
 // A new name beside target for its new file. When the target's name is too long for the
 // suffix, the new file gets the suffix alone as its name: it still fits whenever the target's
@@ -138,35 +139,25 @@ std::string FolderOf(const std::string& path) {
   return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// Gives the file open as fd the name path: a new name, an existing file is never replaced.
-// False with errno set when it can't.
-bool LinkOpenFile(int fd, const std::string& path) {
-  std::string self = "/proc/self/fd/" + std::to_string(fd);
-  return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
-}
-
-// True when a file that has no name can be given one by its descriptor (through /proc).
-bool CanLinkOpenFiles() {
-  static const bool can = access("/proc/self/fd", F_OK) == 0;
-  return can;
-}
-
 class PosixOutputFile : public OutputFile {
  public:
   // temp: the new file's name beside the target, or empty for a file that has no name yet
   // (it vanishes with its descriptor unless it is linked in). replacing: a file is at the
   // target, so the new bytes reach the disk before they replace it.
-  PosixOutputFile(int fd, std::string temp, std::string target, bool replacing)
-      : fd_(fd), temp_(std::move(temp)), target_(std::move(target)), replacing_(replacing) {}
+  PosixOutputFile(UniqueFd fd, std::string temp, std::string target, bool replacing)
+      : fd_(std::move(fd)),
+        temp_(std::move(temp)),
+        target_(std::move(target)),
+        replacing_(replacing) {}
   // An output that is dropped removes nothing but its own new file: a file that has no name
   // goes with its descriptor, and nothing is ever removed by the target's name.
   ~PosixOutputFile() override {
-    if (fd_ >= 0) close(fd_);
+    fd_.reset();
     if (!committed_ && !temp_.empty()) unlink(temp_.c_str());
   }
   Status Write(std::span<const uint8_t> bytes) override {
     if (failed_) return Status::Failed;
-    failed_ = !WriteFully(fd_, bytes.data(), bytes.size());
+    failed_ = !WriteFully(fd_.get(), bytes.data(), bytes.size());
     return StatusOf(!failed_);
   }
   Status CopyFrom(InputFile& source, uint64_t offset, uint64_t length) override {
@@ -179,17 +170,16 @@ class PosixOutputFile : public OutputFile {
     return StatusOf(!failed_);
   }
   Status ReadBack(uint64_t offset, std::span<uint8_t> out) override {
-    if (failed_ || fd_ < 0) return Status::Failed;
-    return StatusOf(ReadFully(fd_, out.data(), out.size(), offset));
+    if (failed_ || !fd_.valid()) return Status::Failed;
+    return StatusOf(ReadFully(fd_.get(), out.data(), out.size(), offset));
   }
   // A new file takes the target's name only while no file has it; one that another program
   // put there meanwhile is replaced like any existing file (flushed, then renamed over it), so
   // that the last output to commit wins, as with a rename.
   Status Commit() override {
-    if (failed_ || fd_ < 0) return Status::Failed;
+    if (failed_ || !fd_.valid()) return Status::Failed;
     bool put = temp_.empty() ? CommitUnnamed() : CommitNamed();
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
+    fd_.reset();
     if (!put) return Status::Failed;
     committed_ = true;
     if (replacing_) SyncFolderOf(target_);
@@ -206,15 +196,15 @@ class PosixOutputFile : public OutputFile {
 
   bool CommitUnnamed() {
     if (!replacing_) {
-      if (LinkOpenFile(fd_, target_)) return true;
+      if (LinkOpenFile(fd_.get(), target_)) return true;
       if (errno != EEXIST) return false;
       replacing_ = true;
     }
-    if (!Flush(fd_)) return false;
+    if (!Flush(fd_.get())) return false;
     // No call links a file over another: it gets a name beside the target for the rename.
-    for (int attempt = 0; attempt < 100; ++attempt) {
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
       temp_ = TempPath(target_);
-      if (LinkOpenFile(fd_, temp_)) return CommitNamed();
+      if (LinkOpenFile(fd_.get(), temp_)) return CommitNamed();
       if (errno != EEXIST) break;
     }
     temp_.clear();
@@ -224,20 +214,18 @@ class PosixOutputFile : public OutputFile {
   // The new file is closed before it takes the target's place: some file systems report a
   // failed write only then.
   bool CommitNamed() {
-    if (replacing_ && !Flush(fd_)) return false;
-    if (close(std::exchange(fd_, -1)) != 0) return false;
+    if (replacing_ && !Flush(fd_.get())) return false;
+    if (fd_.reset() != 0) return false;
     if (!replacing_) {
-      if (renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE) == 0) {
-        return true;
-      }
+      if (RenameNoReplace(temp_, target_)) return true;
       if (errno != EEXIST && errno != EINVAL && errno != ENOSYS) return false;
       // A file came meanwhile: it is replaced as any other. (A file system that can't tell
       // has the rename alone.)
       if (errno == EEXIST) {
         replacing_ = true;
-        int again = open(temp_.c_str(), O_RDONLY | O_CLOEXEC);
-        bool flushed = again >= 0 && Flush(again);
-        if (again >= 0) close(again);
+        UniqueFd again(open(temp_.c_str(), O_RDONLY | O_CLOEXEC));
+        bool flushed = again.valid() && Flush(again.get());
+        again.reset();
         if (!flushed) return false;
       }
     }
@@ -249,35 +237,35 @@ class PosixOutputFile : public OutputFile {
   // of the source (noted on it) from a failed write.
   bool KernelCopy(PosixInputFile& in, uint64_t offset, uint64_t length) {
     in.NoteRead(0);
-    loff_t in_offset = static_cast<loff_t>(offset);
+    uint64_t in_offset = offset;
     while (length > 0) {
-      size_t chunk = length > (1u << 30) ? (1u << 30) : static_cast<size_t>(length);
-      ssize_t done = copy_file_range(in.fd(), &in_offset, fd_, nullptr, chunk, 0);
+      size_t chunk = length > kMaxKernelCopy ? kMaxKernelCopy : static_cast<size_t>(length);
+      ssize_t done = CopyFileRange(in.fd(), in_offset, fd_.get(), chunk);
       if (done < 0 && errno == EINTR) continue;
-      if (done <= 0) return BufferCopyFd(in, static_cast<uint64_t>(in_offset), length);
+      if (done <= 0) return BufferCopyFd(in, in_offset, length);
       length -= static_cast<uint64_t>(done);
     }
     return true;
   }
   bool BufferCopyFd(PosixInputFile& in, uint64_t offset, uint64_t length) {
-    AlignedBlock block(std::min<uint64_t>(length, 1u << 20));
+    AlignedBlock block(std::min<uint64_t>(length, kCopyBlock));
     while (length > 0) {
       size_t chunk = std::min<uint64_t>(length, block.size());
       int read = ReadAtOffset(in.fd(), block.data(), chunk, offset);
       in.NoteRead(read);
       if (read != 0) return false;
-      if (!WriteFully(fd_, block.data(), chunk)) return false;
+      if (!WriteFully(fd_.get(), block.data(), chunk)) return false;
       offset += chunk;
       length -= chunk;
     }
     return true;
   }
   bool BufferCopy(InputFile& source, uint64_t offset, uint64_t length) {
-    AlignedBlock block(std::min<uint64_t>(length, 1u << 20));
+    AlignedBlock block(std::min<uint64_t>(length, kCopyBlock));
     while (length > 0) {
       size_t chunk = std::min<uint64_t>(length, block.size());
       if (Failed(source.ReadAt(offset, std::span<uint8_t>(block.data(), chunk)))) return false;
-      if (!WriteFully(fd_, block.data(), chunk)) return false;
+      if (!WriteFully(fd_.get(), block.data(), chunk)) return false;
       offset += chunk;
       length -= chunk;
     }
@@ -286,13 +274,12 @@ class PosixOutputFile : public OutputFile {
 
   // The rename is written to disk with the folder; a failure here changes nothing any more.
   static void SyncFolderOf(const std::string& path) {
-    int dir = open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) return;
-    [[maybe_unused]] int synced = fsync(dir);  // the file itself is in place already
-    close(dir);
+    UniqueFd dir(open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir.valid()) return;
+    [[maybe_unused]] int synced = fsync(dir.get());  // the file itself is in place already
   }
 
-  int fd_;
+  UniqueFd fd_;
   std::string temp_;
   std::string target_;
   bool replacing_;
@@ -325,10 +312,10 @@ std::string KindOf(mode_t mode) {
 // points nowhere names the file it points to). False when the links loop, or go on too long.
 // exists and st tell what stands at the last name: its lstat, taken on the way.
 bool FollowLinks(std::string& path, bool& exists, struct stat& st) {
-  for (int hop = 0; hop < 40; ++hop) {
+  for (int hop = 0; hop < kMaxLinkHops; ++hop) {
     exists = lstat(path.c_str(), &st) == 0;
     if (!exists || !S_ISLNK(st.st_mode)) return true;
-    std::vector<char> text(static_cast<size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
+    std::vector<char> text((st.st_size > 0 ? static_cast<size_t>(st.st_size) : kPathRoom) + 1);
     ssize_t length = readlink(path.c_str(), text.data(), text.size());
     if (length < 0) {
       exists = lstat(path.c_str(), &st) == 0;  // gone or changed between the two looks
@@ -352,7 +339,7 @@ PathStyle NativePlatform::Style() const {
 }
 
 std::string NativePlatform::CurrentDirectory() {
-  std::vector<char> buffer(PATH_MAX);
+  std::vector<char> buffer(kPathRoom);
   for (;;) {
     if (getcwd(buffer.data(), buffer.size()) != nullptr) return std::string(buffer.data());
     if (errno != ERANGE) return ".";
@@ -402,33 +389,34 @@ int NativePlatform::RunCommand(const std::string& command_line, const std::strin
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   std::string native_folder = Native(folder);
-  posix_spawn_file_actions_addchdir_np(&actions, native_folder.c_str());
-  int pipe_fds[2] = {-1, -1};
+  SpawnInFolder(actions, native_folder.c_str());
+  UniqueFd read_end;
+  UniqueFd write_end;
   if (capture != nullptr) {
-    if (pipe2(pipe_fds, O_CLOEXEC) != 0) {
+    if (!MakePipe(read_end, write_end)) {
       posix_spawn_file_actions_destroy(&actions);
       return -1;
     }
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 2);
+    posix_spawn_file_actions_adddup2(&actions, write_end.get(), 1);
+    posix_spawn_file_actions_adddup2(&actions, write_end.get(), 2);
   }
   const char* argv[] = {"/bin/sh", "-c", command_line.c_str(), nullptr};
   pid_t pid;
   int spawned = posix_spawn(&pid, "/bin/sh", &actions, nullptr, const_cast<char**>(argv), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (capture != nullptr) {
-    close(pipe_fds[1]);
+    write_end.reset();  // the child holds its own copies
     if (spawned == 0) {
-      char block[4096];
+      char block[kPipeBlock];
       for (;;) {
-        ssize_t got = read(pipe_fds[0], block, sizeof block);
+        ssize_t got = read(read_end.get(), block, sizeof block);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) break;
         (*capture)(std::string_view(block, static_cast<size_t>(got)));
       }
     }
-    close(pipe_fds[0]);
+    read_end.reset();  // before the wait: a child still writing then ends rather than blocks
   }
   if (spawned != 0) return -1;
   int status = 0;
@@ -469,14 +457,11 @@ std::unique_ptr<InputFile> NativePlatform::OpenInput(const std::string& path) {
   // a regular file is opened, and without waiting, in case another took its place meanwhile.
   struct stat st;
   if (stat(native.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
-  int fd = open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return nullptr;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    return nullptr;
-  }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return std::make_unique<PosixInputFile>(fd, st);
+  UniqueFd fd(open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  if (!fd.valid()) return nullptr;
+  if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+  fcntl(fd.get(), F_SETFL, fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+  return std::make_unique<PosixInputFile>(std::move(fd), st);
 }
 
 std::optional<uint64_t> NativePlatform::FreeSpace(const std::string& path) {
@@ -484,12 +469,8 @@ std::optional<uint64_t> NativePlatform::FreeSpace(const std::string& path) {
   struct stat st;
   bool exists = false;
   if (!FollowLinks(target, exists, st)) return std::nullopt;
-  size_t slash = target.rfind('/');
-  std::string folder = slash == std::string::npos ? "."
-                       : slash == 0               ? "/"
-                                                  : target.substr(0, slash);
   struct statvfs fs;
-  if (statvfs(folder.c_str(), &fs) != 0) return std::nullopt;
+  if (statvfs(FolderOf(target).c_str(), &fs) != 0) return std::nullopt;
   return uint64_t{fs.f_bavail} * fs.f_frsize;
 }
 
@@ -529,29 +510,29 @@ std::unique_ptr<OutputFile> NativePlatform::CreateOutput(const std::string& path
   // commit, and a failure, a stop or a kill leaves nothing behind. Where the file system can't
   // make such a file it gets a name beside the target. Either way it has its final mode at once.
   std::string temp;
-  int fd = -1;
+  UniqueFd fd;
   if (UnnamedFiles && CanLinkOpenFiles()) {
-    fd = open(FolderOf(target).c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC, mode & 0777);
+    fd = OpenUnnamedFile(FolderOf(target), mode & 0777);
   }
   // A name taken already is tried again.
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+  for (int attempt = 0; attempt < kNameAttempts && !fd.valid(); ++attempt) {
     temp = TempPath(target);
-    fd = open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode & 0777);
-    if (fd < 0 && errno != EEXIST) {
+    fd.reset(open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode & 0777));
+    if (!fd.valid() && errno != EEXIST) {
       last_error_ = errno;
       return nullptr;
     }
   }
-  if (fd < 0) return nullptr;
+  if (!fd.valid()) return nullptr;
   // Keep the owner and group of a file that existed where the system lets us (failures are
   // harmless: the file then belongs to whoever wrote it). The owner goes first: changing it
   // clears the set-user and set-group bits, which the mode then sets again.
   if (exists && (existing.st_uid != geteuid() || existing.st_gid != getegid())) {
-    [[maybe_unused]] int owned = fchown(fd, existing.st_uid, existing.st_gid);
+    [[maybe_unused]] int owned = fchown(fd.get(), existing.st_uid, existing.st_gid);
   }
   // open took the umask's bits and the special bits off the mode: it is set in full.
-  if (exists || (mode & ~mask) != mode) fchmod(fd, mode);
-  return std::make_unique<PosixOutputFile>(fd, temp, target, exists);
+  if (exists || (mode & ~mask) != mode) fchmod(fd.get(), mode);
+  return std::make_unique<PosixOutputFile>(std::move(fd), temp, target, exists);
 }
 
 std::string NativePlatform::ScriptFileName(std::string_view bytes) const {
@@ -618,13 +599,9 @@ bool IsDirectory(const std::string& path) {
 
 bool StartProgramDetached(const std::string& name) {
   std::string beside;
-  std::vector<char> self(PATH_MAX + 1, '\0');
-  ssize_t length = readlink("/proc/self/exe", self.data(), PATH_MAX);
-  if (length > 0) {
-    std::string exe(self.data(), static_cast<size_t>(length));
-    size_t slash = exe.rfind('/');
-    if (slash != std::string::npos) beside = exe.substr(0, slash + 1) + name;
-  }
+  std::string exe = OwnProgramPath();
+  size_t slash = exe.rfind('/');
+  if (slash != std::string::npos) beside = exe.substr(0, slash + 1) + name;
   std::fflush(nullptr);
   // The program inherits none of our standard streams (a pipe we write to would otherwise stay
   // open as long as it runs) and gets a session of its own, so it outlives the terminal.
@@ -635,7 +612,7 @@ bool StartProgramDetached(const std::string& name) {
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+  SpawnInNewSession(attributes);
   char* argv[] = {const_cast<char*>(name.c_str()), nullptr};
   pid_t pid;
   bool started = !beside.empty() && access(beside.c_str(), X_OK) == 0 &&

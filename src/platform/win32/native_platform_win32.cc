@@ -17,39 +17,20 @@
 #include <vector>
 
 #include "platform/native_platform.h"
+#include "platform/win32/constants.h"
 #include "platform/win32/replace_steps.h"
+#include "platform/win32/unique_handle.h"
 #include "platform/win32/wide_text.h"
 
 namespace varnoke {
 namespace {
 
-// One ReadFile or WriteFile moves at most this much (the API counts in 32 bits).
-constexpr DWORD kMaxTransfer = DWORD{1} << 30;
-// The longest file name the file systems take, in UTF-16 units.
-constexpr size_t kMaxNameUnits = 255;
-// Copies between files go through a block of this size: small enough to stay in the
-// processor's cache between the read and the write (a block of megabytes makes the copy up to
-// twice as slow), large enough that the calls cost little.
-constexpr size_t kCopyBlock = size_t{128} << 10;
 // Why a target is refused that another program holds open where no rename can replace it whole.
 constexpr char kHeldElsewhere[] =
     "another program has it open: close it there, then run this again";
 
 // Characters that make cmd take a word apart or read it specially.
 constexpr char kCmdSpecial[] = " \t&|<>^()%!,;=\"";
-
-class HandleCloser {
- public:
-  explicit HandleCloser(HANDLE handle) : handle_(handle) {}
-  ~HandleCloser() {
-    if (handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-  }
-  HandleCloser(const HandleCloser&) = delete;
-  HandleCloser& operator=(const HandleCloser&) = delete;
-
- private:
-  HANDLE handle_;
-};
 
 // Reads exactly length bytes from the file pointer on: ERROR_SUCCESS, the system's error code,
 // or ERROR_HANDLE_EOF when the file ends before them. A read at an offset through an OVERLAPPED
@@ -108,29 +89,31 @@ uint64_t StartOf(HANDLE process) {
   return (uint64_t{created.dwHighDateTime} << 32) | created.dwLowDateTime;
 }
 
-// A name beside target that no other file has yet: target, then tag, this process's number
-// and start (together they tell this run from an earlier one that had the same number) and a
-// counter.
-std::wstring BesideName(const std::wstring& target, const wchar_t* tag) {
+// A name beside target that no other file has yet: target, then mark (kBesideMark or
+// kOldMark), this process's number and start (together they tell this run from an earlier one
+// that had the same number) and a counter.
+std::wstring BesideName(const std::wstring& target, std::wstring_view mark) {
   static std::atomic<unsigned> counter{0};
   static const uint64_t started = StartOf(GetCurrentProcess());
-  wchar_t suffix[64];
-  std::swprintf(suffix, sizeof suffix / sizeof suffix[0], L".%ls-%lx-%llx-%x", tag,
+  wchar_t numbers[64];
+  std::swprintf(numbers, sizeof numbers / sizeof numbers[0], L"%lx-%llx-%x",
                 static_cast<unsigned long>(GetCurrentProcessId()),
                 static_cast<unsigned long long>(started), counter.fetch_add(1));
+  std::wstring suffix = std::wstring(mark) + numbers;
   // A name too long for the suffix: the new file gets the suffix alone as its name, which fits
   // whenever the target's name fits.
   size_t slash = target.find_last_of(L"\\/");
   size_t name_length = slash == std::wstring::npos ? target.size() : target.size() - slash - 1;
-  if (name_length + std::wcslen(suffix) <= kMaxNameUnits) return target + suffix;
+  if (name_length + suffix.size() <= kMaxNameUnits) return target + suffix;
   return target.substr(0, slash == std::wstring::npos ? 0 : slash + 1) + suffix;
 }
 
 // Opens whatever a path names (a file, a folder, a device) without reading it, to ask what it
-// is; INVALID_HANDLE_VALUE when it names nothing.
-HANDLE OpenToLookAt(const std::wstring& path) {
-  return CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+// is; none when it names nothing.
+UniqueHandle OpenToLookAt(const std::wstring& path) {
+  return UniqueHandle(CreateFileW(path.c_str(), 0,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
 }
 
 // The change time of an open file (it moves with every change of its bytes or its times, and
@@ -145,14 +128,10 @@ FileIdentity IdentityIn(const BY_HANDLE_FILE_INFORMATION& info) {
   return {info.dwVolumeSerialNumber, (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
 }
 
-// Links followed in a row before a name counts as a loop (the system's own limit is about as
-// many).
-constexpr int kMaxLinks = 32;
-
 // The full path of the file an open handle names, links resolved; nothing when the system
 // can't tell it as a path with a drive or a share.
 std::optional<std::wstring> FinalPath(HANDLE file) {
-  std::wstring path(MAX_PATH, L'\0');
+  std::wstring path(kPathRoom, L'\0');
   for (;;) {
     DWORD length = GetFinalPathNameByHandleW(file, path.data(), static_cast<DWORD>(path.size()),
                                              FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
@@ -183,14 +162,13 @@ constexpr ULONG kRelativeLink = 1;              // SYMLINK_FLAG_RELATIVE
 // Where the symbolic link at path points, as a full path; nothing when path is no symbolic
 // link or its data can't be read.
 std::optional<std::wstring> LinkDestination(const std::wstring& path) {
-  HANDLE link = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING,
-                            FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (link == INVALID_HANDLE_VALUE) return std::nullopt;
-  HandleCloser close_link(link);
+  UniqueHandle link(CreateFileW(
+      path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!link.valid()) return std::nullopt;
   alignas(SymbolicLinkData) char data[MAXIMUM_REPARSE_DATA_BUFFER_SIZE];
   DWORD got = 0;
-  if (!DeviceIoControl(link, FSCTL_GET_REPARSE_POINT, nullptr, 0, data, sizeof data, &got,
+  if (!DeviceIoControl(link.get(), FSCTL_GET_REPARSE_POINT, nullptr, 0, data, sizeof data, &got,
                        nullptr) ||
       got < offsetof(SymbolicLinkData, Names)) {
     return std::nullopt;
@@ -275,8 +253,8 @@ class OpenInputs {
 
 class Win32InputFile : public InputFile {
  public:
-  Win32InputFile(HANDLE file, const BY_HANDLE_FILE_INFORMATION& info)
-      : file_(file), info_(info), change_time_(ChangeTimeOf(file)) {
+  Win32InputFile(UniqueHandle file, const BY_HANDLE_FILE_INFORMATION& info)
+      : file_(std::move(file)), info_(info), change_time_(ChangeTimeOf(file_.get())) {
     std::lock_guard<std::mutex> hold(OpenInputs::Lock());
     OpenInputs::All().push_back(this);
   }
@@ -286,7 +264,7 @@ class Win32InputFile : public InputFile {
       auto& all = OpenInputs::All();
       all.erase(std::find(all.begin(), all.end(), this));
     }
-    if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
+    file_.reset();
   }
   uint64_t Size() const override {
     return (uint64_t{info_.nFileSizeHigh} << 32) | info_.nFileSizeLow;
@@ -295,17 +273,17 @@ class Win32InputFile : public InputFile {
     std::lock_guard<std::mutex> hold(lock_);
     // A handle that a replace could not open again reads as a changed file.
     read_error_ = ERROR_HANDLE_EOF;
-    if (file_ == INVALID_HANDLE_VALUE) return Status::Failed;
+    if (!file_.valid()) return Status::Failed;
     if (position_ != offset) {
       LARGE_INTEGER to;
       to.QuadPart = static_cast<LONGLONG>(offset);
-      if (!SetFilePointerEx(file_, to, nullptr, FILE_BEGIN)) {
+      if (!SetFilePointerEx(file_.get(), to, nullptr, FILE_BEGIN)) {
         read_error_ = GetLastError();
         position_ = kUnknownPosition;
         return Status::Failed;
       }
     }
-    read_error_ = ReadOn(file_, out.data(), out.size());
+    read_error_ = ReadOn(file_.get(), out.data(), out.size());
     bool read = read_error_ == ERROR_SUCCESS;
     position_ = read ? offset + out.size() : kUnknownPosition;
     return StatusOf(read);
@@ -330,25 +308,23 @@ class Win32InputFile : public InputFile {
   std::mutex& Guard() { return lock_; }
   void Hold() { unchanged_before_ = UnchangedHeld(); }
   void Close() {
-    if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
-    file_ = INVALID_HANDLE_VALUE;
+    file_.reset();
     position_ = kUnknownPosition;
   }
   void Reopen(const std::wstring& name) {
     if (name.empty()) return;
-    HANDLE file = CreateFileW(name.c_str(), GENERIC_READ,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return;
+    UniqueHandle file(CreateFileW(name.c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid()) return;
     BY_HANDLE_FILE_INFORMATION info;
-    if (!GetFileInformationByHandle(file, &info) || !(IdentityIn(info) == Identity())) {
-      CloseHandle(file);
+    if (!GetFileInformationByHandle(file.get(), &info) || !(IdentityIn(info) == Identity())) {
       return;
     }
-    file_ = file;
+    file_ = std::move(file);
   }
   void Settle() {
-    if (file_ != INVALID_HANDLE_VALUE && unchanged_before_) change_time_ = ChangeTimeOf(file_);
+    if (file_.valid() && unchanged_before_) change_time_ = ChangeTimeOf(file_.get());
   }
 
  private:
@@ -358,45 +334,43 @@ class Win32InputFile : public InputFile {
   // time.
   bool UnchangedHeld() {
     BY_HANDLE_FILE_INFORMATION now;
-    if (file_ == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(file_, &now)) return false;
+    if (!file_.valid() || !GetFileInformationByHandle(file_.get(), &now)) return false;
     return now.nFileSizeHigh == info_.nFileSizeHigh && now.nFileSizeLow == info_.nFileSizeLow &&
            CompareFileTime(&now.ftLastWriteTime, &info_.ftLastWriteTime) == 0 &&
-           ChangeTimeOf(file_) == change_time_;
+           ChangeTimeOf(file_.get()) == change_time_;
   }
 
   std::mutex lock_;  // the handle and the file pointer: an output's replace may swap them
-  HANDLE file_;
+  UniqueHandle file_;
   BY_HANDLE_FILE_INFORMATION info_;
   int64_t change_time_;
-  uint64_t position_ = 0;  // where the file pointer is, or kUnknownPosition
+  uint64_t position_ = 0;             // where the file pointer is, or kUnknownPosition
   DWORD read_error_ = ERROR_SUCCESS;  // the last read's outcome, as ReadOn gives it
   bool unchanged_before_ = false;
 };
 
 // The identity of the file a name names now, or nothing.
 std::optional<FileIdentity> IdentityAt(const std::wstring& name) {
-  HANDLE file = OpenToLookAt(name);
-  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
-  HandleCloser close_file(file);
+  UniqueHandle file = OpenToLookAt(name);
+  if (!file.valid()) return std::nullopt;
   BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(file, &info)) return std::nullopt;
+  if (!GetFileInformationByHandle(file.get(), &info)) return std::nullopt;
   return IdentityIn(info);
 }
 
 // True when some program has the file open for its data (opening it alone fails).
 bool OpenElsewhere(const std::wstring& name) {
-  HANDLE alone = CreateFileW(name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (alone != INVALID_HANDLE_VALUE) CloseHandle(alone);
-  return alone == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION;
+  UniqueHandle alone(
+      CreateFileW(name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+  return !alone.valid() && GetLastError() == ERROR_SHARING_VIOLATION;
 }
 
 // False when a handle of the file that does not share delete keeps every rename from it.
 bool DeletableNow(const std::wstring& name) {
-  HANDLE probe =
-      CreateFileW(name.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, OPEN_EXISTING, 0, nullptr);
-  if (probe != INVALID_HANDLE_VALUE) CloseHandle(probe);
-  return probe != INVALID_HANDLE_VALUE || GetLastError() != ERROR_SHARING_VIOLATION;
+  UniqueHandle probe(CreateFileW(name.c_str(), DELETE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, 0, nullptr));
+  return probe.valid() || GetLastError() != ERROR_SHARING_VIOLATION;
 }
 
 // True when this program has an input open on the file.
@@ -456,10 +430,9 @@ struct Maker {
 
 // Who made a name that BesideName gave; nothing for any other name.
 std::optional<Maker> MakerOf(const std::wstring& name) {
-  size_t at = name.rfind(L".varnoke-");
+  size_t at = name.rfind(kBesideMark);
   if (at == std::wstring::npos) return std::nullopt;
-  at += 9;
-  if (name.compare(at, 4, L"old-") == 0) at += 4;
+  at += name.compare(at, kOldMark.size(), kOldMark) == 0 ? kOldMark.size() : kBesideMark.size();
   uint64_t numbers[3] = {};  // the process's number, its start, the counter
   for (int part = 0; part < 3; ++part) {
     if (part > 0 && (at >= name.size() || name[at++] != L'-')) return std::nullopt;
@@ -476,13 +449,11 @@ std::optional<Maker> MakerOf(const std::wstring& name) {
 // True while the run that made a name goes on, or when that can't be told (the process can't
 // be asked): its files are then left alone.
 bool Runs(const Maker& maker) {
-  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, maker.Process);
-  if (process == nullptr) return GetLastError() != ERROR_INVALID_PARAMETER;
+  UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, maker.Process));
+  if (!process.valid()) return GetLastError() != ERROR_INVALID_PARAMETER;
   DWORD code = 0;
-  bool running = GetExitCodeProcess(process, &code) && code == STILL_ACTIVE &&
-                 StartOf(process) == maker.Started;
-  CloseHandle(process);
-  return running;
+  return GetExitCodeProcess(process.get(), &code) && code == STILL_ACTIVE &&
+         StartOf(process.get()) == maker.Started;
 }
 
 // Removes what outputs of killed runs left in target's folder: their new files and old files'
@@ -499,22 +470,23 @@ void RemoveLeftovers(const std::wstring& target) {
     if (!done.insert(folder).second) return;
   }
   WIN32_FIND_DATAW found;
-  HANDLE search = FindFirstFileW((folder + L"*.varnoke-*").c_str(), &found);
+  HANDLE search =
+      FindFirstFileW((folder + L"*" + std::wstring(kBesideMark) + L"*").c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return;
   do {
     std::optional<Maker> maker = MakerOf(found.cFileName);
     if (!maker || (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || Runs(*maker)) continue;
     std::wstring stray = folder + found.cFileName;
-    if (std::wcsstr(found.cFileName, L".varnoke-old-") != nullptr) {
+    if (std::wstring_view(found.cFileName).find(kOldMark) != std::wstring_view::npos) {
       // A second name only: the file it names may well be open (it may be the target itself).
       DeleteFileW(stray.c_str());
       continue;
     }
     // A new file is opened alone first: one that a program still writes (on another machine,
     // through a share) is not taken away.
-    HANDLE file = CreateFileW(stray.c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    UniqueHandle file(CreateFileW(stray.c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+    file.reset();  // which deletes it
   } while (FindNextFileW(search, &found));
   FindClose(search);
 }
@@ -522,15 +494,18 @@ void RemoveLeftovers(const std::wstring& target) {
 class Win32OutputFile : public OutputFile {
  public:
   // replacing: the target exists, so the new bytes reach the disk before the rename.
-  Win32OutputFile(HANDLE file, std::wstring temp, std::wstring target, bool replacing)
-      : file_(file), temp_(std::move(temp)), target_(std::move(target)), replacing_(replacing) {}
+  Win32OutputFile(UniqueHandle file, std::wstring temp, std::wstring target, bool replacing)
+      : file_(std::move(file)),
+        temp_(std::move(temp)),
+        target_(std::move(target)),
+        replacing_(replacing) {}
   ~Win32OutputFile() override {
-    if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
+    file_.reset();
     if (!committed_) DeleteFileW(temp_.c_str());
   }
   Status Write(std::span<const uint8_t> bytes) override {
     if (failed_) return Status::Failed;
-    failed_ = !WriteFully(file_, bytes.data(), bytes.size());
+    failed_ = !WriteFully(file_.get(), bytes.data(), bytes.size());
     return StatusOf(!failed_);
   }
   Status CopyFrom(InputFile& source, uint64_t offset, uint64_t length) override {
@@ -539,7 +514,7 @@ class Win32OutputFile : public OutputFile {
     while (length > 0 && !failed_) {
       size_t chunk = static_cast<size_t>(std::min<uint64_t>(length, block_.size()));
       std::span<uint8_t> part(block_.data(), chunk);
-      failed_ = Failed(source.ReadAt(offset, part)) || !WriteFully(file_, part.data(), chunk);
+      failed_ = Failed(source.ReadAt(offset, part)) || !WriteFully(file_.get(), part.data(), chunk);
       offset += chunk;
       length -= chunk;
     }
@@ -548,21 +523,21 @@ class Win32OutputFile : public OutputFile {
   // A read at an offset moves the file pointer of a synchronous handle: it goes back to the
   // end, where the next write appends.
   Status ReadBack(uint64_t offset, std::span<uint8_t> out) override {
-    if (failed_ || file_ == INVALID_HANDLE_VALUE) return Status::Failed;
-    bool read = ReadFully(file_, out.data(), out.size(), offset);
+    if (failed_ || !file_.valid()) return Status::Failed;
+    bool read = ReadFully(file_.get(), out.data(), out.size(), offset);
     LARGE_INTEGER zero{};
-    failed_ = !SetFilePointerEx(file_, zero, nullptr, FILE_END);
+    failed_ = !SetFilePointerEx(file_.get(), zero, nullptr, FILE_END);
     return StatusOf(read && !failed_);
   }
   Status Commit() override {
-    if (failed_ || file_ == INVALID_HANDLE_VALUE) return Status::Failed;
-    HANDLE file = std::exchange(file_, INVALID_HANDLE_VALUE);
+    if (failed_ || !file_.valid()) return Status::Failed;
+    UniqueHandle file = std::move(file_);
     // A brand-new file has no old contents a power cut could lose.
-    bool flushed = !replacing_ || FlushFileBuffers(file) != 0;
+    bool flushed = !replacing_ || FlushFileBuffers(file.get()) != 0;
     // Only a file that was there when the output began can be open here.
     OwnHolders holders(replacing_ ? target_ : std::wstring());
-    bool renamed = flushed && PosixRename(file, target_, true);
-    if (!CloseHandle(file) && !renamed) return Status::Failed;
+    bool renamed = flushed && PosixRename(file.get(), target_, true);
+    if (!file.reset() && !renamed) return Status::Failed;
     if (flushed && !renamed) renamed = Replace(holders);
     holders.Settle();
     if (!renamed) return Status::Failed;
@@ -592,7 +567,7 @@ class Win32OutputFile : public OutputFile {
       return false;
     }
     holders.Close();
-    std::wstring second = BesideName(target_, L"varnoke-old");
+    std::wstring second = BesideName(target_, kOldMark);
     bool kept = TakeStep(ReplaceStep::SecondName) &&
                 CreateHardLinkW(second.c_str(), target_.c_str(), nullptr) != 0;
     bool renamed = RenameOver(temp_, target_);
@@ -602,7 +577,7 @@ class Win32OutputFile : public OutputFile {
     return renamed;
   }
 
-  HANDLE file_;
+  UniqueHandle file_;
   std::wstring temp_;
   std::wstring target_;
   bool replacing_;
@@ -710,14 +685,14 @@ std::string NativePlatform::Explain(const std::string& path) {
     return SystemMessage(error);
   }
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) return "it is a folder";
-  HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return "it can't be read: " + SystemMessage(GetLastError());
+  UniqueHandle file(CreateFileW(wide.c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) return "it can't be read: " + SystemMessage(GetLastError());
   LARGE_INTEGER size{};
-  bool sized = GetFileSizeEx(file, &size) != 0;
-  bool disk = GetFileType(file) == FILE_TYPE_DISK;
-  CloseHandle(file);
+  bool sized = GetFileSizeEx(file.get(), &size) != 0;
+  bool disk = GetFileType(file.get()) == FILE_TYPE_DISK;
+  file.reset();
   if (!disk) return "it is not a regular file but a device";
   if (sized && size.QuadPart == 0) return "it is empty";
   return "it is a file of " + std::to_string(size.QuadPart) + " bytes";
@@ -739,25 +714,27 @@ int NativePlatform::RunCommand(const std::string& command_line, const std::strin
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
-  HANDLE read_end = nullptr;
-  HANDLE write_end = nullptr;
-  HANDLE empty_input = INVALID_HANDLE_VALUE;
+  UniqueHandle read_end;
+  UniqueHandle write_end;
+  UniqueHandle empty_input;
   if (capture != nullptr) {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    if (!CreatePipe(&read_end, &write_end, &inherit, 0)) return -1;
-    SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
-    empty_input = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                              OPEN_EXISTING, 0, nullptr);
-    startup.hStdInput = empty_input;
-    startup.hStdOutput = write_end;
-    startup.hStdError = write_end;
+    HANDLE pipe_read = nullptr;
+    HANDLE pipe_write = nullptr;
+    if (!CreatePipe(&pipe_read, &pipe_write, &inherit, 0)) return -1;
+    read_end.reset(pipe_read);
+    write_end.reset(pipe_write);
+    SetHandleInformation(read_end.get(), HANDLE_FLAG_INHERIT, 0);
+    empty_input.reset(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  &inherit, OPEN_EXISTING, 0, nullptr));
+    startup.hStdInput = empty_input.get();
+    startup.hStdOutput = write_end.get();
+    startup.hStdError = write_end.get();
   } else {
     startup.hStdInput = Inheritable(GetStdHandle(STD_INPUT_HANDLE));
     startup.hStdOutput = Inheritable(GetStdHandle(STD_OUTPUT_HANDLE));
     startup.hStdError = Inheritable(GetStdHandle(STD_ERROR_HANDLE));
   }
-  HandleCloser close_read(read_end);
-  HandleCloser close_input(empty_input);
 
   PROCESS_INFORMATION process{};
   BOOL started =
@@ -765,21 +742,22 @@ int NativePlatform::RunCommand(const std::string& command_line, const std::strin
                      // Captured (the GUI): no console window of its own pops up for it.
                      capture != nullptr ? CREATE_NO_WINDOW : 0, nullptr,
                      directory.empty() ? nullptr : directory.c_str(), &startup, &process);
-  if (write_end != nullptr) CloseHandle(write_end);  // the child holds its own copy
+  write_end.reset();  // the child holds its own copy
   if (!started) return -1;
-  HandleCloser close_thread(process.hThread);
-  HandleCloser close_process(process.hProcess);
+  UniqueHandle thread(process.hThread);
+  UniqueHandle child(process.hProcess);
   if (capture != nullptr) {
-    std::vector<char> block(4096);
+    std::vector<char> block(kPipeBlock);
     DWORD got = 0;
-    while (ReadFile(read_end, block.data(), static_cast<DWORD>(block.size()), &got, nullptr) &&
-           got > 0) {
+    while (
+        ReadFile(read_end.get(), block.data(), static_cast<DWORD>(block.size()), &got, nullptr) &&
+        got > 0) {
       (*capture)(std::string_view(block.data(), got));
     }
   }
-  WaitForSingleObject(process.hProcess, INFINITE);
+  WaitForSingleObject(child.get(), INFINITE);
   DWORD code = 0;
-  if (!GetExitCodeProcess(process.hProcess, &code)) return -1;
+  if (!GetExitCodeProcess(child.get(), &code)) return -1;
   // cmd says 9009 when it found no such program.
   return code == 9009 ? -1 : static_cast<int>(code);
 }
@@ -795,17 +773,17 @@ std::string NativePlatform::QuoteArgument(const std::string& argument) const {
 std::unique_ptr<InputFile> NativePlatform::OpenInput(const std::string& path) {
   // Others may read, write, rename and delete the file while it is open: the outputs of this
   // program replace an open file by moving it aside.
-  HANDLE file = CreateFileW(FilePathW(path).c_str(), GENERIC_READ,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return nullptr;
+  UniqueHandle file(CreateFileW(FilePathW(path).c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) return nullptr;
   BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(file, &info) ||
-      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || GetFileType(file) != FILE_TYPE_DISK) {
-    CloseHandle(file);
+  if (!GetFileInformationByHandle(file.get(), &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
+      GetFileType(file.get()) != FILE_TYPE_DISK) {
     return nullptr;
   }
-  return std::make_unique<Win32InputFile>(file, info);
+  return std::make_unique<Win32InputFile>(std::move(file), info);
 }
 
 std::optional<uint64_t> NativePlatform::FreeSpace(const std::string& path) {
@@ -829,8 +807,8 @@ std::unique_ptr<OutputFile> NativePlatform::CreateOutput(const std::string& path
   last_reason_.clear();
   // Writing through a symbolic link replaces the file it points to, not the link; a link that
   // points nowhere makes the file it names; links that loop are refused.
-  HANDLE existing = OpenToLookAt(target);
-  for (int links = 0; existing == INVALID_HANDLE_VALUE; ++links) {
+  UniqueHandle existing = OpenToLookAt(target);
+  for (int links = 0; !existing.valid(); ++links) {
     DWORD error = GetLastError();
     DWORD own = GetFileAttributesW(target.c_str());  // a link's own, it is not followed
     if (error == ERROR_CANT_RESOLVE_FILENAME || links == kMaxLinks) {
@@ -849,20 +827,20 @@ std::unique_ptr<OutputFile> NativePlatform::CreateOutput(const std::string& path
   DWORD attributes = GetFileAttributesW(target.c_str());
   bool exists = false;
   std::optional<FileIdentity> old_file;
-  if (existing != INVALID_HANDLE_VALUE) {
-    HandleCloser close_existing(existing);
+  if (existing.valid()) {
     exists = true;
-    if (std::optional<std::wstring> final_path = FinalPath(existing)) target = *final_path;
+    if (std::optional<std::wstring> final_path = FinalPath(existing.get())) target = *final_path;
     // A device (NUL, CON, a port) must not be swapped for a regular file.
-    if (GetFileType(existing) != FILE_TYPE_DISK) {
+    if (GetFileType(existing.get()) != FILE_TYPE_DISK) {
       last_reason_ = "it is not a regular file but a device";
       return nullptr;
     }
     BY_HANDLE_FILE_INFORMATION info;
-    if (GetFileInformationByHandle(existing, &info)) {
+    if (GetFileInformationByHandle(existing.get(), &info)) {
       attributes = info.dwFileAttributes;
       old_file = IdentityIn(info);
     }
+    existing.reset();
   }
   if (attributes != INVALID_FILE_ATTRIBUTES) {
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
@@ -885,25 +863,26 @@ std::unique_ptr<OutputFile> NativePlatform::CreateOutput(const std::string& path
     last_reason_ = kHeldElsewhere;
     return nullptr;
   }
-  for (int attempt = 0; attempt < 16; ++attempt) {
-    std::wstring temp = BesideName(target, L"varnoke");
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    std::wstring temp = BesideName(target, kBesideMark);
     // DELETE: the commit renames the new file by its handle.
-    HANDLE file = CreateFileW(temp.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
-                              FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file != INVALID_HANDLE_VALUE && held_elsewhere) {
+    UniqueHandle file(CreateFileW(temp.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+                                  FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file.valid() && held_elsewhere) {
       // Whether this system has that rename: tried on the new file, to another new name.
-      std::wstring renamed = BesideName(target, L"varnoke");
-      if (!PosixRename(file, renamed, false)) {
-        CloseHandle(file);
+      std::wstring renamed = BesideName(target, kBesideMark);
+      if (!PosixRename(file.get(), renamed, false)) {
+        file.reset();
         DeleteFileW(temp.c_str());
         last_reason_ = kHeldElsewhere;
         return nullptr;
       }
       temp = std::move(renamed);
     }
-    if (file != INVALID_HANDLE_VALUE) {
-      return std::make_unique<Win32OutputFile>(file, std::move(temp), std::move(target), exists);
+    if (file.valid()) {
+      return std::make_unique<Win32OutputFile>(std::move(file), std::move(temp), std::move(target),
+                                               exists);
     }
     last_error_ = static_cast<int>(GetLastError());
     if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) break;
@@ -940,8 +919,11 @@ bool StartProgramDetached(const std::string& name) {
                       &process)) {
     return false;
   }
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
+  // It is not waited for: its handles go at once.
+  UniqueHandle thread(process.hThread);
+  UniqueHandle child(process.hProcess);
+  thread.reset();
+  child.reset();
   return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/win32/constants.h"
 #include "platform/win32/wide_text.h"
 
 namespace varnoke {
@@ -43,7 +44,7 @@ std::string Narrow(std::wstring_view text) {
 
 std::wstring FilePathW(std::string_view path) {
   std::wstring wide = Widen(path);
-  if (wide.size() < MAX_PATH - 12 || wide.rfind(L"\\\\?\\", 0) == 0) return wide;
+  if (wide.size() < kPlainPathLimit || wide.rfind(L"\\\\?\\", 0) == 0) return wide;
   DWORD needed = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
   if (needed == 0) return wide;
   std::vector<wchar_t> full(needed);

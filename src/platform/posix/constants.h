@@ -1,0 +1,34 @@
+// The sizes, limits and names of the POSIX backend, in one place (the system's own folder, such
+// as linux/, takes them from here too).
+#pragma once
+
+#include <limits.h>
+
+#include <cstddef>
+
+namespace varnoke {
+
+// Room for a path as the system counts it: the buffer a call fills with one (the current
+// folder, the text of a link, the program's own path) starts at this size.
+constexpr size_t kPathRoom = PATH_MAX;
+// The longest file name most file systems take.
+constexpr size_t kMaxNameBytes = NAME_MAX;
+
+// A copy through memory (where the kernel's can't copy) goes through a block of this size.
+constexpr size_t kCopyBlock = size_t{1} << 20;
+// One call of the kernel's copy moves at most this much.
+constexpr size_t kMaxKernelCopy = size_t{1} << 30;
+// A command's captured output is read in blocks of this size.
+constexpr size_t kPipeBlock = 4096;
+
+// A new file beside its target is named the target's name, this mark and kTempLetters letters
+// or digits.
+constexpr char kTempMark[] = ".varnoke-";
+constexpr int kTempLetters = 6;
+// New names tried for a new file before the output gives up (each one may be taken already).
+constexpr int kNameAttempts = 100;
+
+// Symbolic links followed in a row before a path counts as a loop.
+constexpr int kMaxLinkHops = 40;
+
+}  // namespace varnoke
