@@ -3,7 +3,7 @@
 namespace varnoke {
 
 Status Platform::ReadWholeFile(const std::string& path, std::vector<uint8_t>& out,
-                               std::string* why) {
+                               PlatformReason* why) {
   out.clear();
   std::unique_ptr<InputFile> file = OpenInput(path);
   if (!file) return Status::Failed;

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include <utility>
 
 #include "engine/status.h"
 
@@ -26,6 +27,48 @@ struct FileIdentity {
   bool operator==(const FileIdentity&) const = default;
 };
 
+// What stands at a path, or why an operation on a file or folder failed: a code that the
+// engine words through its catalogue, and the system's own text where it gave one.
+enum class ReasonCode : uint8_t {
+  None,              // nothing went wrong (for a read: the file ended early, so it changed)
+  NoSuchFile,        // nothing stands at the path, or a folder on its way is missing
+  Folder,            // a folder stands there
+  NotRegular,        // a file that is not a regular one: Kind says which
+  Unreadable,        // a regular file that can't be opened for reading (SystemText says why)
+  Empty,             // a regular file of no bytes
+  RegularFile,       // a regular file of Size bytes (nothing wrong with it)
+  WriteProtected,    // a file that must not be replaced: it is write-protected
+  LinkLoop,          // symbolic links that loop, or go on too long
+  UnfollowableLink,  // a link that can't be followed
+  HeldElsewhere,     // another program has the file open and won't let it be replaced
+  Permission,        // the system refused access
+  IoError,           // the device failed to read or write
+  DiskFull,          // no room is left on the file system
+  System,            // any other failure of the system: SystemText (or SystemCode) says it
+};
+
+// Which kind of file stands at a path that holds no regular file (ReasonCode::NotRegular).
+enum class FileKind : uint8_t { Special, Fifo, CharacterDevice, BlockDevice, Socket, Device };
+
+struct PlatformReason {
+  ReasonCode Code = ReasonCode::None;
+  FileKind Kind = FileKind::Special;  // for NotRegular
+  uint64_t Size = 0;                  // for RegularFile
+  int64_t SystemCode = 0;             // the system's error number, when it gave one
+  std::string SystemText;             // the system's own words for it, when it has them
+  bool operator==(const PlatformReason&) const = default;
+};
+
+// A reason made of a code alone, or of a code and the system's words.
+inline PlatformReason ReasonOf(ReasonCode code, std::string system_text = {},
+                               int64_t system_code = 0) {
+  PlatformReason reason;
+  reason.Code = code;
+  reason.SystemText = std::move(system_text);
+  reason.SystemCode = system_code;
+  return reason;
+}
+
 // A file opened for reading; stays valid (same data) while the object lives.
 class InputFile {
  public:
@@ -35,9 +78,9 @@ class InputFile {
   // Reads exactly out.size() bytes from offset; Failed on a read error or a short file.
   virtual Status ReadAt(uint64_t offset, std::span<uint8_t> out) = 0;
   // Why the last read of the file failed (a ReadAt, or the reading side of a CopyFrom from
-  // it), in the system's words; empty when that read went through, or failed because the file
-  // ended early (it is shorter than it was: it changed).
-  virtual std::string ReadError() const { return {}; }
+  // it); ReasonCode::None when that read went through, or failed because the file ended early
+  // (it is shorter than it was: it changed).
+  virtual PlatformReason ReadError() const { return {}; }
   // True while the file on disk still holds the data it held when it was opened.
   virtual bool Unchanged() = 0;
   // The identity of the opened file.
@@ -84,8 +127,8 @@ class Platform {
   // into it would give), or nothing when there is no such folder.
   virtual std::optional<std::string> ExistingFolder(const std::string& path) = 0;
   // Creates one folder (its parent must exist). Ok when the folder is there afterwards (made
-  // now, or there before); Failed when it can't be made (LastError says why).
-  virtual Status MakeDirectory(const std::string& path) = 0;
+  // now, or there before); Failed when it can't be made, and why (when given) says why.
+  virtual Status MakeDirectory(const std::string& path, PlatformReason* why = nullptr) = 0;
   // Runs a command line through the system command interpreter in folder and waits for it:
   // its exit status, or -1 when it could not be started. With capture, the command's standard
   // output and error go to it and its standard input is empty; without, it shares the
@@ -96,28 +139,28 @@ class Platform {
   // blanks or characters the interpreter would take specially, else unchanged.
   virtual std::string QuoteArgument(const std::string& argument) const = 0;
   // Reads a whole file; Failed when it cannot be opened or read. why, when given, then holds
-  // the system's reason for a read that failed; it stays empty when the file can't be opened.
+  // the reason for a read that failed; it stays ReasonCode::None when the file can't be opened.
   // By default through OpenInput.
   virtual Status ReadWholeFile(const std::string& path, std::vector<uint8_t>& out,
-                               std::string* why = nullptr);
+                               PlatformReason* why = nullptr);
   // Opens a file for reading; null when it cannot be opened.
   virtual std::unique_ptr<InputFile> OpenInput(const std::string& path) = 0;
   // Starts writing a file (see OutputFile); null when the new file cannot be created or the
-  // target must not be replaced (not a regular file, write-protected, links that loop):
-  // LastError then says why. size is how many bytes will be written, when that is known (a
+  // target must not be replaced (not a regular file, write-protected, links that loop): why
+  // (when given) then says why. size is how many bytes will be written, when that is known (a
   // backend may choose by it how to make the new file).
   virtual std::unique_ptr<OutputFile> CreateOutput(const std::string& path,
-                                                   uint64_t size = kUnknownOutputSize) = 0;
+                                                   uint64_t size = kUnknownOutputSize,
+                                                   PlatformReason* why = nullptr) = 0;
   // The bytes a new file at path may take: what the file system of its folder has free for
   // this program (a link at path followed), or nothing when the system can't tell.
   virtual std::optional<uint64_t> FreeSpace(const std::string& /*path*/) { return std::nullopt; }
   // The identity of the file a path names now (links followed), or nothing when it names none.
   virtual std::optional<FileIdentity> IdentityOf(const std::string& path) = 0;
-  // Why the file at path can't be read as a file, for the user ("there is no such file",
-  // "it is a folder", "it is empty", or the system's reason).
-  virtual std::string Explain(const std::string& path) = 0;
-  // The system's reason for the last operation of this platform that failed.
-  virtual std::string LastError() const = 0;
+  // What stands at path, for telling the user why it can't be read as a file: no such file,
+  // a folder, a file that is not a regular one, one that can't be opened for reading, an empty
+  // file, a regular file of its size, or the system's reason when it can't tell.
+  virtual PlatformReason Explain(const std::string& path) = 0;
   // The existing files and folders whose full path is path's when the case of letters is not
   // told apart (path itself left out), in no order: on a system whose names are case-sensitive, the
   // names a script written for Windows may mean. Empty on a system that tells no case apart (it
