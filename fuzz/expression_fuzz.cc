@@ -1,5 +1,6 @@
 // Expressions over any bytes, with a few defines and labels to look up: every evaluation ends
 // and the scan always moves on.
+#include "engine/engine.h"
 #include "engine/inject/expression.h"
 #include "engine/inject/injector_tables.h"
 #include "engine/script/script_buffer.h"
@@ -7,7 +8,8 @@
 #include "fuzz_target.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  varnoke::fuzzing::FuzzFrontEnd front;
+  varnoke::fuzzing::FuzzHost host;
+  varnoke::Engine engine(host.front, host.platform);
   varnoke::InjectorTables tables;
   varnoke::ScriptBuffer script;
   script.Data.assign(data, data + size);
@@ -15,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   varnoke::StartReading(script);
   size_t steps = 0;
   while (!varnoke::AtEnd(script)) {
-    varnoke::Evaluation value = varnoke::EvaluateExpression(front, tables, script);
+    varnoke::Evaluation value = varnoke::EvaluateExpression(engine, tables, script);
     FuzzCheck(++steps <= size + 1, "EvaluateExpression does not move on");
     if (!value.Complete) break;
   }

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "engine/diagnostic.h"
 #include "engine/output.h"
 #include "engine/paths.h"
 #include "platform/console_text.h"
@@ -59,6 +60,13 @@ void ConsoleFrontEnd::WriteDiagnostic(std::string_view text) {
   if (progress_) progress_->Clear();
   std::fflush(out_);  // so that the two streams read in order on one terminal
   WriteText(err_, text);
+}
+
+void ConsoleFrontEnd::Report(const Diagnostic& diagnostic) {
+  std::string lines = RenderLines(diagnostic);
+  if (!lines.empty()) WriteOutput(lines);
+  std::string help = RenderHelp(diagnostic);
+  if (!help.empty()) WriteDiagnostic(help);
 }
 
 void ConsoleFrontEnd::ReportProgress(uint64_t done, uint64_t total) {

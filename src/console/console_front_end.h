@@ -27,7 +27,10 @@ class ConsoleFrontEnd : public FrontEnd {
       : in_(in), out_(out), err_(err), platform_(platform) {}
 
   void WriteOutput(std::string_view text) override;
-  void WriteDiagnostic(std::string_view text) override;
+  // Writes help for people on standard error, after what standard output holds so far.
+  void WriteDiagnostic(std::string_view text);
+  // The lines on standard output, the help on standard error.
+  void Report(const Diagnostic& diagnostic) override;
   void WaitForKey() override;
   std::optional<std::string> ChooseFolder(const std::string& prompt,
                                           const std::string& folder) override;

@@ -26,9 +26,10 @@ Status Engine::CheckStop() {
   if (stopped_) return Status::Failed;
   if (!front_.StopRequested()) return Status::Ok;
   stopped_ = true;
-  OutputLine(front_, msg::kBatchStopped);
+  Fail(Msg(MessageId::BatchStopped));
+  EndFailure();
   // The stop came too late for the output: it says so, the target is not as it was.
-  if (!committed_.empty()) Note(Format(msg::kDiagnosticWrittenBeforeStop, committed_.c_str()));
+  if (!committed_.empty()) Note(Msg(MessageId::DiagnosticWrittenBeforeStop, committed_));
   return Status::Failed;
 }
 
@@ -49,41 +50,67 @@ Status Engine::CheckStillNamesSource(const std::string& target, const std::strin
   if (!now || *now == identity) return Status::Ok;  // nothing there to lose, or the file itself
   auto own = written_.find(place);
   if (own != written_.end() && own->second == *now) return Status::Ok;
-  OutputLine(front_, Format(msg::kLoadedFileChanged, name.c_str()));
-  SetFailureDetail(Format(msg::kDiagnosticReplacedMeanwhile, name.c_str()));
+  Fail(Msg(MessageId::LoadedFileChanged, name), Msg(MessageId::DiagnosticReplacedMeanwhile, name));
   return Status::Failed;
 }
 
-std::string Engine::Unreadable(const std::string& path) {
+Message Engine::Unreadable(const std::string& path) {
   std::string full = Absolute(path);
-  return full + ": " + platform_.Explain(full);
+  return Msg(MessageId::DetailFile, full, platform_.Explain(full));
 }
 
-void Engine::Note(const std::string& text) {
-  if (batches_.empty()) {
-    front_.WriteDiagnostic(text + "\n");
-    return;
-  }
-  // A note leaves the detail of a failure being reported to the failure's own line.
-  std::string detail = std::exchange(detail_, {});
-  DiagnoseBatch(*batches_.back(), text);
-  detail_ = std::move(detail);
+void Engine::Report(Diagnostic diagnostic) {
+  if (!diagnostic.Lines.empty()) EndFailure();
+  if (diagnostic.Level == Severity::Warning && options_.Strict) strict_failure_ = true;
+  front_.Report(diagnostic);
+}
+
+void Engine::Output(std::string_view text) {
+  EndFailure();
+  front_.WriteOutput(text);
+}
+
+void Engine::OutputLine(std::string_view text) {
+  EndFailure();
+  varnoke::OutputLine(front_, text);
+}
+
+void Engine::Fail(Message line) {
+  if (!failure_) failure_.emplace();
+  failure_->Lines.push_back(std::move(line));
+}
+
+void Engine::Fail(Message line, Message detail) {
+  Fail(std::move(line));
+  failure_->Detail = std::move(detail);
+}
+
+void Engine::FailBecause(Message detail) {
+  if (!failure_) failure_.emplace();
+  failure_->Detail = std::move(detail);
+}
+
+void Engine::EndFailure() {
+  if (!failure_) return;
+  Diagnostic failure = std::move(*failure_);
+  failure_.reset();
+  front_.Report(failure);
 }
 
 std::optional<std::string> Engine::MatchCase(const std::string& full, bool quiet) {
   std::vector<std::string> matches = platform_.MatchesIgnoringCase(full);
   if (matches.empty()) return std::nullopt;
-  std::string text;
+  Message text;
   std::optional<std::string> chosen;
   if (matches.size() == 1) {
     chosen = matches[0];
-    text = Format(msg::kDiagnosticCaseUsed, matches[0].c_str(), full.c_str());
+    text = Msg(MessageId::DiagnosticCaseUsed, matches[0], full);
   } else {
     std::string names;
     for (const std::string& match : matches) names += (names.empty() ? "" : ", ") + match;
-    text = Format(msg::kDiagnosticCaseAmbiguous, full.c_str(), names.c_str());
+    text = Msg(MessageId::DiagnosticCaseAmbiguous, full, names);
   }
-  if (!quiet) Note(text);
+  if (!quiet) Note(std::move(text));
   return chosen;
 }
 
@@ -115,7 +142,7 @@ std::string Engine::OutputPath(const std::string& full) {
   bool as_written = std::find(alike.begin(), alike.end(), name) != alike.end();
   if (!as_written && alike.size() == 1) {
     std::string existing = folder + full[last] + alike[0];
-    Note(Format(msg::kDiagnosticCaseUsed, existing.c_str(), full.c_str()));
+    Note(Msg(MessageId::DiagnosticCaseUsed, existing, full));
     return existing;
   }
   // A new file: the name as written, from now on one of the folder's.
@@ -123,9 +150,11 @@ std::string Engine::OutputPath(const std::string& full) {
   return target;
 }
 
-void Engine::Warn(const std::string& text) {
-  front_.WriteDiagnostic(Format(msg::kDiagnosticWarning, text.c_str()) + "\n");
-  if (options_.Strict) strict_failure_ = true;
+void Engine::Warn(Message text) {
+  Diagnostic warning;
+  warning.Level = Severity::Warning;
+  warning.What = std::move(text);
+  Report(std::move(warning));
 }
 
 }  // namespace varnoke

@@ -9,9 +9,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "engine/diagnostic.h"
 #include "engine/platform.h"
 #include "engine/progress.h"
 #include "engine/status.h"
@@ -102,35 +104,54 @@ class Engine {
   // True once the run has been ended: by a stop the user asked for, or by too many batch runs.
   bool Stopped() const { return stopped_; }
 
-  // Tells the user where a running batch script was when something went wrong or looked
-  // wrong: "<script>:<line>:<column>: <what>" on the diagnostics, at the token the script read
-  // last, then "called from <script>:<line>:<column>" for each batch that ran it.
-  void DiagnoseBatch(const BatchState& batch, const std::string& what);
+  // Diagnostics. Report is the one way a diagnostic reaches the front end, and the one place
+  // of strict mode: a warning reported in strict mode fails the command or the statement it
+  // came from (TakeStrictFailure says so). A diagnostic with lines of its own first sends a
+  // failure being reported (see Fail), so that the system's lines keep their order.
+  void Report(Diagnostic diagnostic);
+  // Plain output that is no diagnostic (Echo's text, a program's output), after a failure
+  // being reported.
+  void Output(std::string_view text);
+  // The same for one line: a line feed is added unless the text ends with one.
+  void OutputLine(std::string_view text);
+  // A failure's lines, the system's own: held until its place is told (DiagnoseBatch or
+  // DiagnoseScript complete it), until a line of something else is written, or until the run
+  // ends, so that the front end gets a failure and its place as one record. detail, when
+  // given, is the file tried and why it can't be used (Unreadable), or what the system said.
+  void Fail(Message line);
+  void Fail(Message line, Message detail);
+  // A failure told by its detail alone (what the system said), on the help line of its place.
+  void FailBecause(Message detail);
+  // Sends a failure being reported as it stands (no place of a script is known for it).
+  void EndFailure();
+  // Tells where a running batch script was when something went wrong or looked wrong:
+  // "<script>:<line>:<column>: <what>" (and the detail of a failure being reported), at the
+  // token the script read last, then "called from <script>:<line>:<column>" for each batch that
+  // ran it. A failure being reported gets this place; without one it is an error of its own.
+  void DiagnoseBatch(const BatchState& batch, Message what);
   // The same at another place of the batch script.
-  void DiagnoseBatch(const BatchState& batch, size_t position, const std::string& what);
+  void DiagnoseBatch(const BatchState& batch, size_t position, Message what);
   // The same for a place in another script (an inject script): "<location>: <what>".
-  void DiagnoseScript(const ScriptBuffer& script, size_t position, const std::string& what);
-
+  void DiagnoseScript(const ScriptBuffer& script, size_t position, Message what);
   // A warning of a likely mistake, at a place of the batch script or of another script: the
-  // location, then "warning: <text>". In strict mode a warning fails the command or the
-  // statement it came from: TakeStrictFailure says so.
-  void WarnBatch(const BatchState& batch, size_t position, const std::string& text);
-  void WarnScript(const ScriptBuffer& script, size_t position, const std::string& text);
+  // location, then "warning: <text>".
+  void WarnBatch(const BatchState& batch, size_t position, Message text);
+  void WarnScript(const ScriptBuffer& script, size_t position, Message text);
   // A note for the user at the place the running batch reads (or alone when none runs).
-  void Note(const std::string& text);
+  void Note(Message text);
   // A warning that belongs to no place of a script (the placement's): "warning: <text>".
-  void Warn(const std::string& text);
+  void Warn(Message text);
   // True once, after a warning in strict mode.
   bool TakeStrictFailure() {
     bool failed = strict_failure_;
     strict_failure_ = false;
     return failed;
   }
-  // What the system says about a failure that is being reported (the file tried and why it
-  // can't be used): added to the location line that follows, and then forgotten.
-  void SetFailureDetail(std::string detail) { detail_ = std::move(detail); }
-  // The detail for a file that can't be read: its full path and the platform's reason.
-  std::string Unreadable(const std::string& path);
+  // The detail for a file that can't be read: its full path and what stands there.
+  Message Unreadable(const std::string& path);
+  // The place of a byte of a running batch script, and the batches that ran it.
+  SourceLocation PlaceIn(const BatchState& batch, size_t position) const;
+  std::vector<SourceLocation> CallersOf(const BatchState& batch) const;
 
   // An input that is not there as written (full: a full path): the one file or folder that
   // matches it without regard to the case of its letters, on a system that tells them apart.
@@ -169,6 +190,9 @@ class Engine {
   int NestingDepth() const { return nesting_depth_; }
 
  private:
+  // RunBatchFile inside a run.
+  int RunNestedBatchFile(const std::string& path);
+
   FrontEnd& front_;
   Platform& platform_;
   EngineOptions options_;
@@ -178,7 +202,7 @@ class Engine {
   std::string committed_;    // the output the running command put in place, if any
   uint64_t batch_runs_ = 0;  // the batch scripts this run from the front end has started
   bool strict_failure_ = false;
-  std::string detail_;
+  std::optional<Diagnostic> failure_;  // a failure being reported, not yet sent
   // The names of the folders outputs went to, by folder, each by its name in lower case: read
   // once a batch run (a look for every output would make many small outputs slow), and kept
   // up to date with what this engine writes.

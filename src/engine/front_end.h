@@ -10,6 +10,7 @@
 
 namespace varnoke {
 
+struct Diagnostic;
 struct PlacementPicture;
 
 // One pair of an open-file dialog's filter: the text shown and the pattern.
@@ -25,9 +26,10 @@ class FrontEnd {
   // Writes one of the system's own messages exactly as given (OutputLine has added the line
   // feed): standard output in the console program.
   virtual void WriteOutput(std::string_view text) = 0;
-  // Writes help for people that is not one of the system's messages (a location, a warning):
-  // standard error in the console program, another colour in a GUI.
-  virtual void WriteDiagnostic(std::string_view text) = 0;
+  // Tells the user of an error, a warning or a note (engine/diagnostic.h): the console program
+  // writes its lines (RenderLines) on standard output and its help (RenderHelp) on standard
+  // error; a GUI shows both and may list it by its place.
+  virtual void Report(const Diagnostic& diagnostic) = 0;
   // Waits for one key press (or one byte of a non-interactive input).
   virtual void WaitForKey() = 0;
   // Shows the folder browser, opened at folder (the engine's working folder, against which a

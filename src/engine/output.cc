@@ -3,6 +3,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "engine/diagnostic.h"
+#include "engine/engine.h"
 #include "engine/front_end.h"
 #include "engine/messages.h"
 
@@ -35,23 +37,23 @@ std::string Format(const char* format, ...) {
   return text;
 }
 
-void ReportCantWrite(FrontEnd& front, const std::string& path) {
-  OutputLine(front, Format(msg::kCantWriteFile, path.c_str()));
-  OutputLine(front, msg::kDiskMayBeFull);
+void ReportCantWrite(Engine& engine, const std::string& path, std::optional<Message> detail) {
+  engine.Fail(Msg(MessageId::CantWriteFile, path));
+  engine.Fail(Msg(MessageId::DiskMayBeFull));
+  if (detail) engine.FailBecause(std::move(*detail));
 }
 
-void ReportCantRead(FrontEnd& front, const std::string& name, const std::string& reason) {
-  if (reason.empty()) {
-    OutputLine(front, Format(msg::kLoadedFileChanged, name.c_str()));
+void ReportCantRead(Engine& engine, const std::string& name, const PlatformReason& reason) {
+  if (reason.Code == ReasonCode::None) {
+    engine.Fail(Msg(MessageId::LoadedFileChanged, name));
   } else {
-    OutputLine(front, Format(msg::kCantReadFile, name.c_str(), reason.c_str()));
+    engine.Fail(Msg(MessageId::CantReadFile, name, reason));
   }
 }
 
-void ReportUnableToFit(FrontEnd& front, uint64_t end, uint64_t limit) {
-  OutputLine(front, msg::kUnableToFit);
-  OutputLine(front, Format(msg::kSizeExceedsMax, static_cast<unsigned long long>(end),
-                           static_cast<unsigned long long>(limit)));
+void ReportUnableToFit(Engine& engine, uint64_t end, uint64_t limit) {
+  engine.Fail(Msg(MessageId::UnableToFit));
+  engine.Fail(Msg(MessageId::SizeExceedsMax, end, limit));
 }
 
 }  // namespace varnoke

@@ -9,8 +9,8 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 #include <utility>
+#include <vector>
 
 #include "engine/status.h"
 
@@ -48,7 +48,15 @@ enum class ReasonCode : uint8_t {
 };
 
 // Which kind of file stands at a path that holds no regular file (ReasonCode::NotRegular).
-enum class FileKind : uint8_t { Special, Fifo, CharacterDevice, BlockDevice, Socket, Device };
+enum class FileKind : uint8_t {
+  Special,
+  Folder,
+  Fifo,
+  CharacterDevice,
+  BlockDevice,
+  Socket,
+  Device,
+};
 
 struct PlatformReason {
   ReasonCode Code = ReasonCode::None;

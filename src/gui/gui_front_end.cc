@@ -15,8 +15,26 @@ void GuiFrontEnd::WriteOutput(std::string_view text) {
   Written(buffer_.Write(text, TextKind::Output));
 }
 
-void GuiFrontEnd::WriteDiagnostic(std::string_view text) {
-  Written(buffer_.Write(text, TextKind::Diagnostic));
+void GuiFrontEnd::Report(const Diagnostic& diagnostic) {
+  {
+    std::lock_guard<std::mutex> lock(diagnostics_mutex_);
+    diagnostics_.push_back(diagnostic);
+  }
+  std::string lines = RenderLines(diagnostic);
+  bool first = !lines.empty() && buffer_.Write(lines, TextKind::Output);
+  std::string help = RenderHelp(diagnostic);
+  if (!help.empty()) first = buffer_.Write(help, TextKind::Diagnostic) || first;
+  Written(first);
+}
+
+std::vector<Diagnostic> GuiFrontEnd::Diagnostics() {
+  std::lock_guard<std::mutex> lock(diagnostics_mutex_);
+  return diagnostics_;
+}
+
+void GuiFrontEnd::ClearDiagnostics() {
+  std::lock_guard<std::mutex> lock(diagnostics_mutex_);
+  diagnostics_.clear();
 }
 
 void GuiFrontEnd::WaitForKey() {

@@ -6,7 +6,9 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <vector>
 
+#include "engine/diagnostic.h"
 #include "engine/front_end.h"
 #include "engine/platform.h"
 #include "gui/bridge.h"
@@ -22,7 +24,8 @@ class GuiFrontEnd : public FrontEnd {
       : session_(session), buffer_(buffer), bridge_(bridge), platform_(platform) {}
 
   void WriteOutput(std::string_view text) override;
-  void WriteDiagnostic(std::string_view text) override;
+  // Shows the diagnostic (its lines as output, its help as a diagnostic) and keeps it.
+  void Report(const Diagnostic& diagnostic) override;
   void WaitForKey() override;
   std::optional<std::string> ChooseFolder(const std::string& prompt,
                                           const std::string& folder) override;
@@ -40,6 +43,9 @@ class GuiFrontEnd : public FrontEnd {
   void ClearStop() { stop_.store(false); }
   // The latest progress, and from now on the next report tells the window again.
   void TakeProgress(uint64_t& done, uint64_t& total);
+  // The diagnostics reported since the last clear, in order (any thread).
+  std::vector<Diagnostic> Diagnostics();
+  void ClearDiagnostics();
 
  private:
   // Tells the window there is text to show, when it has not been told yet.
@@ -54,6 +60,8 @@ class GuiFrontEnd : public FrontEnd {
   uint64_t progress_done_ = 0;
   uint64_t progress_total_ = 0;
   bool progress_posted_ = false;
+  std::mutex diagnostics_mutex_;
+  std::vector<Diagnostic> diagnostics_;
 };
 
 }  // namespace varnoke::gui

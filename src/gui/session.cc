@@ -57,6 +57,7 @@ bool Session::StartBatch(const std::string& path) {
   if (state_ != RunState::Idle) return false;
   if (batch_.joinable()) batch_.join();
   front_.ClearStop();
+  front_.ClearDiagnostics();
   recent_.Add(path);
   window_.ShowRecentFiles(recent_.Paths());
   buffer_.WriteLine(kStartBatch);

@@ -51,6 +51,8 @@ class Session {
 
   RunState State() const { return state_; }
   const RecentFiles& Recent() const { return recent_; }
+  // The diagnostics of the batch run now going on, or of the last one, in order.
+  std::vector<Diagnostic> RunDiagnostics() { return front_.Diagnostics(); }
   // The engine, shared by the batch runs (its inject script outlives a batch).
   Engine& engine() { return engine_; }
 

@@ -16,17 +16,17 @@ class NativePlatform : public Platform {
   PathStyle Style() const override;
   std::string CurrentDirectory() override;
   std::optional<std::string> ExistingFolder(const std::string& path) override;
-  Status MakeDirectory(const std::string& path) override;
+  Status MakeDirectory(const std::string& path, PlatformReason* why = nullptr) override;
   int RunCommand(const std::string& command_line, const std::string& folder,
                  const CommandOutputSink* capture) override;
   std::string QuoteArgument(const std::string& argument) const override;
   std::unique_ptr<InputFile> OpenInput(const std::string& path) override;
   std::unique_ptr<OutputFile> CreateOutput(const std::string& path,
-                                           uint64_t size = kUnknownOutputSize) override;
+                                           uint64_t size = kUnknownOutputSize,
+                                           PlatformReason* why = nullptr) override;
   std::optional<uint64_t> FreeSpace(const std::string& path) override;
   std::optional<FileIdentity> IdentityOf(const std::string& path) override;
-  std::string Explain(const std::string& path) override;
-  std::string LastError() const override;
+  PlatformReason Explain(const std::string& path) override;
   std::string ScriptFileName(std::string_view bytes) const override;
   std::vector<std::string> MatchesIgnoringCase(const std::string& path) override;
   std::vector<std::string> FolderNames(const std::string& folder) override;
@@ -35,10 +35,6 @@ class NativePlatform : public Platform {
   // system can (Linux). Off, it is made under a new name beside the target, as on a file
   // system that can't: the tests try both.
   bool UnnamedFiles = true;
-
- private:
-  int last_error_ = 0;       // the system's error number of the last failure
-  std::string last_reason_;  // or why a target was refused, when that was the failure
 };
 
 // True when the path names an existing folder.

@@ -21,8 +21,9 @@ class GatedPlatform : public NativePlatform {
   }
 
   std::unique_ptr<OutputFile> CreateOutput(const std::string& path,
-                                           uint64_t size = kUnknownOutputSize) override {
-    std::unique_ptr<OutputFile> real = NativePlatform::CreateOutput(path, size);
+                                           uint64_t size = kUnknownOutputSize,
+                                           PlatformReason* why = nullptr) override {
+    std::unique_ptr<OutputFile> real = NativePlatform::CreateOutput(path, size, why);
     if (!real) return nullptr;
     return std::make_unique<GatedOutput>(*this, std::move(real));
   }

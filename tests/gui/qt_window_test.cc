@@ -20,6 +20,7 @@
 #include <QUrl>
 #include <QtTest>
 
+#include "engine/diagnostic.h"
 #include "engine/messages.h"
 #include "engine/progress.h"
 #include "gated_platform.h"
@@ -358,7 +359,10 @@ class QtWindowTest : public QObject {
   void diagnosticsShowInAnotherColour() {
     window_->pane().clear();
     window_->session().engine().front().WriteOutput("plain\n");
-    window_->session().engine().front().WriteDiagnostic("warning\n");
+    Diagnostic note;
+    note.Level = Severity::Note;
+    note.What = PlainLine("warning");
+    window_->session().engine().front().Report(note);
     QTRY_COMPARE_WITH_TIMEOUT(Pane(), QString("plain\nwarning\n"), 20000);
     QTextBlock plain = window_->pane().document()->findBlockByNumber(0);
     QTextBlock warning = window_->pane().document()->findBlockByNumber(1);

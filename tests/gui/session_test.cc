@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "engine/diagnostic.h"
 #include "engine/messages.h"
 #include "engine/progress.h"
 #include "fake_window.h"
@@ -219,7 +220,10 @@ TEST_F(SessionTest, ExternOutputIsCapturedIntoThePane) {
 
 TEST_F(SessionTest, DiagnosticsAreMarkedForTheirOwnColour) {
   session.engine().front().WriteOutput("out\n");
-  session.engine().front().WriteDiagnostic("help for people\n");
+  Diagnostic note;
+  note.Level = Severity::Note;
+  note.What = PlainLine("help for people");
+  session.engine().front().Report(note);
   queue.RunPending();
   EXPECT_EQ(window.text, "out\nhelp for people\n");
   EXPECT_EQ(window.diagnostics, "help for people\n");

@@ -37,8 +37,9 @@ class HookedOutput : public OutputFile {
 
 }  // namespace
 
-std::unique_ptr<OutputFile> HookedPlatform::CreateOutput(const std::string& path, uint64_t size) {
-  std::unique_ptr<OutputFile> inner = inner_.CreateOutput(path, size);
+std::unique_ptr<OutputFile> HookedPlatform::CreateOutput(const std::string& path, uint64_t size,
+                                                         PlatformReason* why) {
+  std::unique_ptr<OutputFile> inner = inner_.CreateOutput(path, size, why);
   if (!inner) return nullptr;
   return std::make_unique<HookedOutput>(*this, std::move(inner), path);
 }

@@ -23,7 +23,9 @@ class HookedPlatform : public Platform {
   std::optional<std::string> ExistingFolder(const std::string& path) override {
     return inner_.ExistingFolder(path);
   }
-  Status MakeDirectory(const std::string& path) override { return inner_.MakeDirectory(path); }
+  Status MakeDirectory(const std::string& path, PlatformReason* why) override {
+    return inner_.MakeDirectory(path, why);
+  }
   int RunCommand(const std::string& command_line, const std::string& folder,
                  const CommandOutputSink* capture) override {
     return inner_.RunCommand(command_line, folder, capture);
@@ -32,21 +34,21 @@ class HookedPlatform : public Platform {
     return inner_.QuoteArgument(argument);
   }
   Status ReadWholeFile(const std::string& path, std::vector<uint8_t>& out,
-                       std::string* why) override {
+                       PlatformReason* why) override {
     return inner_.ReadWholeFile(path, out, why);
   }
   std::unique_ptr<InputFile> OpenInput(const std::string& path) override {
     return inner_.OpenInput(path);
   }
-  std::unique_ptr<OutputFile> CreateOutput(const std::string& path, uint64_t size) override;
+  std::unique_ptr<OutputFile> CreateOutput(const std::string& path, uint64_t size,
+                                           PlatformReason* why) override;
   std::optional<uint64_t> FreeSpace(const std::string& path) override {
     return inner_.FreeSpace(path);
   }
   std::optional<FileIdentity> IdentityOf(const std::string& path) override {
     return inner_.IdentityOf(path);
   }
-  std::string Explain(const std::string& path) override { return inner_.Explain(path); }
-  std::string LastError() const override { return inner_.LastError(); }
+  PlatformReason Explain(const std::string& path) override { return inner_.Explain(path); }
   std::vector<std::string> MatchesIgnoringCase(const std::string& path) override {
     return inner_.MatchesIgnoringCase(path);
   }

@@ -16,12 +16,12 @@ class MemoryInput : public InputFile {
   uint64_t Size() const override { return bytes_.size(); }
   Status ReadAt(uint64_t offset, std::span<uint8_t> out) override {
     read_error_ = platform_.TakeRead(path_, offset, out.size());
-    if (!read_error_.empty()) return Status::Failed;
+    if (read_error_.Code != ReasonCode::None) return Status::Failed;
     if (offset > bytes_.size() || out.size() > bytes_.size() - offset) return Status::Failed;
     if (!out.empty()) std::memcpy(out.data(), bytes_.data() + offset, out.size());
     return Status::Ok;
   }
-  std::string ReadError() const override { return read_error_; }
+  PlatformReason ReadError() const override { return read_error_; }
   bool Unchanged() override { return true; }
   FileIdentity Identity() const override { return {0, serial_}; }
 
@@ -30,7 +30,7 @@ class MemoryInput : public InputFile {
   std::string path_;
   std::string bytes_;
   uint64_t serial_;
-  std::string read_error_;
+  PlatformReason read_error_;
 };
 
 class MemoryOutput : public OutputFile {
@@ -150,15 +150,16 @@ std::optional<std::string> MemoryPlatform::ExistingFolder(const std::string& pat
   return normal;
 }
 
-Status MemoryPlatform::MakeDirectory(const std::string& path) {
+Status MemoryPlatform::MakeDirectory(const std::string& path, PlatformReason* why) {
   std::string normal = Full(path);
   if (folders.count(normal) != 0) return Status::Ok;
+  // What a POSIX system says.
   if (files.count(normal) != 0) {
-    last_error_ = "File exists";
+    if (why != nullptr) *why = ReasonOf(ReasonCode::System, "File exists");
     return Status::Failed;
   }
   if (folders.count(Parent(normal)) == 0) {
-    last_error_ = "No such file or directory";
+    if (why != nullptr) *why = ReasonOf(ReasonCode::NoSuchFile, "No such file or directory");
     return Status::Failed;
   }
   folders.insert(normal);
@@ -199,13 +200,15 @@ std::vector<std::string> MemoryPlatform::FolderNames(const std::string& folder) 
   return names;
 }
 
-std::string MemoryPlatform::Explain(const std::string& path) {
+PlatformReason MemoryPlatform::Explain(const std::string& path) {
   std::string normal = Full(path);
-  if (folders.count(normal) != 0) return "it is a folder";
+  if (folders.count(normal) != 0) return ReasonOf(ReasonCode::Folder);
   auto found = files.find(normal);
-  if (found == files.end()) return "there is no such file";
-  if (found->second.empty()) return "it is empty";
-  return "it is a file of " + std::to_string(found->second.size()) + " bytes";
+  if (found == files.end()) return ReasonOf(ReasonCode::NoSuchFile);
+  if (found->second.empty()) return ReasonOf(ReasonCode::Empty);
+  PlatformReason file = ReasonOf(ReasonCode::RegularFile);
+  file.Size = found->second.size();
+  return file;
 }
 
 std::string MemoryPlatform::QuoteArgument(const std::string& argument) const {
@@ -213,12 +216,12 @@ std::string MemoryPlatform::QuoteArgument(const std::string& argument) const {
 }
 
 Status MemoryPlatform::ReadWholeFile(const std::string& path, std::vector<uint8_t>& out,
-                                     std::string* why) {
+                                     PlatformReason* why) {
   out.clear();
   auto found = files.find(Full(path));
   if (found == files.end()) return Status::Failed;
-  std::string fault = TakeRead(found->first, 0, found->second.size());
-  if (!fault.empty()) {
+  PlatformReason fault = TakeRead(found->first, 0, found->second.size());
+  if (fault.Code != ReasonCode::None) {
     if (why != nullptr) *why = fault;
     return Status::Failed;
   }
@@ -237,13 +240,14 @@ void MemoryPlatform::AddReadFault(const std::string& path, uint64_t offset, std:
   read_faults[Full(path)] = {offset, std::move(reason), skip};
 }
 
-std::string MemoryPlatform::TakeRead(const std::string& normal, uint64_t offset, uint64_t length) {
+PlatformReason MemoryPlatform::TakeRead(const std::string& normal, uint64_t offset,
+                                        uint64_t length) {
   auto fault = read_faults.find(normal);
   bool hits = fault != read_faults.end() && fault->second.Offset >= offset &&
               fault->second.Offset - offset < length;
   bool fails = hits && fault->second.Skip-- <= 0;
   reads.push_back({normal, offset, length, fails});
-  return fails ? fault->second.Reason : std::string();
+  return fails ? ReasonOf(ReasonCode::IoError, fault->second.Reason) : PlatformReason{};
 }
 
 std::optional<FileIdentity> MemoryPlatform::IdentityOf(const std::string& path) {
@@ -252,10 +256,22 @@ std::optional<FileIdentity> MemoryPlatform::IdentityOf(const std::string& path) 
   return FileIdentity{0, serials[found->first]};
 }
 
-std::unique_ptr<OutputFile> MemoryPlatform::CreateOutput(const std::string& path, uint64_t) {
+std::unique_ptr<OutputFile> MemoryPlatform::CreateOutput(const std::string& path, uint64_t,
+                                                         PlatformReason* why) {
   std::string normal = Full(path);
-  if (folders.count(normal) != 0 || read_only.count(normal) != 0) return nullptr;
-  if (folders.count(Parent(normal)) == 0) return nullptr;
+  auto refuse = [why](PlatformReason reason) {
+    if (why != nullptr) *why = std::move(reason);
+    return nullptr;
+  };
+  if (folders.count(normal) != 0) {
+    PlatformReason folder = ReasonOf(ReasonCode::NotRegular);
+    folder.Kind = FileKind::Folder;
+    return refuse(folder);
+  }
+  if (read_only.count(normal) != 0) return refuse(ReasonOf(ReasonCode::WriteProtected));
+  if (folders.count(Parent(normal)) == 0) {
+    return refuse(ReasonOf(ReasonCode::NoSuchFile, "No such file or directory"));
+  }
   return std::make_unique<MemoryOutput>(*this, normal);
 }
 

@@ -24,19 +24,19 @@ class MemoryPlatform : public Platform {
   PathStyle Style() const override { return style_; }
   std::string CurrentDirectory() override { return start_; }
   std::optional<std::string> ExistingFolder(const std::string& path) override;
-  Status MakeDirectory(const std::string& path) override;
+  Status MakeDirectory(const std::string& path, PlatformReason* why = nullptr) override;
   int RunCommand(const std::string& command_line, const std::string& folder,
                  const CommandOutputSink* capture) override;
   std::string QuoteArgument(const std::string& argument) const override;
   Status ReadWholeFile(const std::string& path, std::vector<uint8_t>& out,
-                       std::string* why = nullptr) override;
+                       PlatformReason* why = nullptr) override;
   std::unique_ptr<InputFile> OpenInput(const std::string& path) override;
   std::unique_ptr<OutputFile> CreateOutput(const std::string& path,
-                                           uint64_t size = kUnknownOutputSize) override;
+                                           uint64_t size = kUnknownOutputSize,
+                                           PlatformReason* why = nullptr) override;
   std::optional<uint64_t> FreeSpace(const std::string&) override { return free_space; }
   std::optional<FileIdentity> IdentityOf(const std::string& path) override;
-  std::string Explain(const std::string& path) override;
-  std::string LastError() const override { return last_error_; }
+  PlatformReason Explain(const std::string& path) override;
   std::vector<std::string> MatchesIgnoringCase(const std::string& path) override;
   std::vector<std::string> FolderNames(const std::string& folder) override;
 
@@ -91,7 +91,7 @@ class MemoryPlatform : public Platform {
   std::vector<Read> reads;  // every read, in order
   // Logs a read of length bytes from offset of the file at normal and applies its fault: the
   // fault's reason when the read fails by it, else empty.
-  std::string TakeRead(const std::string& normal, uint64_t offset, uint64_t length);
+  PlatformReason TakeRead(const std::string& normal, uint64_t offset, uint64_t length);
 
  private:
   std::string Full(const std::string& path) const;
@@ -99,7 +99,6 @@ class MemoryPlatform : public Platform {
 
   std::string start_;
   PathStyle style_;
-  std::string last_error_;
 };
 
 }  // namespace varnoke::testing

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/diagnostic.h"
 #include "engine/front_end.h"
 
 namespace varnoke::testing {
@@ -15,7 +16,10 @@ namespace varnoke::testing {
 class QuietFrontEnd : public FrontEnd {
  public:
   void WriteOutput(std::string_view text) override { Take(text); }
-  void WriteDiagnostic(std::string_view text) override { Take(text); }
+  void Report(const Diagnostic& diagnostic) override {
+    Take(RenderLines(diagnostic));
+    Take(RenderHelp(diagnostic));
+  }
   void WaitForKey() override {}
   std::optional<std::string> ChooseFolder(const std::string&, const std::string&) override {
     return {};

@@ -38,8 +38,12 @@ bool TestFrontEnd::AskOkCancel(const std::string& text, const std::string& capti
   return answer;
 }
 
-void TestFrontEnd::WriteDiagnostic(std::string_view text) {
-  diagnostics.append(text);
+void TestFrontEnd::Report(const Diagnostic& diagnostic) {
+  records.push_back(diagnostic);
+  output += RenderLines(diagnostic);
+  std::string help = RenderHelp(diagnostic);
+  if (help.empty()) return;
+  diagnostics += help;
   ++diagnostics_written;
   if (stop_at_diagnostic != 0 && diagnostics_written >= stop_at_diagnostic) stop = true;
 }

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/diagnostic.h"
 #include "engine/front_end.h"
 
 namespace varnoke::testing {
@@ -17,7 +18,8 @@ namespace varnoke::testing {
 class TestFrontEnd : public FrontEnd {
  public:
   void WriteOutput(std::string_view text) override { output.append(text); }
-  void WriteDiagnostic(std::string_view text) override;
+  // Its lines go to output, its help to diagnostics, the record to records.
+  void Report(const Diagnostic& diagnostic) override;
   void WaitForKey() override { ++keys_waited; }
   std::optional<std::string> ChooseFolder(const std::string& prompt,
                                           const std::string& folder) override;
@@ -29,9 +31,10 @@ class TestFrontEnd : public FrontEnd {
   bool StopRequested() override;
   bool CapturesCommandOutput() const override { return captures_command_output; }
 
-  std::string output;       // everything written, line feeds included
-  std::string diagnostics;  // every diagnostic written
-  int keys_waited = 0;      // how many times Pause waited
+  std::string output;               // everything written, line feeds included
+  std::string diagnostics;          // the help of every diagnostic, as the console writes it
+  std::vector<Diagnostic> records;  // every diagnostic reported, in order
+  int keys_waited = 0;              // how many times Pause waited
   // Answers for the pickers, in order; nothing stands for a cancel.
   std::deque<std::optional<std::string>> picks;
   // Answers for the OK/Cancel question, in order; when none is left the answer is Cancel.

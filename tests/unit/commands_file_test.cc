@@ -88,8 +88,9 @@ class LimitedOutput : public OutputFile {
 class FileTestPlatform : public NativePlatform {
  public:
   std::unique_ptr<OutputFile> CreateOutput(const std::string& path,
-                                           uint64_t size = kUnknownOutputSize) override {
-    std::unique_ptr<OutputFile> real = NativePlatform::CreateOutput(path, size);
+                                           uint64_t size = kUnknownOutputSize,
+                                           PlatformReason* why = nullptr) override {
+    std::unique_ptr<OutputFile> real = NativePlatform::CreateOutput(path, size, why);
     if (!real || !limited) return real;
     return std::make_unique<LimitedOutput>(std::move(real), budget, fail_commit);
   }

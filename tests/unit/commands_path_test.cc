@@ -29,9 +29,9 @@ class WindowsPlatform : public testing::MemoryPlatform {
     changes.push_back(path);
     return MemoryPlatform::ExistingFolder(path);
   }
-  Status MakeDirectory(const std::string& path) override {
+  Status MakeDirectory(const std::string& path, PlatformReason* why) override {
     made.push_back(path);
-    return MemoryPlatform::MakeDirectory(path);
+    return MemoryPlatform::MakeDirectory(path, why);
   }
 
   std::vector<std::string> changes;  // every folder the engine moved to, or tried to
@@ -53,7 +53,10 @@ bool RunScript(Engine& engine, BatchState& batch, const std::string& text) {
       ADD_FAILURE() << "the test script uses an unknown command " << batch.CommandWord;
       return false;
     }
-    if (Failed(handler(engine, batch))) return false;
+    if (Failed(handler(engine, batch))) {
+      engine.EndFailure();  // its message, which the batch's place would follow
+      return false;
+    }
   }
 }
 

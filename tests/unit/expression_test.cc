@@ -4,7 +4,9 @@
 
 #include <string>
 
+#include "engine/engine.h"
 #include "engine/inject/injector_tables.h"
+#include "support/memory_platform.h"
 #include "support/test_front_end.h"
 
 namespace varnoke {
@@ -66,11 +68,13 @@ struct Evaluated {
 
 Evaluated Evaluate(const std::string& text, const InjectorTables& tables = {}) {
   testing::TestFrontEnd front;
+  testing::MemoryPlatform platform;
+  Engine engine(front, platform);
   ScriptBuffer script;
   script.Data.assign(text.begin(), text.end());
   StartReading(script);
   Evaluated e;
-  e.Result = EvaluateExpression(front, tables, script);
+  e.Result = EvaluateExpression(engine, tables, script);
   e.Output = front.output;
   if (!AtEnd(script)) {
     e.Rest = std::string(1, static_cast<char>(script.CurrentChar)) +

@@ -47,8 +47,9 @@ class FillingOutput : public OutputFile {
 class FillingPlatform : public NativePlatform {
  public:
   std::unique_ptr<OutputFile> CreateOutput(const std::string& path,
-                                           uint64_t size = kUnknownOutputSize) override {
-    std::unique_ptr<OutputFile> real = NativePlatform::CreateOutput(path, size);
+                                           uint64_t size = kUnknownOutputSize,
+                                           PlatformReason* why = nullptr) override {
+    std::unique_ptr<OutputFile> real = NativePlatform::CreateOutput(path, size, why);
     if (!real) return nullptr;
     // The report goes to a disk with room; the target to the one that fills up.
     const std::string report_name = "Report.txt";  // after either separator (Windows: '\\')
@@ -78,7 +79,9 @@ class InjectorRunTest : public ::testing::Test {
   // True when the run failed.
   bool Run(const std::string& script, const std::string& target = "out.bin") {
     engine_.InjectScript().Data.assign(script.begin(), script.end());
-    return Failed(RunInjector(engine_, image_, dir_ / target));
+    bool failed = Failed(RunInjector(engine_, image_, dir_ / target));
+    engine_.EndFailure();  // its message, which the batch's place would follow
+    return failed;
   }
 
   TempDir dir_;

@@ -91,7 +91,7 @@ std::string CompileSteps(Engine& engine, ScriptBuffer& script, uint32_t floating
   if (Failed(DeclarationPass(engine, script, cache))) return "declaration";
   IncludeLog includes;
   if (Failed(SizingPass(engine, script, includes, cache))) return "sizing";
-  if (Failed(CheckSegmentLimits(engine.front(), t))) return "limits";
+  if (Failed(CheckSegmentLimits(engine, t))) return "limits";
   for (Segment& seg : t.Segments) {
     if (seg.Dest != kFloating) continue;
     seg.Dest = floating_at;
@@ -106,6 +106,7 @@ Compiled Compile(Engine& engine, ScriptBuffer& script, uint32_t floating_at = 0x
                  bool cached = false) {
   Compiled c;
   c.step = CompileSteps(engine, script, floating_at, cached);
+  engine.EndFailure();  // a failure's message, which the batch's place would follow
   c.tables = engine.Tables();
   return c;
 }

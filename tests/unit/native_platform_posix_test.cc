@@ -22,6 +22,7 @@
 #include <tuple>
 #include <vector>
 
+#include "engine/diagnostic.h"
 #include "engine/engine.h"
 #include "engine/messages.h"
 #include "engine/output.h"
@@ -92,7 +93,7 @@ TEST_P(SpecialFileTest, IsRefusedAsAnInputWithoutWaiting) {
     FAIL() << "the open waited for a writer";
   }
   EXPECT_FALSE(opened.get());
-  EXPECT_EQ(platform.Explain(path), "it is not a regular file but " + GetParam().Kind);
+  EXPECT_EQ(ReasonText(platform.Explain(path)), "it is not a regular file but " + GetParam().Kind);
 }
 
 TEST_P(SpecialFileTest, IsNotReplacedAsATarget) {
@@ -102,8 +103,9 @@ TEST_P(SpecialFileTest, IsNotReplacedAsATarget) {
   if (!GetParam().Make(path)) GTEST_SKIP() << "can't make " << GetParam().Name << " here";
   struct stat before;
   ASSERT_EQ(stat(path.c_str(), &before), 0);
-  EXPECT_EQ(platform.CreateOutput(path), nullptr);
-  EXPECT_EQ(platform.LastError(), "it is not a regular file but " + GetParam().Kind);
+  PlatformReason why;
+  EXPECT_EQ(platform.CreateOutput(path, kUnknownOutputSize, &why), nullptr);
+  EXPECT_EQ(ReasonText(why), "it is not a regular file but " + GetParam().Kind);
   struct stat after;
   ASSERT_EQ(stat(path.c_str(), &after), 0);
   EXPECT_EQ(after.st_ino, before.st_ino);
@@ -142,8 +144,9 @@ TEST(PosixPlatformTest, ALoopOfLinksIsRefused) {
   NativePlatform platform;
   ASSERT_EQ(symlink("b", (dir / "a").c_str()), 0);
   ASSERT_EQ(symlink("a", (dir / "b").c_str()), 0);
-  EXPECT_EQ(platform.CreateOutput(dir / "a"), nullptr);
-  EXPECT_EQ(platform.LastError(), "its symbolic links form a loop");
+  PlatformReason why;
+  EXPECT_EQ(platform.CreateOutput(dir / "a", kUnknownOutputSize, &why), nullptr);
+  EXPECT_EQ(ReasonText(why), "its symbolic links form a loop");
   EXPECT_TRUE(fs::is_symlink(dir / "a"));
   EXPECT_TRUE(fs::is_symlink(dir / "b"));
 }
@@ -154,8 +157,9 @@ TEST(PosixPlatformTest, AWriteProtectedTargetIsRefusedAlsoForRoot) {
   NativePlatform platform;
   dir.Write("game.bin", "keep");
   ASSERT_EQ(chmod((dir / "game.bin").c_str(), 0444), 0);
-  EXPECT_EQ(platform.CreateOutput(dir / "game.bin"), nullptr);
-  EXPECT_EQ(platform.LastError(), "it is write-protected");
+  PlatformReason why;
+  EXPECT_EQ(platform.CreateOutput(dir / "game.bin", kUnknownOutputSize, &why), nullptr);
+  EXPECT_EQ(ReasonText(why), "it is write-protected");
   EXPECT_EQ(dir.Read("game.bin"), "keep");
 }
 
@@ -475,10 +479,10 @@ TEST(PosixPlatformTest, AFailedReadTellsTheSystemsReason) {
   if (!memory) GTEST_SKIP() << "no /proc/self/mem here";
   std::vector<uint8_t> bytes(16);
   ASSERT_TRUE(Failed(memory->ReadAt(0, bytes)));
-  EXPECT_EQ(memory->ReadError(), "Input/output error");
+  EXPECT_EQ(memory->ReadError().SystemText, "Input/output error");
   uint8_t mapped[16] = {1, 2, 3};
   ASSERT_FALSE(Failed(memory->ReadAt(reinterpret_cast<uintptr_t>(mapped), bytes)));
-  EXPECT_EQ(memory->ReadError(), "");
+  EXPECT_EQ(memory->ReadError().Code, ReasonCode::None);
   EXPECT_EQ(bytes[2], 3);
 
   TempDir dir;
@@ -486,7 +490,7 @@ TEST(PosixPlatformTest, AFailedReadTellsTheSystemsReason) {
   auto file = platform.OpenInput(dir / "short.bin");
   ASSERT_TRUE(file);
   EXPECT_TRUE(Failed(file->ReadAt(2, std::span<uint8_t>(bytes).first(4))));
-  EXPECT_EQ(file->ReadError(), "");
+  EXPECT_EQ(file->ReadError().Code, ReasonCode::None);
 }
 
 // The read side of a copy that fails is told on the source, and the output knows nothing of it.
@@ -498,7 +502,7 @@ TEST(PosixPlatformTest, ACopyWhoseSourceFailsTellsTheSourcesReason) {
   auto out = platform.CreateOutput(dir / "out.bin", 16);
   ASSERT_TRUE(out);
   EXPECT_TRUE(Failed(out->CopyFrom(*memory, 0, 16)));
-  EXPECT_EQ(memory->ReadError(), "Input/output error");
+  EXPECT_EQ(memory->ReadError().SystemText, "Input/output error");
 }
 
 // A file on the system's own file systems that gives an error when it is read: Copy says what

@@ -247,6 +247,7 @@ TEST_F(MapFileTest, AnUnwritableMapSaysSoAndFails) {
   platform_.AddFolder(dir_ / "Report.svg");
   InjectorTables tables = Tables();
   EXPECT_TRUE(Failed(PlaceAndReport(mapped_, tables)));
+  mapped_.EndFailure();  // its message, which the batch's place would follow
   EXPECT_EQ(front_.output,
             "Can't write file: Report.svg\n"
             "The disk may be full, or the file may be write protected\n");

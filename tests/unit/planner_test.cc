@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/engine.h"
 #include "engine/inject/injector_tables.h"
 #include "engine/placement/report.h"
+#include "support/memory_platform.h"
 #include "support/placement_tables.h"
 #include "support/report_example.h"
 #include "support/test_front_end.h"
@@ -250,9 +252,13 @@ class MergeDisposeRangesTest : public ::testing::TestWithParam<MergeCase> {};
 TEST_P(MergeDisposeRangesTest, MergesOrRefuses) {
   const MergeCase& c = GetParam();
   testing::TestFrontEnd host;
+  testing::MemoryPlatform platform;
+  Engine engine(host, platform);
   InjectorTables tables;
   tables.DisposeRanges = c.Ranges;
-  EXPECT_EQ(!Failed(MergeDisposeRanges(host, tables)), c.Usable) << c.Name;
+  Status merged = MergeDisposeRanges(engine, tables);
+  engine.EndFailure();
+  EXPECT_EQ(!Failed(merged), c.Usable) << c.Name;
   EXPECT_EQ(host.output, c.Output) << c.Name;
   if (!c.Usable) return;
   ASSERT_EQ(tables.DisposeRanges.size(), c.Expected.size()) << c.Name;
@@ -577,6 +583,7 @@ TEST_P(PlacementTest, PlacesEverySegment) {
   const PlacementCase& c = GetParam();
   InjectorTables tables = MakeTables(c.Segments, c.Ranges, c.ImageSize, c.Limit);
   EXPECT_EQ(Failed(PlaceAndReport(engine_, tables)), c.Fails) << c.Name;
+  engine_.EndFailure();
   EXPECT_EQ(host_.output, c.Output) << c.Name;
   EXPECT_EQ(tables.FileEnd, c.FileEnd) << c.Name;
   ASSERT_EQ(c.Dests.size(), tables.Segments.size()) << c.Name;
@@ -678,6 +685,7 @@ TEST_F(PlacementReportFileTest, UnwritableReportFailsThePlacement) {
   platform_.AddFolder(dir_ / "Report.txt");  // a folder can't be replaced by it
   InjectorTables tables = MakeTables(Floating({4}), {}, 0x10, kNoLimit);
   EXPECT_TRUE(Failed(PlaceAndReport(engine_, tables)));
+  engine_.EndFailure();  // its message, which the batch's place would follow
   EXPECT_EQ(host_.output,
             "Can't write file: Report.txt\n"
             "The disk may be full, or the file may be write protected\n");
@@ -776,6 +784,7 @@ TEST(FixedSegmentsTest, ASegmentPastFourGibibytesIsNamedByItsEnd) {
   InjectorTables tables =
       testing::MakeTables({{"Tail", 0xFFFFFFF0u, 0x10}}, {}, 0x140000000ull, kNoLimit);
   EXPECT_TRUE(Failed(PlaceAndReport(engine, tables)));
+  engine.EndFailure();
   EXPECT_EQ(front.output, "Unable to fit data.\nSize 0x100000000 excedes max of 0xFFFFFFFF\n");
 }
 

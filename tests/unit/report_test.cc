@@ -271,6 +271,7 @@ TEST_F(ReportFileTest, TheReportGoesIntoTheWorkingFolder) {
 TEST_F(ReportFileTest, AnUnwritableReportSaysSoAndFails) {
   platform_.AddFolder(dir_ / "Report.txt");  // a folder can't be replaced by it
   EXPECT_TRUE(Failed(WriteReport(engine_, testing::kExampleReport)));
+  engine_.EndFailure();  // its message, which the batch's place would follow
   EXPECT_EQ(host_.output,
             "Can't write file: Report.txt\n"
             "The disk may be full, or the file may be write protected\n");

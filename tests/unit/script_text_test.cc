@@ -63,10 +63,10 @@ class ScriptTextTest : public ::testing::TestWithParam<TextCase> {};
 TEST_P(ScriptTextTest, DecodesToUtf8) {
   const TextCase& c = GetParam();
   std::vector<uint8_t> bytes = Bytes(c.File);
-  std::string why;
+  std::optional<Message> why;
   Status decoded = DecodeScript(bytes, why);
   EXPECT_EQ(Failed(decoded), !c.Why.empty());
-  EXPECT_EQ(why, c.Why);
+  EXPECT_EQ(why ? RenderMessage(*why) : std::string(), c.Why);
   if (c.Why.empty()) {
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), c.Text);
   }

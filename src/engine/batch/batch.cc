@@ -32,13 +32,13 @@ void WarnOfNotes(Engine& engine, BatchState& batch, const CommandEntry& command)
     if (note.What == ScanNote::OtherQuote) {
       char closing = static_cast<char>(script.Data[note.Position]);
       engine.WarnBatch(batch, note.Position,
-                       Format(msg::kWarnOtherQuote, closing == '"' ? '\'' : '"', closing));
+                       Msg(MessageId::WarnOtherQuote, closing == '"' ? '\'' : '"', closing));
     } else if (note.What == ScanNote::Escape && command.FileOperands) {
-      engine.WarnBatch(batch, note.Position, msg::kWarnEscape);
+      engine.WarnBatch(batch, note.Position, Msg(MessageId::WarnEscape));
     } else if (note.What == ScanNote::HexPrefix) {
       std::string number = WordAt(script, note.Position);
       engine.WarnBatch(batch, note.Position,
-                       Format(msg::kWarnHexPrefix, number.c_str(), number.c_str() + 2));
+                       Msg(MessageId::WarnHexPrefix, number, number.substr(2)));
     }
   }
   script.Notes.clear();
@@ -60,8 +60,8 @@ Status RunCommands(Engine& engine, BatchState& batch) {
     }
     if (found == nullptr) {
       batch.TargetPath = batch.CommandWord;
-      OutputLine(engine.front(), Format(msg::kInvalidInstruction, batch.TargetPath.c_str()));
-      engine.DiagnoseBatch(batch, Format(msg::kDiagnosticNotACommand, batch.CommandWord.c_str()));
+      engine.Fail(Msg(MessageId::InvalidInstruction, batch.TargetPath));
+      engine.DiagnoseBatch(batch, Msg(MessageId::DiagnosticNotACommand, batch.CommandWord));
       return Status::Failed;
     }
     engine.StartCommand();
@@ -70,7 +70,7 @@ Status RunCommands(Engine& engine, BatchState& batch) {
     if (Failed(done) || engine.TakeStrictFailure()) {
       // A command that ended because the user asked for a stop (a prompt, a wait) says so.
       [[maybe_unused]] Status stop = engine.CheckStop();
-      if (!engine.Stopped()) engine.DiagnoseBatch(batch, Format(msg::kDiagnosticIn, found->Name));
+      if (!engine.Stopped()) engine.DiagnoseBatch(batch, Msg(MessageId::DiagnosticIn, found->Name));
       return Status::Failed;
     }
   }
@@ -84,7 +84,7 @@ Status ReadOperand(Engine& engine, BatchState& batch, std::string& operand, Toke
   TokenKind scanned = ScanToken(batch.BatchScript, operand);
   if (kind != nullptr) *kind = scanned;
   if (scanned != TokenKind::EndOfInput) return Status::Ok;
-  OutputLine(engine.front(), Format(msg::kMissingOperand, batch.CommandWord.c_str()));
+  engine.Fail(Msg(MessageId::MissingOperand, batch.CommandWord));
   return Status::Failed;
 }
 
@@ -93,8 +93,7 @@ void WarnOfDriveLetter(Engine& engine, BatchState& batch, const std::string& ope
       operand.size() >= 2 && operand[1] == ':' &&
       ((operand[0] >= 'A' && operand[0] <= 'Z') || (operand[0] >= 'a' && operand[0] <= 'z'));
   if (drive && engine.platform().Style() == PathStyle::Posix) {
-    engine.WarnBatch(batch, batch.BatchScript.TokenStart,
-                     Format(msg::kWarnDriveLetter, operand.c_str()));
+    engine.WarnBatch(batch, batch.BatchScript.TokenStart, Msg(MessageId::WarnDriveLetter, operand));
   }
 }
 
@@ -106,7 +105,7 @@ Status ResolveOperand(Engine& engine, BatchState& batch, const std::string& oper
   if (ResolvePath(name, default_base, bases, engine.platform().Style(), out)) {
     return Status::Ok;
   }
-  OutputLine(engine.front(), Format(msg::kUnknownPrefix, operand.c_str()));
+  engine.Fail(Msg(MessageId::UnknownPrefix, operand));
   return Status::Failed;
 }
 

@@ -14,14 +14,14 @@ Status CmdGetParam(Engine&, BatchState& batch) {
 Status CmdPrint(Engine& engine, BatchState& batch) {
   std::string text;
   if (Failed(ReadOperand(engine, batch, text))) return Status::Failed;
-  OutputLine(engine.front(), text);
+  engine.OutputLine(text);
   return Status::Ok;
 }
 
 Status CmdPause(Engine& engine, BatchState& batch) {
   std::string text;
   if (Failed(ReadOperand(engine, batch, text))) return Status::Failed;
-  OutputLine(engine.front(), text);
+  engine.OutputLine(text);
   engine.front().WaitForKey();
   return Status::Ok;
 }

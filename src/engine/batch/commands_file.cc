@@ -36,7 +36,7 @@ Status ReadOrderWord(Engine& engine, BatchState& batch, TokenKind output_kind, u
   if (Failed(ReadOperand(engine, batch, word))) return Status::Failed;
   group = OrderWordGroup(word);
   if (group != 0) return Status::Ok;
-  OutputLine(engine.front(), Format(msg::kUnknownOrderWord, word.c_str()));
+  engine.Fail(Msg(MessageId::UnknownOrderWord, word));
   return Status::Failed;
 }
 
@@ -96,7 +96,7 @@ MoveResult CopyStraight(OutputFile& out, InputFile& input, uint64_t size, WorkPr
   for (uint64_t done = 0; done < size;) {
     uint64_t chunk = std::min(size - done, progress.Block());
     if (Failed(out.CopyFrom(input, done, chunk))) {
-      bool input_read = input.ReadError().empty() && input.Unchanged();
+      bool input_read = input.ReadError().Code == ReasonCode::None && input.Unchanged();
       return input_read ? MoveResult::WriteFailed : MoveResult::SourceChanged;
     }
     done += chunk;
@@ -110,8 +110,7 @@ void WarnPastTheEnd(Engine& engine, BatchState& batch, uint64_t end, uint64_t si
                     const std::string& source, uint8_t fill) {
   if (end <= size) return;
   engine.WarnBatch(batch, batch.BatchScript.TokenStart,
-                   Format(msg::kWarnPastTheEnd, static_cast<unsigned long long>(end - size),
-                          source.c_str(), static_cast<unsigned long long>(size), fill));
+                   Msg(MessageId::WarnPastTheEnd, end - size, source, size, fill));
 }
 
 // Reads the output-file operand and the order word, then creates the output file for size
@@ -153,7 +152,7 @@ struct MoveTarget {
 // failed (empty when it changed).
 struct Unread {
   std::string Name;
-  std::string Reason;
+  PlatformReason Reason;
 };
 
 // Reports the result of moving the data and commits the output when all went well. Anything
@@ -163,7 +162,7 @@ Status Finish(Engine& engine, BatchState& batch, const MoveTarget& out, MoveResu
               WorkProgress& progress, const Unread& changed, const MoveSource& source) {
   if (result == MoveResult::Stopped) return Status::Failed;
   if (result == MoveResult::SourceChanged) {
-    ReportCantRead(engine.front(), changed.Name, changed.Reason);
+    ReportCantRead(engine, changed.Name, changed.Reason);
     return Status::Failed;
   }
   if (result == MoveResult::Done &&
@@ -172,11 +171,11 @@ Status Finish(Engine& engine, BatchState& batch, const MoveTarget& out, MoveResu
     return Status::Failed;
   }
   if (result == MoveResult::WriteFailed) {
-    ReportCantWrite(engine.front(), batch.TargetPath);
+    ReportCantWrite(engine, batch.TargetPath);
     return Status::Failed;
   }
   if (Failed(engine.CommitOutput(out.File, out.FullPath))) {
-    if (!engine.Stopped()) ReportCantWrite(engine.front(), batch.TargetPath);
+    if (!engine.Stopped()) ReportCantWrite(engine, batch.TargetPath);
     return Status::Failed;
   }
   engine.NoteWritten(batch.TargetPath, source.FullPath);
@@ -218,11 +217,9 @@ std::unique_ptr<OutputFile> CreateOutputFile(Engine& engine, const std::string& 
                                              uint64_t size, std::string& full_path) {
   std::string full = engine.Absolute(target);
   full_path = engine.OutputPath(full);
-  std::unique_ptr<OutputFile> out = engine.platform().CreateOutput(full_path, size);
-  if (!out) {
-    ReportCantWrite(engine.front(), target);
-    engine.SetFailureDetail(full + ": " + engine.platform().LastError());
-  }
+  PlatformReason why;
+  std::unique_ptr<OutputFile> out = engine.platform().CreateOutput(full_path, size, &why);
+  if (!out) ReportCantWrite(engine, target, Msg(MessageId::DetailFile, full, std::move(why)));
   return out;
 }
 
@@ -235,8 +232,8 @@ Status CmdLoadFile(Engine& engine, BatchState& batch) {
   batch.LoadedFile.Release();
   std::unique_ptr<InputFile> file = OpenInputFile(engine, batch.TargetPath);
   if (!file) {
-    OutputLine(engine.front(), Format(msg::kCantFindFileLoad, batch.TargetPath.c_str()));
-    engine.SetFailureDetail(engine.Unreadable(batch.TargetPath));
+    engine.Fail(Msg(MessageId::CantFindFileLoad, batch.TargetPath),
+                engine.Unreadable(batch.TargetPath));
     return Status::Failed;
   }
   batch.LoadedFile.Load(batch.TargetPath, std::move(file), engine.Absolute(batch.TargetPath));
@@ -244,12 +241,11 @@ Status CmdLoadFile(Engine& engine, BatchState& batch) {
 }
 
 Status CmdExtract(Engine& engine, BatchState& batch) {
-  FrontEnd& front = engine.front();
-  Evaluation offset = EvaluateExpression(front, engine.Tables(), batch.BatchScript);
+  Evaluation offset = EvaluateExpression(engine, engine.Tables(), batch.BatchScript);
   Evaluation size;
-  if (offset.Complete) size = EvaluateExpression(front, engine.Tables(), batch.BatchScript);
+  if (offset.Complete) size = EvaluateExpression(engine, engine.Tables(), batch.BatchScript);
   if (!offset.Complete || !size.Complete) {
-    OutputLine(front, Format(msg::kMissingOperand, batch.CommandWord.c_str()));
+    engine.Fail(Msg(MessageId::MissingOperand, batch.CommandWord));
     return Status::Failed;
   }
   unsigned group;
@@ -288,8 +284,8 @@ Status CmdCopy(Engine& engine, BatchState& batch) {
   }
   std::unique_ptr<InputFile> input = OpenInputFile(engine, batch.TargetPath);
   if (!input) {
-    OutputLine(engine.front(), Format(msg::kCantFindFileCopy, batch.TargetPath.c_str()));
-    engine.SetFailureDetail(engine.Unreadable(batch.TargetPath));
+    engine.Fail(Msg(MessageId::CantFindFileCopy, batch.TargetPath),
+                engine.Unreadable(batch.TargetPath));
     return Status::Failed;
   }
   std::string input_path = batch.TargetPath;
@@ -336,18 +332,17 @@ Status CmdExtern(Engine& engine, BatchState& batch) {
   }
   // The program runs in the working folder; its exit status means nothing to the batch,
   // except in strict mode.
-  FrontEnd& front = engine.front();
   int status;
-  if (front.CapturesCommandOutput()) {
-    CommandOutputSink sink = [&front](std::string_view text) { front.WriteOutput(text); };
+  if (engine.front().CapturesCommandOutput()) {
+    CommandOutputSink sink = [&engine](std::string_view text) { engine.Output(text); };
     status = engine.platform().RunCommand(batch.TargetPath, engine.WorkingFolder(), &sink);
   } else {
     status = engine.platform().RunCommand(batch.TargetPath, engine.WorkingFolder(), nullptr);
   }
   engine.ForgetFolderNames();  // the program may have made or removed files
   if (status == 0 || !engine.options().Strict) return Status::Ok;
-  engine.SetFailureDetail(status < 0 ? std::string(msg::kDiagnosticNotStarted)
-                                     : Format(msg::kDiagnosticExitStatus, status));
+  engine.FailBecause(status < 0 ? Msg(MessageId::DiagnosticNotStarted)
+                                : Msg(MessageId::DiagnosticExitStatus, status));
   return Status::Failed;
 }
 

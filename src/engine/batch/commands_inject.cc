@@ -41,15 +41,17 @@ std::string InjectFile(Engine& engine, const std::string& path) {
 // replace it, AppendFile to add to it) and notes its name. When that fails, the script is gone:
 // its files are forgotten and the failure is reported with the reason.
 using ScriptReader = Status (*)(Platform& platform, const std::string& path,
-                                const std::string& name, ScriptBuffer& buffer, std::string* why);
+                                const std::string& name, ScriptBuffer& buffer,
+                                std::optional<Message>* why);
 Status ReadInjectFile(Engine& engine, BatchState& batch, ScriptReader read) {
-  std::string why;
+  std::optional<Message> why;
   if (Failed(read(engine.platform(), InjectFile(engine, batch.TargetPath), batch.TargetPath,
                   engine.InjectScript(), &why))) {
     engine.InjectScriptFiles().clear();
-    OutputLine(engine.front(), Format(msg::kCantFindInjectorFile, batch.TargetPath.c_str()));
-    engine.SetFailureDetail(why.empty() ? engine.Unreadable(batch.TargetPath)
-                                        : engine.Absolute(batch.TargetPath) + ": " + why);
+    engine.Fail(
+        Msg(MessageId::CantFindInjectorFile, batch.TargetPath),
+        why ? Msg(MessageId::DetailFile, engine.Absolute(batch.TargetPath), RenderMessage(*why))
+            : engine.Unreadable(batch.TargetPath));
     return Status::Failed;
   }
   engine.InjectScriptFiles().push_back(batch.TargetPath);
@@ -74,9 +76,11 @@ Status CmdRunInject(Engine& engine, BatchState& batch) {
   if (!Failed(RunInjector(engine, batch.LoadedFile, batch.TargetPath))) return Status::Ok;
   // A stop has said why the batch ends.
   if (engine.Stopped()) return Status::Failed;
-  OutputLine(engine.front(), msg::kErrorRunningInjector);
-  OutputLine(engine.front(), InjectScriptNames(engine));
-  OutputLine(engine.front(), batch.TargetPath);
+  // What the injector reported is told apart from the batch's own failure that follows.
+  engine.EndFailure();
+  engine.Fail(Msg(MessageId::ErrorRunningInjector));
+  engine.Fail(PlainLine(InjectScriptNames(engine)));
+  engine.Fail(PlainLine(batch.TargetPath));
   return Status::Failed;
 }
 

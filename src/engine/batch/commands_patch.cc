@@ -48,8 +48,7 @@ Status ReadFileOperand(Engine& engine, BatchState& batch, const std::string& bas
 Status OpenPatchInput(Engine& engine, PatchInput& input) {
   input.File = OpenInputFile(engine, input.Path);
   if (input.File) return Status::Ok;
-  OutputLine(engine.front(), Format(msg::kCantFindFileCopy, input.Path.c_str()));
-  engine.SetFailureDetail(engine.Unreadable(input.Path));
+  engine.Fail(Msg(MessageId::CantFindFileCopy, input.Path), engine.Unreadable(input.Path));
   return Status::Failed;
 }
 
@@ -65,40 +64,38 @@ struct PatchFiles {
 
 // Writes the message of an outcome other than Done; always Failed.
 Status ReportOutcome(Engine& engine, PatchOutcome outcome, const PatchFiles& files) {
-  FrontEnd& front = engine.front();
   const char* patch = files.Patch ? files.Patch->Path.c_str() : files.Target.c_str();
   switch (outcome) {
     case PatchOutcome::Done:
     case PatchOutcome::Stopped:
       break;
     case PatchOutcome::OriginalChanged:
-      ReportCantRead(front, files.Original->Path, files.Original->File->ReadError());
+      ReportCantRead(engine, files.Original->Path, files.Original->File->ReadError());
       break;
     case PatchOutcome::ModifiedChanged:
-      ReportCantRead(front, files.Modified->Path, files.Modified->File->ReadError());
+      ReportCantRead(engine, files.Modified->Path, files.Modified->File->ReadError());
       break;
     case PatchOutcome::PatchChanged:
-      ReportCantRead(front, files.Patch->Path, files.Patch->File->ReadError());
+      ReportCantRead(engine, files.Patch->Path, files.Patch->File->ReadError());
       break;
     case PatchOutcome::WriteFailed:
-      ReportCantWrite(front, files.Target);
+      ReportCantWrite(engine, files.Target);
       break;
     case PatchOutcome::TooLargeForIps:
-      OutputLine(front, Format(msg::kPatchTooLargeForIps, files.Target.c_str()));
+      engine.Fail(Msg(MessageId::PatchTooLargeForIps, files.Target));
       break;
     case PatchOutcome::Damaged:
-      OutputLine(front, Format(msg::kPatchDamaged, patch));
+      engine.Fail(Msg(MessageId::PatchDamaged, patch));
       break;
     case PatchOutcome::SizeDisagrees:
-      OutputLine(front, Format(msg::kPatchSizeDisagrees, patch,
-                               static_cast<unsigned long long>(files.Bps->TargetSize),
-                               static_cast<unsigned long long>(files.Bps->ActionsSize)));
+      engine.Fail(
+          Msg(MessageId::PatchSizeDisagrees, patch, files.Bps->TargetSize, files.Bps->ActionsSize));
       break;
     case PatchOutcome::WrongSource:
-      OutputLine(front, Format(msg::kPatchWrongSource, patch, files.Original->Path.c_str()));
+      engine.Fail(Msg(MessageId::PatchWrongSource, patch, files.Original->Path));
       break;
     case PatchOutcome::WrongResult:
-      OutputLine(front, Format(msg::kPatchWrongResult, patch));
+      engine.Fail(Msg(MessageId::PatchWrongResult, patch));
       break;
   }
   return Status::Failed;
@@ -112,7 +109,7 @@ Status FinishPatch(Engine& engine, OutputFile& out, PatchOutcome outcome, WorkPr
   for (PatchInput* input : {files.Patch, files.Original, files.Modified}) {
     if (!input) continue;
     if (!input->File->Unchanged()) {
-      OutputLine(engine.front(), Format(msg::kLoadedFileChanged, input->Path.c_str()));
+      engine.Fail(Msg(MessageId::LoadedFileChanged, input->Path));
       return Status::Failed;
     }
     if (Failed(engine.CheckStillNamesSource(files.Target, engine.Absolute(input->Path), input->Path,
@@ -154,7 +151,7 @@ Status CmdMakePatch(Engine& engine, BatchState& batch) {
   batch.TargetPath = files.Target;
   PatchFormat format = FormatOfName(files.Target);
   if (format == PatchFormat::None) {
-    OutputLine(engine.front(), Format(msg::kPatchNameEnding, files.Target.c_str()));
+    engine.Fail(Msg(MessageId::PatchNameEnding, files.Target));
     return Status::Failed;
   }
   if (Failed(OpenPatchInput(engine, original)) || Failed(OpenPatchInput(engine, modified))) {
@@ -187,7 +184,7 @@ Status CmdApplyPatch(Engine& engine, BatchState& batch) {
     return ReportOutcome(engine, read, files);
   }
   if (format == PatchFormat::None) {
-    OutputLine(engine.front(), Format(msg::kPatchUnknownFormat, patch.Path.c_str()));
+    engine.Fail(Msg(MessageId::PatchUnknownFormat, patch.Path));
     return Status::Failed;
   }
 
@@ -209,10 +206,7 @@ Status CmdApplyPatch(Engine& engine, BatchState& batch) {
   // room for all of it.
   std::optional<uint64_t> free = engine.platform().FreeSpace(engine.Absolute(files.Target));
   if (free && result_size > *free) {
-    OutputLine(
-        engine.front(),
-        Format(msg::kPatchNoRoom, patch.Path.c_str(), static_cast<unsigned long long>(result_size),
-               static_cast<unsigned long long>(*free), files.Target.c_str()));
+    engine.Fail(Msg(MessageId::PatchNoRoom, patch.Path, result_size, *free, files.Target));
     return Status::Failed;
   }
   std::unique_ptr<OutputFile> out =

@@ -67,10 +67,10 @@ Status CmdMakePath(Engine& engine, BatchState& batch) {
   // A folder that can't be made is no error of the batch's (one that is there already is no
   // error at all), but the user hears why.
   std::string full = engine.Absolute(batch.TargetPath);
-  if (Failed(engine.platform().MakeDirectory(full))) {
-    engine.WarnBatch(
-        batch, batch.BatchScript.TokenStart,
-        Format(msg::kWarnMakePath, full.c_str(), engine.platform().LastError().c_str()));
+  PlatformReason why;
+  if (Failed(engine.platform().MakeDirectory(full, &why))) {
+    engine.WarnBatch(batch, batch.BatchScript.TokenStart,
+                     Msg(MessageId::WarnMakePath, full, std::move(why)));
   }
   return Status::Ok;
 }

@@ -78,36 +78,13 @@ void Engine::NoteWritten(const std::string& target, const std::string& source) {
   }
 }
 
-void Engine::DiagnoseScript(const ScriptBuffer& script, size_t position, const std::string& what) {
-  std::string detail = std::exchange(detail_, {});
-  front_.WriteDiagnostic(FormatLocation(Locate(script, position)) + ": " + what +
-                         (detail.empty() ? "" : ": " + detail) + "\n");
+SourceLocation Engine::PlaceIn(const BatchState& batch, size_t position) const {
+  return Locate(batch.BatchScript, position);
 }
 
-void Engine::DiagnoseBatch(const BatchState& batch, const std::string& what) {
-  DiagnoseBatch(batch, batch.BatchScript.TokenStart, what);
-}
-
-// A warning leaves the detail of a failure being reported to the failure's own line.
-void Engine::WarnBatch(const BatchState& batch, size_t position, const std::string& text) {
-  std::string detail = std::exchange(detail_, {});
-  DiagnoseBatch(batch, position, Format(msg::kDiagnosticWarning, text.c_str()));
-  detail_ = std::move(detail);
-  if (options_.Strict) strict_failure_ = true;
-}
-
-void Engine::WarnScript(const ScriptBuffer& script, size_t position, const std::string& text) {
-  std::string detail = std::exchange(detail_, {});
-  DiagnoseScript(script, position, Format(msg::kDiagnosticWarning, text.c_str()));
-  detail_ = std::move(detail);
-  if (options_.Strict) strict_failure_ = true;
-}
-
-void Engine::DiagnoseBatch(const BatchState& batch, size_t position, const std::string& what) {
-  std::string detail = std::exchange(detail_, {});
-  std::string text = FormatLocation(Locate(batch.BatchScript, position)) + ": " + what +
-                     (detail.empty() ? "" : ": " + detail) + "\n";
+std::vector<SourceLocation> Engine::CallersOf(const BatchState& batch) const {
   // The callers, innermost first: each stands on the operand of its RunBatch.
+  std::vector<SourceLocation> callers;
   bool inside = false;
   for (auto caller = batches_.rbegin(); caller != batches_.rend(); ++caller) {
     if (*caller == &batch) {
@@ -116,9 +93,59 @@ void Engine::DiagnoseBatch(const BatchState& batch, size_t position, const std::
     }
     if (!inside) continue;
     const ScriptBuffer& script = (*caller)->BatchScript;
-    text += "  called from " + FormatLocation(Locate(script, script.TokenStart)) + "\n";
+    callers.push_back(Locate(script, script.TokenStart));
   }
-  front_.WriteDiagnostic(text);
+  return callers;
+}
+
+void Engine::DiagnoseScript(const ScriptBuffer& script, size_t position, Message what) {
+  Diagnostic diagnostic = failure_ ? std::move(*failure_) : Diagnostic{};
+  failure_.reset();
+  diagnostic.What = std::move(what);
+  diagnostic.Place = Locate(script, position);
+  Report(std::move(diagnostic));
+}
+
+void Engine::DiagnoseBatch(const BatchState& batch, Message what) {
+  DiagnoseBatch(batch, batch.BatchScript.TokenStart, std::move(what));
+}
+
+void Engine::DiagnoseBatch(const BatchState& batch, size_t position, Message what) {
+  Diagnostic diagnostic = failure_ ? std::move(*failure_) : Diagnostic{};
+  failure_.reset();
+  diagnostic.What = std::move(what);
+  diagnostic.Place = PlaceIn(batch, position);
+  diagnostic.Callers = CallersOf(batch);
+  Report(std::move(diagnostic));
+}
+
+void Engine::Note(Message text) {
+  Diagnostic note;
+  note.Level = Severity::Note;
+  note.What = std::move(text);
+  if (!batches_.empty()) {
+    note.Place = PlaceIn(*batches_.back(), batches_.back()->BatchScript.TokenStart);
+    note.Callers = CallersOf(*batches_.back());
+  }
+  Report(std::move(note));
+}
+
+// A warning leaves a failure being reported to be completed by its own place.
+void Engine::WarnBatch(const BatchState& batch, size_t position, Message text) {
+  Diagnostic warning;
+  warning.Level = Severity::Warning;
+  warning.What = std::move(text);
+  warning.Place = PlaceIn(batch, position);
+  warning.Callers = CallersOf(batch);
+  Report(std::move(warning));
+}
+
+void Engine::WarnScript(const ScriptBuffer& script, size_t position, Message text) {
+  Diagnostic warning;
+  warning.Level = Severity::Warning;
+  warning.What = std::move(text);
+  warning.Place = Locate(script, position);
+  Report(std::move(warning));
 }
 
 int Engine::RunBatchFile(const std::string& path) {
@@ -126,27 +153,36 @@ int Engine::RunBatchFile(const std::string& path) {
     stopped_ = false;
     committed_.clear();
     strict_failure_ = false;
+    failure_.reset();
     folder_names_.clear();
     batch_runs_ = 0;
+    int status = RunNestedBatchFile(path);
+    EndFailure();
+    return status;
   }
+  return RunNestedBatchFile(path);
+}
+
+int Engine::RunNestedBatchFile(const std::string& path) {
   if (++batch_runs_ > options_.BatchRunLimit) {
-    OutputLine(front_, Format(msg::kTooManyBatchRuns, path.c_str(), options_.BatchRunLimit));
-    if (!batches_.empty()) DiagnoseBatch(*batches_.back(), Format(msg::kDiagnosticIn, "RunBatch"));
+    Fail(Msg(MessageId::TooManyBatchRuns, path, options_.BatchRunLimit));
+    if (!batches_.empty())
+      DiagnoseBatch(*batches_.back(), Msg(MessageId::DiagnosticIn, "RunBatch"));
     // Runaway: every batch of the nest ends, as on a stop, without another message.
     stopped_ = true;
     return 1;
   }
   if (nesting_depth_ >= kMaxBatchNesting) {
-    OutputLine(front_, Format(msg::kNestingTooDeep, path.c_str(), kMaxBatchNesting));
+    Fail(Msg(MessageId::NestingTooDeep, path, kMaxBatchNesting));
     return 1;
   }
   BatchState batch;
   batch.SavedDir = working_folder_;
   batch.BatchBase = FullPath(path, batch.SavedDir, platform_.Style());
   // The script is the file that path names against the folder current at the call.
-  std::string unreadable;  // why its text can't be read, when that is the reason
+  std::optional<Message> unreadable;  // why its text can't be read, when that is the reason
   Status loaded = LoadScript(platform_, Absolute(path), path, batch.BatchScript, &unreadable);
-  if (Failed(loaded) && unreadable.empty()) {
+  if (Failed(loaded) && !unreadable) {
     // A script named with other capitals, as Windows allows.
     if (std::optional<std::string> match = MatchCase(Absolute(path))) {
       loaded = LoadScript(platform_, *match, path, batch.BatchScript, &unreadable);
@@ -156,15 +192,13 @@ int Engine::RunBatchFile(const std::string& path) {
   // A folder that is not there leaves the working folder where it is.
   [[maybe_unused]] Status entered = ChangeWorkingFolder(batch.BatchBase);
   if (Failed(loaded) || batch.BatchScript.Size() == 0) {
-    OutputLine(front_, Format(msg::kCantFindBatchFile, path.c_str()));
     // Where it was looked for and why it can't run: at the RunBatch that named it, if any.
-    std::string why = Absolute(path) + ": " +
-                      (unreadable.empty() ? platform_.Explain(Absolute(path)) : unreadable);
-    if (batches_.empty()) {
-      front_.WriteDiagnostic(why + "\n");
-    } else {
-      DiagnoseBatch(*batches_.back(), Format(msg::kDiagnosticIn, "RunBatch") + (": " + why));
-    }
+    Message why = unreadable
+                      ? Msg(MessageId::DetailFile, Absolute(path), RenderMessage(*unreadable))
+                      : Unreadable(path);
+    Fail(Msg(MessageId::CantFindBatchFile, path), std::move(why));
+    if (!batches_.empty())
+      DiagnoseBatch(*batches_.back(), Msg(MessageId::DiagnosticIn, "RunBatch"));
     return 1;
   }
   // Scripts that run each other (a large one running itself) must not fill the memory.
@@ -172,8 +206,7 @@ int Engine::RunBatchFile(const std::string& path) {
   for (const BatchState* running : batches_) held += running->BatchScript.Size();
   if (held > options_.BatchScriptBudget) {
     ReleaseScript(batch.BatchScript);
-    OutputLine(front_, Format(msg::kBatchScriptsTooLarge, path.c_str(),
-                              static_cast<unsigned long long>(options_.BatchScriptBudget >> 20)));
+    Fail(Msg(MessageId::BatchScriptsTooLarge, path, options_.BatchScriptBudget >> 20));
     return 1;
   }
   StartReading(batch.BatchScript);

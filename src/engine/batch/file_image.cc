@@ -69,11 +69,11 @@ Status FileImage::Read(uint64_t offset, std::span<uint8_t> out, uint8_t fill) {
   return Status::Ok;
 }
 
-FileImage::ChangedFile FileImage::FindChangedFile(std::string* name, std::string* reason) {
+FileImage::ChangedFile FileImage::FindChangedFile(std::string* name, PlatformReason* reason) {
   // A read that failed is told before a change: it says what happened.
   for (bool failed_reads : {true, false}) {
     auto found = [&](InputFile& file, const std::string& file_name) {
-      if (failed_reads ? file.ReadError().empty() : file.Unchanged()) return false;
+      if (failed_reads ? file.ReadError().Code == ReasonCode::None : file.Unchanged()) return false;
       if (name != nullptr) *name = file_name;
       if (reason != nullptr) *reason = file.ReadError();
       return true;

@@ -60,10 +60,10 @@ class FileImage {
   bool SourceUnchanged() { return FindChangedFile() == ChangedFile::None; }
   enum class ChangedFile { None, Loaded, Include };
   // Which file behind the image, if any, can't be read as it was: one whose last read failed
-  // (reason is set to the system's words), else one that has changed on disk since it was
-  // opened (reason is set empty). name is set to the loaded file's path or to the include's name
+  // (reason is set to why), else one that has changed on disk since it was
+  // opened (reason is set to ReasonCode::None). name is set to the loaded file's path or to the include's name
   // as the inject script gave it.
-  ChangedFile FindChangedFile(std::string* name = nullptr, std::string* reason = nullptr);
+  ChangedFile FindChangedFile(std::string* name = nullptr, PlatformReason* reason = nullptr);
 
  private:
   std::string path_;

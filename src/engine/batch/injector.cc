@@ -20,13 +20,13 @@ namespace {
 
 // The end the image must reach to hold every segment. A segment left beyond FileEnd (a free
 // range that reaches past the end of the image) takes the image with it, within the limits.
-Status CoverSegments(FrontEnd& front, InjectorTables& tables) {
+Status CoverSegments(Engine& engine, InjectorTables& tables) {
   uint64_t end = tables.FileEnd;
   for (const Segment& seg : tables.Segments) {
     end = std::max(end, uint64_t{seg.Dest} + seg.Size);
   }
   if (end > tables.FileEnd && (end > tables.FileSizeLimit || end > kImageLimit)) {
-    ReportUnableToFit(front, end, tables.FileSizeLimit);
+    ReportUnableToFit(engine, end, tables.FileSizeLimit);
     return Status::Failed;
   }
   tables.FileEnd = end;
@@ -34,13 +34,16 @@ Status CoverSegments(FrontEnd& front, InjectorTables& tables) {
 }
 
 // Writes the whole image to a new file that replaces the target only once it is complete.
-// reported: the failure has written its message already.
-Status WriteImage(Engine& engine, FileImage& image, const std::string& target_path,
-                  bool& reported) {
+// reported: the failure has written its message already; detail: why the target can't be
+// made, when that is the failure.
+Status WriteImage(Engine& engine, FileImage& image, const std::string& target_path, bool& reported,
+                  std::optional<Message>& detail) {
   std::string full_path = engine.OutputPath(engine.Absolute(target_path));
-  std::unique_ptr<OutputFile> out = engine.platform().CreateOutput(full_path);
+  PlatformReason why;
+  std::unique_ptr<OutputFile> out =
+      engine.platform().CreateOutput(full_path, kUnknownOutputSize, &why);
   if (!out) {
-    engine.SetFailureDetail(engine.Absolute(target_path) + ": " + engine.platform().LastError());
+    detail = Msg(MessageId::DetailFile, engine.Absolute(target_path), std::move(why));
     return Status::Failed;
   }
   WorkProgress progress(engine, image.Size());
@@ -61,7 +64,6 @@ Status WriteImage(Engine& engine, FileImage& image, const std::string& target_pa
 
 // The compile and the placement: every pass, with a look at the stop request between two.
 Status Compile(Engine& engine, FileImage& image) {
-  FrontEnd& front = engine.front();
   InjectorTables& tables = engine.Tables();
   ScriptBuffer& script = engine.InjectScript();
   TableCounts counts;
@@ -71,19 +73,19 @@ Status Compile(Engine& engine, FileImage& image) {
   if (Failed(engine.CheckStop()) || Failed(DeclarationPass(engine, script, &cache))) {
     return Status::Failed;
   }
-  if (Failed(MergeDisposeRanges(front, tables))) return Status::Failed;
+  if (Failed(MergeDisposeRanges(engine, tables))) return Status::Failed;
   IncludeLog includes;
   if (Failed(engine.CheckStop()) || Failed(SizingPass(engine, script, includes, &cache))) {
     return Status::Failed;
   }
   tables.FileEnd = image.Size();
-  if (Failed(CheckSegmentLimits(front, tables))) return Status::Failed;
+  if (Failed(CheckSegmentLimits(engine, tables))) return Status::Failed;
   if (Failed(PlaceAndReport(engine, tables))) return Status::Failed;
   ResolveLabels(tables);
   if (Failed(engine.CheckStop())) return Status::Failed;
   // On failure the tables have been reset.
   if (Failed(EmissionPass(engine, script, includes, &cache))) return Status::Failed;
-  if (Failed(CoverSegments(front, tables))) {
+  if (Failed(CoverSegments(engine, tables))) {
     ResetInjector(tables);
     return Status::Failed;
   }
@@ -102,26 +104,28 @@ Status RunInjector(Engine& engine, FileImage& image, const std::string& target_p
   ResetInjector(tables);
   if (Failed(engine.CheckStop())) return Status::Failed;
   bool reported = false;
-  if (!Failed(WriteImage(engine, image, target_path, reported))) return Status::Ok;
+  std::optional<Message> detail;
+  if (!Failed(WriteImage(engine, image, target_path, reported, detail))) return Status::Ok;
   if (engine.Stopped() || reported) return Status::Failed;  // the target stays as it was
   // The image's unpatched bytes are read from the loaded file while it is written, and the
   // large includes from their files.
-  std::string changed, reason;
+  std::string changed;
+  PlatformReason reason;
   switch (image.FindChangedFile(&changed, &reason)) {
     case FileImage::ChangedFile::Loaded:
-      ReportCantRead(engine.front(), changed, reason);
+      ReportCantRead(engine, changed, reason);
       return Status::Failed;
     case FileImage::ChangedFile::Include:
-      if (!reason.empty()) {
-        OutputLine(engine.front(), Format(msg::kCantReadFile, changed.c_str(), reason.c_str()));
+      if (reason.Code != ReasonCode::None) {
+        engine.Fail(Msg(MessageId::CantReadFile, changed, reason));
       } else {
-        OutputLine(engine.front(), Format(msg::kIncludeChanged, changed.c_str()));
+        engine.Fail(Msg(MessageId::IncludeChanged, changed));
       }
       return Status::Failed;
     case FileImage::ChangedFile::None:
       break;
   }
-  ReportCantWrite(engine.front(), target_path);
+  ReportCantWrite(engine, target_path, std::move(detail));
   return Status::Failed;
 }
 

@@ -2,10 +2,9 @@
 
 #include <string>
 
-#include "engine/front_end.h"
+#include "engine/diagnostic.h"
+#include "engine/engine.h"
 #include "engine/inject/injector_tables.h"
-#include "engine/messages.h"
-#include "engine/output.h"
 #include "engine/script/scanner.h"
 
 namespace varnoke {
@@ -63,14 +62,19 @@ bool HasHexPrefix(std::string_view token) {
 
 namespace {
 
-// Says where the token read last stands in the script.
-void Diagnose(FrontEnd& front, const ScriptBuffer& script, const std::string& what) {
-  front.WriteDiagnostic(FormatLocation(Locate(script, script.TokenStart)) + ": " + what + "\n");
+// Reports line, with what at the token read last.
+void Diagnose(Engine& engine, const ScriptBuffer& script, Message line, Message what) {
+  Diagnostic diagnostic;
+  diagnostic.Level = Severity::Error;
+  diagnostic.Lines.push_back(std::move(line));
+  diagnostic.What = std::move(what);
+  diagnostic.Place = Locate(script, script.TokenStart);
+  engine.Report(std::move(diagnostic));
 }
 
 }  // namespace
 
-Evaluation EvaluateExpression(FrontEnd& front, const InjectorTables& tables, ScriptBuffer& script) {
+Evaluation EvaluateExpression(Engine& engine, const InjectorTables& tables, ScriptBuffer& script) {
   Evaluation result;
   char pending = 0;  // the operator waiting for its right operand; 0 before the first
   bool divided_by_zero = false;
@@ -89,8 +93,8 @@ Evaluation EvaluateExpression(FrontEnd& front, const InjectorTables& tables, Scr
     } else if (ParseNumber(token, operand)) {
       if (HasHexPrefix(token)) script.Notes.push_back({ScanNote::HexPrefix, script.TokenStart});
     } else {
-      OutputLine(front, Format(msg::kUndefinedReference, token.c_str()));
-      Diagnose(front, script, Format(msg::kDiagnosticUndefined, token.c_str()));
+      Diagnose(engine, script, Msg(MessageId::UndefinedReference, token),
+               Msg(MessageId::DiagnosticUndefined, token));
       return {0, true, kind == TokenKind::OperatorFollows};
     }
     uint32_t& acc = result.Value;
@@ -112,8 +116,8 @@ Evaluation EvaluateExpression(FrontEnd& front, const InjectorTables& tables, Scr
           // Reported once; the rest of the expression is still read, so the script stays
           // in step, and the whole expression gives 0.
           if (!divided_by_zero) {
-            OutputLine(front, Format(msg::kDivisionByZero, token.c_str()));
-            Diagnose(front, script, msg::kDiagnosticHere);
+            Diagnose(engine, script, Msg(MessageId::DivisionByZero, token),
+                     Msg(MessageId::DiagnosticHere));
           }
           divided_by_zero = true;
         } else {

@@ -8,7 +8,7 @@
 
 namespace varnoke {
 
-class FrontEnd;
+class Engine;
 struct InjectorTables;
 
 // The value of hexadecimal digits; other characters are skipped; keeps the low 32 bits.
@@ -34,7 +34,7 @@ struct Evaluation {
 
 // Reads operands joined by & * + - / ^ | and evaluates them strictly from left to right.
 // An undefined name writes its message and gives 0 at once; the rest is left unread.
-Evaluation EvaluateExpression(FrontEnd& front, const InjectorTables& tables, ScriptBuffer& script);
+Evaluation EvaluateExpression(Engine& engine, const InjectorTables& tables, ScriptBuffer& script);
 
 // Reads an expression's tokens the way EvaluateExpression does, without evaluating them.
 // False when the script ends where an operand is due.

@@ -54,7 +54,6 @@ struct Statement {
 struct PassContext {
   Engine& engine;
   ScriptBuffer& script;
-  FrontEnd& front;
   InjectorTables& tables;
   std::string keyword;
   TableCounts* counts = nullptr;         // counting: the records found
@@ -73,8 +72,7 @@ struct PassContext {
   // Declaration: the label and segment names so far (views of the names in the tables).
   NameMap names;
 
-  PassContext(Engine& e, ScriptBuffer& s)
-      : engine(e), script(s), front(e.front()), tables(e.Tables()) {}
+  PassContext(Engine& e, ScriptBuffer& s) : engine(e), script(s), tables(e.Tables()) {}
 };
 
 // Reads a statement of the given shape. With evaluate, its expression is evaluated as it is
@@ -97,7 +95,7 @@ void ReadStatement(PassContext& ctx, const Shape& shape, Statement& st, bool eva
     st.ExpressionStart = script.Mark();
     if (st.Tokens.empty()) st.Start = script.Position - 1;
     if (evaluate) {
-      Evaluation result = EvaluateExpression(ctx.front, ctx.tables, script);
+      Evaluation result = EvaluateExpression(ctx.engine, ctx.tables, script);
       st.Evaluated = true;
       st.Value = result.Value;
       st.ExpressionCutOff = !result.Complete;
@@ -124,13 +122,13 @@ uint32_t Evaluate(PassContext& ctx, const Statement& st) {
   if (st.Evaluated) return st.Value;
   ScriptMark end = ctx.script.Mark();
   ctx.script.Rewind(st.ExpressionStart);
-  Evaluation result = EvaluateExpression(ctx.front, ctx.tables, ctx.script);
+  Evaluation result = EvaluateExpression(ctx.engine, ctx.tables, ctx.script);
   ctx.script.Rewind(end);
   return result.Value;
 }
 
-Status Fail(PassContext& ctx, const std::string& text) {
-  OutputLine(ctx.front, text);
+Status Fail(PassContext& ctx, Message line) {
+  ctx.engine.Fail(std::move(line));
   return Status::Failed;
 }
 
@@ -146,7 +144,7 @@ uint32_t CurrentSegment(const PassContext& ctx) {
 // to prevent).
 Status HasRoom(PassContext& ctx, size_t size, uint32_t filled) {
   if (filled < size) return Status::Ok;
-  return Fail(ctx, msg::kTablesOutOfStep);
+  return Fail(ctx, Msg(MessageId::TablesOutOfStep));
 }
 
 // --- Counting pass ---
@@ -167,7 +165,7 @@ Status CountDispose(PassContext& ctx, const Statement&) {
 void WarnOfHexPrefix(PassContext& ctx, const Statement& st, const std::string& number) {
   if (!HasHexPrefix(number)) return;
   ctx.engine.WarnScript(ctx.script, st.Start,
-                        Format(msg::kWarnHexPrefix, number.c_str(), number.c_str() + 2));
+                        Msg(MessageId::WarnHexPrefix, number, number.substr(2)));
 }
 
 Status CountMaxSize(PassContext& ctx, const Statement& st) {
@@ -184,14 +182,14 @@ Status CountLabel(PassContext& ctx, const Statement&) {
 }
 Status CountStartSeg(PassContext& ctx, const Statement&) {
   if (InsideSegment(ctx))
-    return Fail(ctx, Format(msg::kStartSegInsideSegment, CurrentSegment(ctx)));
+    return Fail(ctx, Msg(MessageId::StartSegInsideSegment, CurrentSegment(ctx)));
   ++ctx.counts->Segments;
   ++ctx.counts->Labels;  // the segment's automatic label
   ++ctx.segment_cursor;
   return Status::Ok;
 }
 Status CountEndSeg(PassContext& ctx, const Statement&) {
-  if (!InsideSegment(ctx)) return Fail(ctx, msg::kEndSegOutsideSegment);
+  if (!InsideSegment(ctx)) return Fail(ctx, Msg(MessageId::EndSegOutsideSegment));
   ++ctx.segment_cursor;
   return Status::Ok;
 }
@@ -200,9 +198,9 @@ Status CountEndSeg(PassContext& ctx, const Statement&) {
 
 Status DeclareDefine(PassContext& ctx, const Statement& st) {
   InjectorTables& t = ctx.tables;
-  if (st.Tokens.empty()) return Fail(ctx, msg::kDefineNoParameters);
-  if (!st.HasExpression) return Fail(ctx, msg::kDefineNoValue);
-  if (st.ExpressionCutOff) return Fail(ctx, Format(msg::kExpressionCutOff, ctx.keyword.c_str()));
+  if (st.Tokens.empty()) return Fail(ctx, Msg(MessageId::DefineNoParameters));
+  if (!st.HasExpression) return Fail(ctx, Msg(MessageId::DefineNoValue));
+  if (st.ExpressionCutOff) return Fail(ctx, Msg(MessageId::ExpressionCutOff, ctx.keyword));
   if (Failed(HasRoom(ctx, t.DefinesDeclared, static_cast<uint32_t>(t.Defines.size())))) {
     return Status::Failed;
   }
@@ -215,13 +213,13 @@ Status DeclareDefine(PassContext& ctx, const Statement& st) {
 // Reads the numbers of a "Translate" or "Dispose" statement; every one must be there.
 Status ReadNumbers(PassContext& ctx, const Statement& st, std::span<uint32_t> values) {
   if (st.Tokens.size() < values.size()) {
-    return Fail(
-        ctx, Format(msg::kOperandMissing, ctx.keyword.c_str(), static_cast<unsigned>(values.size()),
+    return Fail(ctx,
+                Msg(MessageId::OperandMissing, ctx.keyword, static_cast<unsigned>(values.size()),
                     static_cast<unsigned>(st.Tokens.size())));
   }
   for (size_t i = 0; i < values.size(); ++i) {
     if (!ParseNumber(st.Tokens[i], values[i])) {
-      return Fail(ctx, Format(msg::kOperandNotNumber, ctx.keyword.c_str(), st.Tokens[i].c_str()));
+      return Fail(ctx, Msg(MessageId::OperandNotNumber, ctx.keyword, st.Tokens[i]));
     }
     WarnOfHexPrefix(ctx, st, st.Tokens[i]);
   }
@@ -260,16 +258,15 @@ Status DeclareLabel(PassContext& ctx, const Statement& st) {
     label.Name = ctx.keyword.substr(0, ctx.keyword.size() - 1);
     label.Segment = CurrentSegment(ctx);
     if (!label.Name.empty() && !ctx.names.Insert(label.Name, 0)) {
-      ctx.engine.WarnScript(ctx.script, st.Start,
-                            Format(msg::kWarnDuplicateLabel, label.Name.c_str()));
+      ctx.engine.WarnScript(ctx.script, st.Start, Msg(MessageId::WarnDuplicateLabel, label.Name));
     }
   } else {
     label.Name.clear();
     label.Segment = kNoSegment;
-    OutputLine(ctx.front, Format(msg::kIgnoringLabel, ctx.keyword.c_str()));
-    ctx.engine.DiagnoseScript(ctx.script, st.Start,
-                              Format(msg::kDiagnosticLabelOutside,
-                                     ctx.keyword.substr(0, ctx.keyword.size() - 1).c_str()));
+    ctx.engine.Fail(Msg(MessageId::IgnoringLabel, ctx.keyword));
+    ctx.engine.DiagnoseScript(
+        ctx.script, st.Start,
+        Msg(MessageId::DiagnosticLabelOutside, ctx.keyword.substr(0, ctx.keyword.size() - 1)));
   }
   return Status::Ok;
 }
@@ -297,9 +294,9 @@ Status DeclareStartSeg(PassContext& ctx, const Statement& st) {
       ++numbers;
       if (IsOperatorChar(static_cast<uint8_t>(word[0]))) {
         ctx.engine.WarnScript(ctx.script, st.Start,
-                              Format(msg::kWarnStartSegOperator, word.c_str(), value));
+                              Msg(MessageId::WarnStartSegOperator, word, value));
       } else if (numbers > 2) {
-        ctx.engine.WarnScript(ctx.script, st.Start, Format(msg::kWarnStartSegNumber, word.c_str()));
+        ctx.engine.WarnScript(ctx.script, st.Start, Msg(MessageId::WarnStartSegNumber, word));
       }
     } else if (word == "Big_Endian") {
       seg.LittleEndian = 0;
@@ -308,15 +305,13 @@ Status DeclareStartSeg(PassContext& ctx, const Statement& st) {
     } else if (seg.Name.empty()) {
       seg.Name = word;
     } else if (FindDefine(t, word) >= 0) {
-      ctx.engine.WarnScript(ctx.script, st.Start, Format(msg::kWarnStartSegDefine, word.c_str()));
+      ctx.engine.WarnScript(ctx.script, st.Start, Msg(MessageId::WarnStartSegDefine, word));
     } else {
-      ctx.engine.WarnScript(ctx.script, st.Start,
-                            Format(msg::kWarnStartSegWord, word.c_str(), seg.Name.c_str()));
+      ctx.engine.WarnScript(ctx.script, st.Start, Msg(MessageId::WarnStartSegWord, word, seg.Name));
     }
   }
   if (!seg.Name.empty() && !ctx.names.Insert(seg.Name, 0)) {
-    ctx.engine.WarnScript(ctx.script, st.Start,
-                          Format(msg::kWarnDuplicateSegment, seg.Name.c_str()));
+    ctx.engine.WarnScript(ctx.script, st.Start, Msg(MessageId::WarnDuplicateSegment, seg.Name));
   }
   LabelEntry& automatic = t.Labels[ctx.labels_filled++];
   automatic.Name = seg.Name;
@@ -338,7 +333,7 @@ Status Grow(PassContext& ctx, uint64_t bytes) {
   Segment& seg = ctx.tables.Segments[CurrentSegment(ctx)];
   uint64_t total = uint64_t{seg.Size} + bytes;
   if (total > kLargestImage) {
-    ReportUnableToFit(ctx.front, total, kLargestImage);
+    ReportUnableToFit(ctx.engine, total, kLargestImage);
     return Status::Failed;
   }
   seg.Size = static_cast<uint32_t>(total);
@@ -346,15 +341,15 @@ Status Grow(PassContext& ctx, uint64_t bytes) {
 }
 
 // The checks every data statement passes in the sizing pass, before it is measured.
-Status CheckDataStatement(PassContext& ctx, const Statement& st, const char* outside,
+Status CheckDataStatement(PassContext& ctx, const Statement& st, MessageId outside,
                           bool expression) {
   if (!InsideSegment(ctx) || CurrentSegment(ctx) >= ctx.tables.Segments.size()) {
-    return Fail(ctx, outside);
+    return Fail(ctx, Msg(outside));
   }
   bool has_operand = expression ? st.HasExpression : !st.Tokens.empty();
-  if (!has_operand) return Fail(ctx, Format(msg::kNoOperand, ctx.keyword.c_str()));
+  if (!has_operand) return Fail(ctx, Msg(MessageId::NoOperand, ctx.keyword));
   if (expression && st.ExpressionCutOff) {
-    return Fail(ctx, Format(msg::kExpressionCutOff, ctx.keyword.c_str()));
+    return Fail(ctx, Msg(MessageId::ExpressionCutOff, ctx.keyword));
   }
   return Status::Ok;
 }
@@ -370,18 +365,18 @@ std::unique_ptr<InputFile> OpenInclude(PassContext& ctx, const std::string& name
 }
 
 Status SizeInclude(PassContext& ctx, const Statement& st) {
-  if (Failed(CheckDataStatement(ctx, st, msg::kIncludeOutsideSegment, false))) {
+  if (Failed(CheckDataStatement(ctx, st, MessageId::IncludeOutsideSegment, false))) {
     return Status::Failed;
   }
   const std::string& name = st.Tokens[0];
   // The file is looked for first: a missing file is the fault whatever word follows it.
   std::unique_ptr<InputFile> file = OpenInclude(ctx, name);
   if (!file) {
-    ctx.engine.SetFailureDetail(ctx.engine.Unreadable(name));
-    return Fail(ctx, Format(msg::kCantFindIncludeFile, name.c_str()));
+    ctx.engine.Fail(Msg(MessageId::CantFindIncludeFile, name), ctx.engine.Unreadable(name));
+    return Status::Failed;
   }
   if (st.Tokens.size() > 1 && OrderWordGroup(st.Tokens[1]) == 0) {
-    return Fail(ctx, Format(msg::kUnknownIncludeWord, st.Tokens[1].c_str(), name.c_str()));
+    return Fail(ctx, Msg(MessageId::UnknownIncludeWord, st.Tokens[1], name));
   }
   uint64_t size = file->Size();
   if (ctx.sizes_out != nullptr) ctx.sizes_out->Sizes.push_back(size);
@@ -390,15 +385,15 @@ Status SizeInclude(PassContext& ctx, const Statement& st) {
 
 template <uint32_t Bytes>
 Status SizeNumber(PassContext& ctx, const Statement& st) {
-  static constexpr const char* kOutside[] = {nullptr, msg::kByteOutsideSegment,
-                                             msg::kWordOutsideSegment, nullptr,
-                                             msg::kDwordOutsideSegment};
+  static constexpr MessageId kOutside[] = {MessageId::Plain, MessageId::ByteOutsideSegment,
+                                           MessageId::WordOutsideSegment, MessageId::Plain,
+                                           MessageId::DwordOutsideSegment};
   if (Failed(CheckDataStatement(ctx, st, kOutside[Bytes], true))) return Status::Failed;
   return Grow(ctx, Bytes);
 }
 
 Status SizeString(PassContext& ctx, const Statement& st) {
-  if (Failed(CheckDataStatement(ctx, st, msg::kStringOutsideSegment, false))) {
+  if (Failed(CheckDataStatement(ctx, st, MessageId::StringOutsideSegment, false))) {
     return Status::Failed;
   }
   return Grow(ctx, st.Tokens[0].size());
@@ -427,7 +422,7 @@ Status SizeStartSeg(PassContext& ctx, const Statement&) {
 Status Claim(PassContext& ctx, uint64_t n) {
   Segment& seg = ctx.tables.Segments[CurrentSegment(ctx)];
   if (uint64_t{ctx.write_position} + n > seg.Size) {
-    return Fail(ctx, Format(msg::kPassesDisagree, CurrentSegment(ctx)));
+    return Fail(ctx, Msg(MessageId::PassesDisagree, CurrentSegment(ctx)));
   }
   ctx.write_position += static_cast<uint32_t>(n);
   return Status::Ok;
@@ -446,7 +441,7 @@ Status SegmentComplete(PassContext& ctx) {
   if (!InsideSegment(ctx)) return Status::Ok;
   uint32_t index = CurrentSegment(ctx);
   if (ctx.write_position == ctx.tables.Segments[index].Size) return Status::Ok;
-  return Fail(ctx, Format(msg::kPassesDisagree, index));
+  return Fail(ctx, Msg(MessageId::PassesDisagree, index));
 }
 
 Status EmitStartSeg(PassContext& ctx, const Statement&) {
@@ -511,16 +506,16 @@ Status EmitInclude(PassContext& ctx, const Statement& st) {
   std::unique_ptr<InputFile> file = OpenInclude(ctx, name);
   if (!file || ctx.sizes_in == nullptr || index >= ctx.sizes_in->Sizes.size() ||
       file->Size() != ctx.sizes_in->Sizes[index]) {
-    return Fail(ctx, Format(msg::kIncludeChanged, name.c_str()));
+    return Fail(ctx, Msg(MessageId::IncludeChanged, name));
   }
   uint64_t size = file->Size();
   if (modifier == "Swap16" && size % 2 != 0) {
-    OutputLine(ctx.front, Format(msg::kSwap16On, name.c_str()));
-    return Fail(ctx, msg::kNotDivisibleBy2);
+    ctx.engine.Fail(Msg(MessageId::Swap16On, name));
+    return Fail(ctx, Msg(MessageId::NotDivisibleBy2));
   }
   if (modifier == "Swap32" && size % 4 != 0) {
-    OutputLine(ctx.front, Format(msg::kSwap32On, name.c_str()));
-    return Fail(ctx, msg::kNotDivisibleBy4);
+    ctx.engine.Fail(Msg(MessageId::Swap32On, name));
+    return Fail(ctx, Msg(MessageId::NotDivisibleBy4));
   }
   // A large include is written from its file when the image is written (the file stays open
   // till then, and is checked again then); only so many files are kept open at once.
@@ -543,10 +538,10 @@ Status EmitInclude(PassContext& ctx, const Statement& st) {
     case ReadResult::Stopped:
       return Status::Failed;
     case ReadResult::Failed:
-      if (!file->ReadError().empty()) {
-        return Fail(ctx, Format(msg::kCantReadFile, name.c_str(), file->ReadError().c_str()));
+      if (file->ReadError().Code != ReasonCode::None) {
+        return Fail(ctx, Msg(MessageId::CantReadFile, name, file->ReadError()));
       }
-      return Fail(ctx, Format(msg::kIncludeChanged, name.c_str()));
+      return Fail(ctx, Msg(MessageId::IncludeChanged, name));
   }
   SwapGroups(bytes, OrderWordGroup(modifier));
   return Status::Ok;
@@ -595,14 +590,17 @@ const StatementEntry* FindStatement(const std::string& keyword) {
   return nullptr;
 }
 
+// The message is followed by the next three items of the script (on lines of their own), and
+// placed at the word that is no statement.
 Status ReportInvalidInstruction(PassContext& ctx) {
-  OutputLine(ctx.front, Format(msg::kInvalidInstruction, ctx.keyword.c_str()));
-  ctx.engine.DiagnoseScript(ctx.script, ctx.script.TokenStart,
-                            Format(msg::kDiagnosticNotAStatement, ctx.keyword.c_str()));
+  ctx.engine.Fail(Msg(MessageId::InvalidInstruction, ctx.keyword));
+  size_t position = ctx.script.TokenStart;
   for (int i = 0; i < 3; ++i) {
     std::string item = ScanRawItem(ctx.script);
-    if (!item.empty()) OutputLine(ctx.front, item);
+    if (!item.empty()) ctx.engine.Fail(PlainLine(item));
   }
+  ctx.engine.DiagnoseScript(ctx.script, position,
+                            Msg(MessageId::DiagnosticNotAStatement, ctx.keyword));
   return Status::Failed;
 }
 
@@ -617,13 +615,13 @@ void WarnOfStatement(PassContext& ctx, PassId pass, const StatementEntry& entry,
     if (note.What == ScanNote::HexPrefix) {
       std::string number = WordAt(script, note.Position);
       ctx.engine.WarnScript(script, note.Position,
-                            Format(msg::kWarnHexPrefix, number.c_str(), number.c_str() + 2));
+                            Msg(MessageId::WarnHexPrefix, number, number.substr(2)));
     } else if (pass == kCounting && note.What == ScanNote::OtherQuote) {
       char closing = static_cast<char>(script.Data[note.Position]);
       ctx.engine.WarnScript(script, note.Position,
-                            Format(msg::kWarnOtherQuote, closing == '"' ? '\'' : '"', closing));
+                            Msg(MessageId::WarnOtherQuote, closing == '"' ? '\'' : '"', closing));
     } else if (pass == kCounting && note.What == ScanNote::Escape && entry.Keyword == "include") {
-      ctx.engine.WarnScript(script, note.Position, msg::kWarnEscape);
+      ctx.engine.WarnScript(script, note.Position, Msg(MessageId::WarnEscape));
     }
   }
   script.Notes.clear();
@@ -633,21 +631,20 @@ void WarnOfStatement(PassContext& ctx, PassId pass, const StatementEntry& entry,
     while (!ignored.empty() && (ignored.back() == ' ' || ignored.back() == '\t'))
       ignored.pop_back();
     ctx.engine.WarnScript(script, st.IgnoredStart,
-                          Format(msg::kWarnIgnoredOperands, ctx.keyword.c_str(), ignored.c_str()));
+                          Msg(MessageId::WarnIgnoredOperands, ctx.keyword, ignored));
   }
 }
 
 // After a statement failed: says where it stands in the inject script, and in which segment.
 Status Where(PassContext& ctx, PassId pass, const Statement& st) {
-  std::string what = Format(msg::kDiagnosticInStatement, ctx.keyword.c_str());
+  Message what = Msg(MessageId::DiagnosticInStatement, ctx.keyword);
   uint32_t index = CurrentSegment(ctx);
   if (pass != kCounting && InsideSegment(ctx) && index < ctx.tables.Segments.size()) {
     const std::string& name = ctx.tables.Segments[index].Name;
-    what = name.empty()
-               ? Format(msg::kDiagnosticInSegment, ctx.keyword.c_str(), index)
-               : Format(msg::kDiagnosticInNamedSegment, ctx.keyword.c_str(), index, name.c_str());
+    what = name.empty() ? Msg(MessageId::DiagnosticInSegment, ctx.keyword, index)
+                        : Msg(MessageId::DiagnosticInNamedSegment, ctx.keyword, index, name);
   }
-  ctx.engine.DiagnoseScript(ctx.script, st.Start, what);
+  ctx.engine.DiagnoseScript(ctx.script, st.Start, std::move(what));
   return Status::Failed;
 }
 
@@ -792,14 +789,14 @@ Status SizingPass(Engine& engine, ScriptBuffer& script, IncludeLog& includes,
   return RunPass(ctx, kSizing);
 }
 
-Status CheckSegmentLimits(FrontEnd& front, const InjectorTables& tables) {
+Status CheckSegmentLimits(Engine& engine, const InjectorTables& tables) {
   for (size_t i = 0; i < tables.Segments.size(); ++i) {
     const Segment& seg = tables.Segments[i];
     if (seg.Size <= seg.Limit) continue;
-    OutputLine(front, Format(msg::kSegmentExceedsLimit, static_cast<int>(i)));
-    OutputLine(front, Format(msg::kLimitMaxSize, seg.Limit));
-    OutputLine(front, Format(msg::kLimitTotalSize, seg.Size));
-    OutputLine(front, Format(msg::kLimitDestAddr, seg.Dest));
+    engine.Fail(Msg(MessageId::SegmentExceedsLimit, static_cast<int>(i)));
+    engine.Fail(Msg(MessageId::LimitMaxSize, seg.Limit));
+    engine.Fail(Msg(MessageId::LimitTotalSize, seg.Size));
+    engine.Fail(Msg(MessageId::LimitDestAddr, seg.Dest));
     return Status::Failed;
   }
   return Status::Ok;

@@ -54,7 +54,7 @@ Status DeclarationPass(Engine& engine, ScriptBuffer& script, const StatementCach
 Status SizingPass(Engine& engine, ScriptBuffer& script, IncludeLog& includes,
                   const StatementCache* cache = nullptr);
 // Fails (after four lines) at the first segment whose Size is over its Limit.
-Status CheckSegmentLimits(FrontEnd& front, const InjectorTables& tables);
+Status CheckSegmentLimits(Engine& engine, const InjectorTables& tables);
 // Turns label offsets into image addresses, with the first matching translation applied.
 void ResolveLabels(InjectorTables& tables);
 // Fills every segment's Data with exactly Size bytes. On failure the tables have been reset.

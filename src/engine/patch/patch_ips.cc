@@ -273,7 +273,7 @@ PatchOutcome ApplyIps(InputFile& patch, InputFile& original, const IpsPlan& plan
   for (uint64_t done = written_head; done < plan.ResultSize;) {
     uint64_t chunk = std::min(plan.ResultSize - done, progress.Block());
     if (Failed(out.CopyFrom(original, done, chunk))) {
-      bool original_read = original.ReadError().empty() && original.Unchanged();
+      bool original_read = original.ReadError().Code == ReasonCode::None && original.Unchanged();
       return original_read ? PatchOutcome::WriteFailed : PatchOutcome::OriginalChanged;
     }
     done += chunk;

@@ -4,6 +4,7 @@
 #include <numeric>
 #include <optional>
 
+#include "engine/engine.h"
 #include "engine/inject/injector_tables.h"
 #include "engine/messages.h"
 #include "engine/output.h"
@@ -79,7 +80,7 @@ std::vector<DisposeRange> DropSameStart(const std::vector<DisposeRange>& ranges)
 }
 
 // Two ranges that share bytes would get different segments laid over the same bytes.
-bool ReportOverlap(FrontEnd& front, const std::vector<DisposeRange>& ranges) {
+bool ReportOverlap(Engine& engine, const std::vector<DisposeRange>& ranges) {
   std::vector<DisposeRange> sorted;
   for (const DisposeRange& range : ranges) {
     if (range.End > range.Start) sorted.push_back(range);  // an empty range holds no byte
@@ -88,8 +89,8 @@ bool ReportOverlap(FrontEnd& front, const std::vector<DisposeRange>& ranges) {
             [](const DisposeRange& a, const DisposeRange& b) { return a.Start < b.Start; });
   for (size_t i = 1; i < sorted.size(); ++i) {
     if (sorted[i].Start < sorted[i - 1].End) {
-      OutputLine(front, Format(msg::kDisposeRangesOverlap, sorted[i - 1].Start, sorted[i - 1].End,
-                               sorted[i].Start, sorted[i].End));
+      engine.Fail(Msg(MessageId::DisposeRangesOverlap, sorted[i - 1].Start, sorted[i - 1].End,
+                      sorted[i].Start, sorted[i].End));
       return true;
     }
   }
@@ -239,15 +240,15 @@ std::vector<HalfSubset> BestByTotal(std::span<const uint64_t> values, uint64_t f
 
 }  // namespace
 
-Status MergeDisposeRanges(FrontEnd& front, InjectorTables& tables) {
+Status MergeDisposeRanges(Engine& engine, InjectorTables& tables) {
   for (const DisposeRange& range : tables.DisposeRanges) {
     if (range.End < range.Start) {
-      OutputLine(front, Format(msg::kDisposeEndsBeforeStart, range.Start, range.End));
+      engine.Fail(Msg(MessageId::DisposeEndsBeforeStart, range.Start, range.End));
       return Status::Failed;
     }
   }
   std::vector<DisposeRange> merged = DropSameStart(JoinTouching(tables.DisposeRanges));
-  if (ReportOverlap(front, merged)) return Status::Failed;
+  if (ReportOverlap(engine, merged)) return Status::Failed;
   tables.DisposeRanges = std::move(merged);
   return Status::Ok;
 }

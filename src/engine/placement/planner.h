@@ -11,7 +11,7 @@
 
 namespace varnoke {
 
-class FrontEnd;
+class Engine;
 
 // What placement put into one dispose range.
 struct RangeFill {
@@ -51,7 +51,7 @@ struct Placement {
 // Joins touching dispose ranges and drops ranges that share a Start with an earlier one.
 // Failed (after a message) when the ranges can't be used: a range that ends below its start,
 // or ranges that still overlap after merging.
-Status MergeDisposeRanges(FrontEnd& front, InjectorTables& tables);
+Status MergeDisposeRanges(Engine& engine, InjectorTables& tables);
 
 // Chooses the subset of candidate sizes for one dispose range (see ChooseBestSubset).
 using SubsetChooser = std::vector<size_t> (*)(std::span<const uint32_t> sizes, uint64_t free_space);

@@ -112,7 +112,7 @@ Status WriteWorkingFile(Engine& engine, const char* name, const std::string& tex
   std::unique_ptr<OutputFile> out = engine.platform().CreateOutput(engine.Absolute(name));
   std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
   if (out && !Failed(out->Write(bytes)) && !Failed(out->Commit())) return Status::Ok;
-  ReportCantWrite(engine.front(), name);
+  ReportCantWrite(engine, name);
   return Status::Failed;
 }
 
@@ -150,12 +150,12 @@ std::string SegmentAt(const InjectorTables& tables, uint32_t index) {
 Status PlaceAndReport(Engine& engine, InjectorTables& tables, SubsetChooser choose) {
   Placement placement = PlaceSegments(tables, choose);
   for (const SegmentClash& clash : placement.FixedOverlaps) {
-    engine.Warn(Format(msg::kFixedSegmentsOverlap, SegmentAt(tables, clash.First).c_str(),
-                       SegmentAt(tables, clash.Second).c_str()));
+    engine.Warn(Msg(MessageId::FixedSegmentsOverlap, SegmentAt(tables, clash.First),
+                    SegmentAt(tables, clash.Second)));
   }
   for (const SegmentClash& clash : placement.FloatingOverFixed) {
-    engine.Warn(Format(msg::kFloatingOverFixed, SegmentAt(tables, clash.Second).c_str(),
-                       SegmentAt(tables, clash.First).c_str()));
+    engine.Warn(Msg(MessageId::FloatingOverFixed, SegmentAt(tables, clash.Second),
+                    SegmentAt(tables, clash.First)));
   }
   // In strict mode a segment laid over another stops the run before anything is written.
   if (engine.TakeStrictFailure()) return Status::Failed;
@@ -164,7 +164,7 @@ Status PlaceAndReport(Engine& engine, InjectorTables& tables, SubsetChooser choo
   if (placement.Failure == PlacementFailure::None) {
     return WriteReportAndMap(engine, placement, tables);
   }
-  ReportUnableToFit(engine.front(), placement.FileEnd, tables.FileSizeLimit);
+  ReportUnableToFit(engine, placement.FileEnd, tables.FileSizeLimit);
   if (placement.Failure == PlacementFailure::Overflow) {
     // The run fails anyway; a report or map that can't be written has said so.
     [[maybe_unused]] Status written = WriteReportAndMap(engine, placement, tables);

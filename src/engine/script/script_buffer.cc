@@ -8,14 +8,28 @@
 
 namespace varnoke {
 
+namespace {
+
+// Reads a file and decodes its text; why is set when the file opened but can't be read.
+Status ReadText(Platform& platform, const std::string& path, std::vector<uint8_t>& bytes,
+                std::optional<Message>& why) {
+  PlatformReason reason;
+  if (Failed(platform.ReadWholeFile(path, bytes, &reason))) {
+    if (reason.Code != ReasonCode::None) why = Msg(MessageId::Plain, std::move(reason));
+    return Status::Failed;
+  }
+  return DecodeScript(bytes, why);
+}
+
+}  // namespace
+
 Status LoadScript(Platform& platform, const std::string& path, const std::string& name,
-                  ScriptBuffer& buffer, std::string* why) {
+                  ScriptBuffer& buffer, std::optional<Message>* why) {
   ReleaseScript(buffer);
-  std::string reason;
-  if (Failed(platform.ReadWholeFile(path, buffer.Data, &reason)) ||
-      Failed(DecodeScript(buffer.Data, reason))) {
+  std::optional<Message> reason;
+  if (Failed(ReadText(platform, path, buffer.Data, reason))) {
     buffer.Data.clear();
-    if (why != nullptr) *why = reason;
+    if (why != nullptr) *why = std::move(reason);
     return Status::Failed;
   }
   buffer.Origins = {{0, name}};
@@ -24,11 +38,11 @@ Status LoadScript(Platform& platform, const std::string& path, const std::string
 }
 
 Status AppendFile(Platform& platform, const std::string& path, const std::string& name,
-                  ScriptBuffer& buffer, std::string* why) {
+                  ScriptBuffer& buffer, std::optional<Message>* why) {
   std::vector<uint8_t> more;
-  std::string reason;
-  if (Failed(platform.ReadWholeFile(path, more, &reason)) || Failed(DecodeScript(more, reason))) {
-    if (why != nullptr) *why = reason;
+  std::optional<Message> reason;
+  if (Failed(ReadText(platform, path, more, reason))) {
+    if (why != nullptr) *why = std::move(reason);
     // The bytes held before are dropped too: a half-assembled script must not run.
     ReleaseScript(buffer);
     return Status::Failed;
@@ -126,11 +140,6 @@ std::string WordAt(const ScriptBuffer& buffer, size_t position) {
     word.push_back(static_cast<char>(c));
   }
   return word;
-}
-
-std::string FormatLocation(const SourceLocation& location) {
-  return location.File + ":" + std::to_string(location.Line) + ":" +
-         std::to_string(location.Column);
 }
 
 void ReleaseScript(ScriptBuffer& buffer) {

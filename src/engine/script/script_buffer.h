@@ -3,9 +3,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/diagnostic.h"
 #include "engine/status.h"
 
 namespace varnoke {
@@ -80,23 +82,15 @@ struct ScriptBuffer {
 // (buffer emptied) when it cannot be read, and then why holds the reason when the file opened
 // (a read that failed, or text that can't be read). name: how the messages name the file.
 Status LoadScript(Platform& platform, const std::string& path, const std::string& name,
-                  ScriptBuffer& buffer, std::string* why = nullptr);
+                  ScriptBuffer& buffer, std::optional<Message>* why = nullptr);
 // Appends the file's text; Failed when it cannot be read, and the buffer is then emptied.
 Status AppendFile(Platform& platform, const std::string& path, const std::string& name,
-                  ScriptBuffer& buffer, std::string* why = nullptr);
+                  ScriptBuffer& buffer, std::optional<Message>* why = nullptr);
 
-// Where a byte of a script stands: the file it came from, its line and its column (from 1).
-struct SourceLocation {
-  std::string File;
-  size_t Line = 1;
-  size_t Column = 1;
-};
 // The location of the byte at position (a line ends at a CR LF, a LF or a lone CR).
 SourceLocation Locate(const ScriptBuffer& buffer, size_t position);
 // The token of letters and digits that starts at position ("0x100" of "0x100+4").
 std::string WordAt(const ScriptBuffer& buffer, size_t position);
-// "file:line:column", as compilers write it.
-std::string FormatLocation(const SourceLocation& location);
 // Frees the bytes and resets the position and look-ahead.
 void ReleaseScript(ScriptBuffer& buffer);
 // Returns the next byte and moves on, or the end marker once the data is exhausted.

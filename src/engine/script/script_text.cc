@@ -3,9 +3,6 @@
 namespace varnoke {
 namespace {
 
-constexpr char kOddUtf16[] =
-    "it is UTF-16 text with an odd number of bytes; save it again as UTF-8 (or ANSI)";
-
 void AppendUtf8(std::vector<uint8_t>& out, uint32_t code) {
   if (code < 0x80) {
     out.push_back(static_cast<uint8_t>(code));
@@ -53,7 +50,7 @@ std::vector<uint8_t> FromUtf16(const std::vector<uint8_t>& bytes, bool little) {
 
 }  // namespace
 
-Status DecodeScript(std::vector<uint8_t>& bytes, std::string& why) {
+Status DecodeScript(std::vector<uint8_t>& bytes, std::optional<Message>& why) {
   if (bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) {
     bytes.erase(bytes.begin(), bytes.begin() + 3);
     return Status::Ok;
@@ -62,7 +59,7 @@ Status DecodeScript(std::vector<uint8_t>& bytes, std::string& why) {
   bool big = bytes.size() >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF;
   if (!little && !big) return Status::Ok;
   if (bytes.size() % 2 != 0) {
-    why = kOddUtf16;
+    why = Msg(MessageId::ScriptOddUtf16);
     return Status::Failed;
   }
   bytes = FromUtf16(bytes, little);

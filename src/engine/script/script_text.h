@@ -4,15 +4,17 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/diagnostic.h"
 #include "engine/status.h"
 
 namespace varnoke {
 
 // Turns bytes into the script's text in place. Failed, with why for the user, when the file
 // is UTF-16 that can't be read (an odd number of bytes).
-Status DecodeScript(std::vector<uint8_t>& bytes, std::string& why);
+Status DecodeScript(std::vector<uint8_t>& bytes, std::optional<Message>& why);
 
 }  // namespace varnoke

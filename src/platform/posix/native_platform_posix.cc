@@ -30,6 +30,32 @@ extern char** environ;
 namespace varnoke {
 namespace {
 
+// A failure of the system by its error number: its code and the system's own words.
+PlatformReason SystemReason(int error) {
+  ReasonCode code = ReasonCode::System;
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+      code = ReasonCode::NoSuchFile;
+      break;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      code = ReasonCode::Permission;
+      break;
+    case EIO:
+      code = ReasonCode::IoError;
+      break;
+    case ENOSPC:
+    case EDQUOT:
+      code = ReasonCode::DiskFull;
+      break;
+    default:
+      break;
+  }
+  return ReasonOf(code, std::strerror(error), error);
+}
+
 std::string Native(const std::string& path) {
   return ToSlashes(path);
 }
@@ -74,8 +100,8 @@ class PosixInputFile : public InputFile {
     NoteRead(ReadAtOffset(fd_.get(), out.data(), out.size(), offset));
     return StatusOf(read_error_ == 0);
   }
-  std::string ReadError() const override {
-    return read_error_ > 0 ? std::strerror(read_error_) : std::string();
+  PlatformReason ReadError() const override {
+    return read_error_ > 0 ? SystemReason(read_error_) : PlatformReason{};
   }
   // Takes the outcome of a read of the file (ReadAtOffset's), also one made by a copy.
   void NoteRead(int outcome) { read_error_ = outcome; }
@@ -298,14 +324,16 @@ mode_t ProcessUmask() {
   return mask;
 }
 
-// What a file that is not a regular one is, for the user.
-std::string KindOf(mode_t mode) {
-  if (S_ISDIR(mode)) return "a folder";
-  if (S_ISFIFO(mode)) return "a FIFO (named pipe)";
-  if (S_ISCHR(mode)) return "a character device";
-  if (S_ISBLK(mode)) return "a block device";
-  if (S_ISSOCK(mode)) return "a socket";
-  return "a special file";
+// What stands at a path that holds no regular file.
+PlatformReason NotRegular(mode_t mode) {
+  PlatformReason reason = ReasonOf(ReasonCode::NotRegular);
+  reason.Kind = S_ISDIR(mode)    ? FileKind::Folder
+                : S_ISFIFO(mode) ? FileKind::Fifo
+                : S_ISCHR(mode)  ? FileKind::CharacterDevice
+                : S_ISBLK(mode)  ? FileKind::BlockDevice
+                : S_ISSOCK(mode) ? FileKind::Socket
+                                 : FileKind::Special;
+  return reason;
 }
 
 // Follows symbolic links from path to the name that is no link (it may not exist: a link that
@@ -356,31 +384,32 @@ std::optional<std::string> NativePlatform::ExistingFolder(const std::string& pat
   return full;
 }
 
-Status NativePlatform::MakeDirectory(const std::string& path) {
+Status NativePlatform::MakeDirectory(const std::string& path, PlatformReason* why) {
   std::string native = Native(path);
   if (mkdir(native.c_str(), 0777) == 0) return Status::Ok;
-  last_error_ = errno;
-  last_reason_.clear();
-  if (last_error_ == EEXIST && IsDirectory(native)) return Status::Ok;
+  int error = errno;
+  if (error == EEXIST && IsDirectory(native)) return Status::Ok;
+  if (why != nullptr) *why = SystemReason(error);
   return Status::Failed;
 }
 
-std::string NativePlatform::Explain(const std::string& path) {
+PlatformReason NativePlatform::Explain(const std::string& path) {
   std::string native = Native(path);
   struct stat st;
   if (stat(native.c_str(), &st) != 0) {
-    return errno == ENOENT || errno == ENOTDIR ? "there is no such file" : std::strerror(errno);
+    if (errno == ENOENT || errno == ENOTDIR) return ReasonOf(ReasonCode::NoSuchFile);
+    return SystemReason(errno);
   }
-  if (S_ISDIR(st.st_mode)) return "it is a folder";
-  if (!S_ISREG(st.st_mode)) return "it is not a regular file but " + KindOf(st.st_mode);
-  if (access(native.c_str(), R_OK) != 0)
-    return std::string("it can't be read: ") + std::strerror(errno);
-  if (st.st_size == 0) return "it is empty";
-  return "it is a file of " + std::to_string(st.st_size) + " bytes";
-}
-
-std::string NativePlatform::LastError() const {
-  return last_reason_.empty() ? std::strerror(last_error_) : last_reason_;
+  if (S_ISDIR(st.st_mode)) return ReasonOf(ReasonCode::Folder);
+  if (!S_ISREG(st.st_mode)) return NotRegular(st.st_mode);
+  if (access(native.c_str(), R_OK) != 0) {
+    int error = errno;
+    return ReasonOf(ReasonCode::Unreadable, std::strerror(error), error);
+  }
+  if (st.st_size == 0) return ReasonOf(ReasonCode::Empty);
+  PlatformReason file = ReasonOf(ReasonCode::RegularFile);
+  file.Size = static_cast<uint64_t>(st.st_size);
+  return file;
 }
 
 int NativePlatform::RunCommand(const std::string& command_line, const std::string& folder,
@@ -480,30 +509,30 @@ std::optional<FileIdentity> NativePlatform::IdentityOf(const std::string& path) 
   return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
 }
 
-std::unique_ptr<OutputFile> NativePlatform::CreateOutput(const std::string& path, uint64_t) {
+std::unique_ptr<OutputFile> NativePlatform::CreateOutput(const std::string& path, uint64_t,
+                                                         PlatformReason* why) {
   std::string target = Native(path);
-  last_error_ = 0;
+  auto refuse = [why](PlatformReason reason) {
+    if (why != nullptr) *why = std::move(reason);
+    return nullptr;
+  };
   // Writing through a symbolic link replaces the file it points to, not the link; a link that
   // points nowhere makes the file it names.
   struct stat existing;
   bool exists = false;
   if (!FollowLinks(target, exists, existing)) {
-    last_reason_ = "its symbolic links form a loop";
-    return nullptr;
+    return refuse(ReasonOf(ReasonCode::LinkLoop));
   }
   // A FIFO or a device node must not be swapped for a regular file (think of /dev/null).
   if (exists && !S_ISREG(existing.st_mode)) {
-    last_reason_ = "it is not a regular file but " + KindOf(existing.st_mode);
-    return nullptr;
+    return refuse(NotRegular(existing.st_mode));
   }
   // The rename would replace a write-protected file too; it must stay as it is instead. The
   // mode bits decide: for root the system's own check always says yes.
   if (exists && ((existing.st_mode & 0222) == 0 ||
                  faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)) {
-    last_reason_ = "it is write-protected";
-    return nullptr;
+    return refuse(ReasonOf(ReasonCode::WriteProtected));
   }
-  last_reason_.clear();
   mode_t mask = ProcessUmask();
   mode_t mode = exists ? (existing.st_mode & 07777) : (0666 & ~mask);
   // The new file has no name until it is complete: nothing is seen at the target before the
@@ -518,12 +547,9 @@ std::unique_ptr<OutputFile> NativePlatform::CreateOutput(const std::string& path
   for (int attempt = 0; attempt < kNameAttempts && !fd.valid(); ++attempt) {
     temp = TempPath(target);
     fd.reset(open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode & 0777));
-    if (!fd.valid() && errno != EEXIST) {
-      last_error_ = errno;
-      return nullptr;
-    }
+    if (!fd.valid() && errno != EEXIST) return refuse(SystemReason(errno));
   }
-  if (!fd.valid()) return nullptr;
+  if (!fd.valid()) return refuse(SystemReason(EEXIST));
   // Keep the owner and group of a file that existed where the system lets us (failures are
   // harmless: the file then belongs to whoever wrote it). The owner goes first: changing it
   // clears the set-user and set-group bits, which the mode then sets again.
