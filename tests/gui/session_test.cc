@@ -81,6 +81,26 @@ TEST_F(SessionTest, AFailedBatchStillEndsWithEndBatch) {
   EXPECT_NE(window.diagnostics.find(missing), std::string::npos) << window.diagnostics;
 }
 
+// The window gets each error as a record with its place, for listing; a new run starts a new
+// list.
+TEST_F(SessionTest, TheRunsDiagnosticsReachTheWindowWithTheirPlaces) {
+  std::string batch = folder.Write("b.txt", "Print 'one'\n  LoadFile missing.bin\n");
+  ASSERT_TRUE(session.StartBatch(batch));
+  RunToIdle();
+  std::vector<Diagnostic> records = session.RunDiagnostics();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].Level, Severity::Error);
+  EXPECT_EQ(records[0].Id(), MessageId::CantFindFileLoad);
+  ASSERT_TRUE(records[0].Place);
+  EXPECT_EQ(records[0].Place->Line, 2u);
+  EXPECT_EQ(records[0].Place->Column, 12u);
+
+  std::string fine = folder.Write("fine.txt", "Print 'two'\n");
+  ASSERT_TRUE(session.StartBatch(fine));
+  RunToIdle();
+  EXPECT_TRUE(session.RunDiagnostics().empty());
+}
+
 TEST_F(SessionTest, MenuThroughARunAndOnlyOneBatchAtATime) {
   std::string batch = folder.Write("b.txt", "Pause 'Press a key'\nPrint 'after'\n");
   ASSERT_TRUE(session.StartBatch(batch));
