@@ -1,26 +1,9 @@
 #include "console/command_line.h"
 
+#include "engine/messages.h"
+
 namespace varnoke {
 namespace {
-
-constexpr char kUsage[] =
-    "Usage: Varnoke [--strict] [--map] <batch file>   run a batch script\n"
-    "       Varnoke                                  start VarnokeG, the window of Varnoke\n"
-    "       Varnoke --help | -h                      show this text\n"
-    "       Varnoke --version                        show the version line\n"
-    "\n"
-    "Options:\n"
-    "  --strict   stop the batch at any warning, when a nested batch stops early and when a\n"
-    "             program run by Extern fails (VARNOKE_STRICT=1 does the same)\n"
-    "  --map      draw each placement of RunInject as Report.svg beside Report.txt\n"
-    "  --         what follows is the batch file, even if it starts with '-'\n"
-    "\n"
-    "Exit status: 0 the batch ran to its end, 1 it stopped early, 2 the command line is wrong.\n"
-    "The manual is Varnoke.html, beside the program or in its documentation folder.\n";
-
-constexpr char kUnknownOption[] = "unknown option \"%s\"";
-constexpr char kSecondBatchFile[] = "one batch file at a time: \"%s\" is a second one";
-constexpr char kNoBatchFile[] = "no batch file given";
 
 std::string Fill(const char* format, const std::string& value) {
   std::string text = format;
@@ -53,7 +36,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments,
         line.Map = true;
       } else {
         line.What = CommandLine::Error;
-        line.Problem = Fill(kUnknownOption, argument);
+        line.Problem = Fill(msg::kUnknownOption, argument);
         return line;
       }
       continue;
@@ -65,7 +48,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments,
     // After the batch file: a second file is a mistake; other words are left to the script.
     if (exists(argument)) {
       line.What = CommandLine::Error;
-      line.Problem = Fill(kSecondBatchFile, argument);
+      line.Problem = Fill(msg::kSecondBatchFile, argument);
       return line;
     }
     line.Ignored.push_back(argument);
@@ -74,16 +57,16 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments,
     line.What = CommandLine::Run;
   } else if (line.Strict || line.Map) {
     line.What = CommandLine::Error;
-    line.Problem = kNoBatchFile;
+    line.Problem = msg::kNoBatchFile;
   } else {
     line.What = any ? CommandLine::Error : CommandLine::StartGui;
-    if (any) line.Problem = kNoBatchFile;
+    if (any) line.Problem = msg::kNoBatchFile;
   }
   return line;
 }
 
 std::string UsageText() {
-  return kUsage;
+  return msg::kConsoleUsage;
 }
 
 }  // namespace varnoke

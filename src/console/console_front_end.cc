@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "engine/diagnostic.h"
+#include "engine/messages.h"
 #include "engine/output.h"
 #include "engine/paths.h"
 #include "platform/console_text.h"
@@ -14,11 +15,6 @@
 namespace varnoke {
 namespace {
 
-constexpr char kFolderLabel[] = "\nFolder: ";
-constexpr char kFileLabel[] = "\nFile: ";
-constexpr char kOkCancelChoice[] = " [OK = continue / Cancel = abort] ";
-constexpr char kNoSuchFolder[] = "There is no folder \"%s\"\n";
-constexpr char kNotAFile[] = "\"%s\" is a folder, not a file\n";
 
 // The answer in lower case without blanks, so " OK " and "ok" read alike.
 std::string Word(const std::string& answer) {
@@ -154,10 +150,10 @@ std::optional<std::string> ConsoleFrontEnd::Ask(const std::string& prompt) {
 std::optional<std::string> ConsoleFrontEnd::ChooseFolder(const std::string& prompt,
                                                          const std::string& folder) {
   if (SystemDialogsAvailable(in_)) return SystemChooseFolder(prompt);
-  return AskForPath(prompt + kFolderLabel, folder,
+  return AskForPath(prompt + msg::kFolderLabel, folder,
                     [&](const std::string& answer, const std::string& full) {
                       std::optional<std::string> found = platform_.ExistingFolder(full);
-                      if (!found) WriteOutput(Format(kNoSuchFolder, answer.c_str()));
+                      if (!found) WriteOutput(Format(msg::kNoSuchFolder, answer.c_str()));
                       return found;
                     });
 }
@@ -169,10 +165,10 @@ std::optional<std::string> ConsoleFrontEnd::ChooseFile(const std::string& title,
   // Like the open-file dialog, any file name is accepted, one still to be written too; a
   // folder opens in the dialog instead of being chosen, so it is refused here.
   return AskForPath(
-      title + kFileLabel, folder,
+      title + msg::kFileLabel, folder,
       [&](const std::string& answer, const std::string& full) -> std::optional<std::string> {
         if (!platform_.ExistingFolder(full)) return FilePath(answer, folder);
-        WriteOutput(Format(kNotAFile, answer.c_str()));
+        WriteOutput(Format(msg::kNotAFile, answer.c_str()));
         return std::nullopt;
       });
 }
@@ -196,7 +192,7 @@ std::optional<std::string> ConsoleFrontEnd::AskForPath(
 bool ConsoleFrontEnd::AskOkCancel(const std::string& text, const std::string& caption) {
   if (SystemDialogsAvailable(in_)) return SystemAskOkCancel(text, caption);
   for (;;) {
-    std::optional<std::string> answer = Ask(caption + "\n" + text + kOkCancelChoice);
+    std::optional<std::string> answer = Ask(caption + "\n" + text + msg::kOkCancelChoice);
     if (!answer) return false;  // nobody is left to answer: the safe choice is to stop
     std::string word = Word(*answer);
     if (IsOk(word)) return true;

@@ -17,11 +17,6 @@
 
 namespace {
 
-constexpr char kProblem[] = "Varnoke: %s\n\n";
-constexpr char kNoGui[] =
-    "Varnoke: VarnokeG could not be started: it is neither beside this program nor on the "
-    "search path\n\n";
-
 // VARNOKE_STRICT=1 asks for strict mode, for scripts started by other programs.
 bool StrictFromEnvironment() {
   const char* value = std::getenv("VARNOKE_STRICT");
@@ -43,7 +38,7 @@ int main(int argc, char** argv) {
   switch (line.What) {
     case varnoke::CommandLine::StartGui:
       if (varnoke::StartProgramDetached("VarnokeG")) return 0;
-      front.WriteDiagnostic(std::string(kNoGui) + varnoke::UsageText());
+      front.WriteDiagnostic(std::string(varnoke::msg::kNoGui) + varnoke::UsageText());
       return 1;
     case varnoke::CommandLine::Help:
       front.WriteOutput(varnoke::UsageText());
@@ -52,7 +47,7 @@ int main(int argc, char** argv) {
       varnoke::OutputLine(front, varnoke::msg::kVersionLine);
       return 0;
     case varnoke::CommandLine::Error:
-      front.WriteDiagnostic(varnoke::Format(kProblem, line.Problem.c_str()) + varnoke::UsageText());
+      front.WriteDiagnostic(varnoke::Format(varnoke::msg::kCommandLineProblem, line.Problem.c_str()) + varnoke::UsageText());
       return 2;
     case varnoke::CommandLine::Run:
       break;

@@ -1,5 +1,7 @@
 #include "console/progress_line.h"
 
+#include "engine/messages.h"
+
 namespace varnoke {
 namespace {
 
@@ -14,7 +16,7 @@ std::string ProgressLine::Text(uint64_t done, uint64_t total, double seconds) {
       total == 0 ? 100.0 : 100.0 * static_cast<double>(done) / static_cast<double>(total);
   double rate = seconds > 0 ? static_cast<double>(done) / kMiB / seconds : 0;
   char text[128];
-  std::snprintf(text, sizeof text, "%.0f of %.0f MiB (%.0f%%), %.0f MiB/s",
+  std::snprintf(text, sizeof text, msg::kProgressLine,
                 static_cast<double>(done) / kMiB, static_cast<double>(total) / kMiB, percent, rate);
   return text;
 }

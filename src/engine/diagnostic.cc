@@ -291,7 +291,7 @@ std::string RenderHelp(const Diagnostic& diagnostic) {
   if (help.empty()) return help;
   help.push_back('\n');
   for (const SourceLocation& caller : diagnostic.Callers) {
-    help += "  called from " + FormatLocation(caller) + "\n";
+    help += RenderMessage(Msg(MessageId::CalledFrom, FormatLocation(caller)));
   }
   return help;
 }

@@ -1,6 +1,6 @@
 #include "gui/documentation.h"
 
-#include "gui/gui_texts.h"
+#include "engine/messages.h"
 
 namespace varnoke::gui {
 
@@ -11,14 +11,14 @@ std::optional<std::string> FindDocumentation(
     if (folder.empty()) continue;
     std::string path = folder;
     if (path.back() != '/' && path.back() != '\\') path.push_back(separator);
-    path += kDocumentationFile;
+    path += msg::kDocumentationFile;
     if (exists(path)) return path;
   }
   return std::nullopt;
 }
 
 std::string DocumentationMissingText(const std::vector<std::string>& folders) {
-  std::string text = kDocumentationMissing;
+  std::string text = msg::kDocumentationMissing;
   for (const std::string& folder : folders) {
     if (!folder.empty()) text += "\n" + folder;
   }

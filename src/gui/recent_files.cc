@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine/output.h"
-#include "gui/gui_texts.h"
+#include "engine/messages.h"
 
 namespace varnoke::gui {
 
@@ -19,7 +19,7 @@ std::string RecentItemText(size_t index, const std::string& path) {
     if (c == '&') shown.push_back('&');
     shown.push_back(c);
   }
-  return Format(kMenuRecentFormat, static_cast<int>(index + 1), shown.c_str());
+  return Format(msg::kMenuRecentFormat, static_cast<int>(index + 1), shown.c_str());
 }
 
 }  // namespace varnoke::gui

@@ -1,7 +1,6 @@
 #include "gui/session.h"
 
 #include "engine/messages.h"
-#include "gui/gui_texts.h"
 #include "gui/usage_text.h"
 
 namespace varnoke::gui {
@@ -41,15 +40,15 @@ std::string Session::DialogFolder() const {
 
 void Session::RunBatchCommand() {
   if (state_ != RunState::Idle) return;
-  const std::vector<FileFilter> filter = {{kTxtFilesDisplay, kTxtFilesPattern},
+  const std::vector<FileFilter> filter = {{msg::kTxtFilesDisplay, msg::kTxtFilesPattern},
                                           {msg::kAllFilesDisplay, msg::kAllFilesPattern}};
   for (;;) {
-    std::optional<std::string> path = window_.ChooseFile(kBatchFileTitle, filter, DialogFolder());
+    std::optional<std::string> path = window_.ChooseFile(msg::kBatchFileTitle, filter, DialogFolder());
     if (path && !path->empty()) {
       StartBatch(*path);
       return;
     }
-    if (!window_.AskOkCancel(kAbortOperation, msg::kUserCancellation)) return;
+    if (!window_.AskOkCancel(msg::kAbortOperation, msg::kUserCancellation)) return;
   }
 }
 
@@ -60,13 +59,13 @@ bool Session::StartBatch(const std::string& path) {
   front_.ClearDiagnostics();
   recent_.Add(path);
   window_.ShowRecentFiles(recent_.Paths());
-  buffer_.WriteLine(kStartBatch);
+  buffer_.WriteLine(msg::kStartBatch);
   DrainOutput();
   SetState(RunState::Running);
   batch_ = std::thread([this, path] {
     // Whatever the result, the run ends with the closing line.
     (void)engine_.RunBatchFile(path);
-    front_.WriteOutput(kEndBatch);
+    front_.WriteOutput(msg::kEndBatch);
     bridge_.Post([this] { Finished(); });
   });
   return true;

@@ -1,28 +1,31 @@
 #include "gui/usage_text.h"
 
+#include "engine/messages.h"
+#include "engine/output.h"
+
 namespace varnoke::gui {
 
 std::vector<std::string> UsageRows(const std::string& console, const std::string& gui) {
   return {
-      "General usage:\n",
-      "\nOne-time:\n",
-      "-Obtain or create Batch and Inject scripts for the desired game",
-      "-Carefully read and follow any instructions that came with the scripts",
-      "-Select \"Run Batch\" from the \"File\" menu\n",
-      "-Select the Batch File for splitting the desired data from the game\n",
-      "-Follow any further prompts given by the Batch File\n",
-      "-Optionally watch the console output\n",
-      "-\"End Batch!\" indicates that the process is complete\n",
-      "\nEvery-time:\n",
-      "-Modify the game data as desired\n",
-      "-Select \"Run Batch\" from the \"File\" menu\n",
-      "-Select the Batch File for injecting the data into the game",
-      "-Follow any further prompts given by the Batch File\n",
-      "-Optionally watch the console output\n",
-      "-\"End Batch!\" indicates that the process is complete\n",
-      "-Test and play the modified game\n",
-      "\nCall " + console + " with the name of a Batch File to run from the command-line\n",
-      console + " with no parameter will call " + gui + ", which is this \"gui\"\n",
+      msg::kUsageGeneral,
+      msg::kUsageOneTime,
+      msg::kUsageObtain,
+      msg::kUsageReadInstructions,
+      msg::kUsageSelectRunBatch,
+      msg::kUsageSelectSplit,
+      msg::kUsageFollowPrompts,
+      msg::kUsageWatchOutput,
+      msg::kUsageEndBatch,
+      msg::kUsageEveryTime,
+      msg::kUsageModify,
+      msg::kUsageSelectRunBatch,
+      msg::kUsageSelectInject,
+      msg::kUsageFollowPrompts,
+      msg::kUsageWatchOutput,
+      msg::kUsageEndBatch,
+      msg::kUsageTestAndPlay,
+      Format(msg::kUsageCallConsole, console.c_str()),
+      Format(msg::kUsageNoParameter, console.c_str(), gui.c_str()),
   };
 }
 

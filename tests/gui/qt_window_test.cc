@@ -24,7 +24,6 @@
 #include "engine/messages.h"
 #include "engine/progress.h"
 #include "gated_platform.h"
-#include "gui/gui_texts.h"
 #include "gui/qt/main_window.h"
 #include "gui/usage_text.h"
 #include "scratch_folder.h"
@@ -166,7 +165,7 @@ class QtWindowTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(Idle(), 20000);
     QCOMPARE(answerer.titles, (QStringList{"Please select the batch file.", "User Cancellation",
                                            "Please select the batch file."}));
-    QCOMPARE(question, QString(kAbortOperation));
+    QCOMPARE(question, QString(msg::kAbortOperation));
     QCOMPARE(Pane(), QString("Start Batch!\nhello from the batch\n\nEnd Batch!\n"));
     // The batch file is now in the File menu; choosing it runs it again.
     QAction* recent = Action("recentAction1");
@@ -399,7 +398,7 @@ class QtWindowTest : public QObject {
     if (!QFileInfo::exists(QCoreApplication::applicationDirPath() + "/Varnoke.html") &&
         !QFileInfo::exists(QDir::currentPath() + "/Varnoke.html")) {
       Action("documentationAction")->trigger();
-      QVERIFY(missing.startsWith(kDocumentationMissing));
+      QVERIFY(missing.startsWith(msg::kDocumentationMissing));
       QVERIFY(missing.contains(QCoreApplication::applicationDirPath()));
     }
   }

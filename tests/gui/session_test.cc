@@ -13,7 +13,6 @@
 #include "engine/progress.h"
 #include "fake_window.h"
 #include "gated_platform.h"
-#include "gui/gui_texts.h"
 #include "scratch_folder.h"
 
 namespace varnoke::gui {
@@ -38,7 +37,7 @@ class SessionTest : public ::testing::Test {
   Session session{window, platform, queue.MakePoster()};
 };
 
-const std::string kAbortRunQuestion = std::string("question:User Cancellation|") + kAbortOperation;
+const std::string kAbortRunQuestion = std::string("question:User Cancellation|") + msg::kAbortOperation;
 const std::string kAbortBatchQuestion =
     std::string("question:User Cancellation|") + msg::kAbortQuestion;
 
@@ -49,8 +48,8 @@ TEST_F(SessionTest, RunBatchCancelThenOkAsksAgainThenRunsTheChosenFile) {
   session.RunBatchCommand();
   RunToIdle();
   EXPECT_EQ(window.asked,
-            (std::vector<std::string>{std::string("file:") + kBatchFileTitle, kAbortRunQuestion,
-                                      std::string("file:") + kBatchFileTitle}));
+            (std::vector<std::string>{std::string("file:") + msg::kBatchFileTitle, kAbortRunQuestion,
+                                      std::string("file:") + msg::kBatchFileTitle}));
   ASSERT_EQ(window.last_filter.size(), 2u);
   EXPECT_EQ(window.last_filter[0].Display, "TXT Files (*.txt)");
   EXPECT_EQ(window.last_filter[0].Pattern, "*.txt");
@@ -65,7 +64,7 @@ TEST_F(SessionTest, RunBatchCancelThenCancelWritesNothing) {
   window.oks = {false};
   session.RunBatchCommand();
   EXPECT_EQ(window.asked,
-            (std::vector<std::string>{std::string("file:") + kBatchFileTitle, kAbortRunQuestion}));
+            (std::vector<std::string>{std::string("file:") + msg::kBatchFileTitle, kAbortRunQuestion}));
   EXPECT_EQ(window.text, "");
   EXPECT_TRUE(window.states.empty());
   EXPECT_EQ(session.State(), RunState::Idle);

@@ -19,7 +19,6 @@
 
 #include "engine/messages.h"
 #include "gui/documentation.h"
-#include "gui/gui_texts.h"
 
 #ifndef VARNOKE_DOC_DIR
 #define VARNOKE_DOC_DIR ""
@@ -87,12 +86,12 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::BuildMenus() {
-  QMenu* file = menuBar()->addMenu(kMenuFile);
+  QMenu* file = menuBar()->addMenu(msg::kMenuFile);
   file->setObjectName("fileMenu");
-  run_batch_ = file->addAction(kMenuRunBatch);
+  run_batch_ = file->addAction(msg::kMenuRunBatch);
   run_batch_->setObjectName("runBatchAction");
   connect(run_batch_, &QAction::triggered, this, [this] { session_->RunBatchCommand(); });
-  stop_ = file->addAction(kMenuStop);
+  stop_ = file->addAction(msg::kMenuStop);
   stop_->setObjectName("stopAction");
   connect(stop_, &QAction::triggered, this, [this] { session_->StopCommand(); });
   recent_separator_ = file->addSeparator();
@@ -106,17 +105,17 @@ void MainWindow::BuildMenus() {
     recent_.push_back(recent);
   }
   file->addSeparator();
-  exit_ = file->addAction(kMenuExit);
+  exit_ = file->addAction(msg::kMenuExit);
   exit_->setObjectName("exitAction");
   connect(exit_, &QAction::triggered, this, [this] { close(); });
 
-  QMenu* help = menuBar()->addMenu(kMenuHelp);
+  QMenu* help = menuBar()->addMenu(msg::kMenuHelp);
   help->setObjectName("helpMenu");
-  QAction* documentation = help->addAction(kMenuDocumentation);
+  QAction* documentation = help->addAction(msg::kMenuDocumentation);
   documentation->setObjectName("documentationAction");
   connect(documentation, &QAction::triggered, this, [this] { ShowDocumentation(); });
   help->addSeparator();
-  QAction* about = help->addAction(kMenuAbout);
+  QAction* about = help->addAction(msg::kMenuAbout);
   about->setObjectName("aboutAction");
   connect(about, &QAction::triggered, this, [this] { ShowAbout(); });
 }
@@ -246,15 +245,15 @@ void MainWindow::ShowDocumentation() {
   if (!found) {
     problem = Q(DocumentationMissingText(folders));
   } else if (!QDesktopServices::openUrl(QUrl::fromLocalFile(Q(*found)))) {
-    problem = QString(kDocumentationNotOpened) + "\n" + Q(*found);
+    problem = QString(msg::kDocumentationNotOpened) + "\n" + Q(*found);
   }
   if (problem.isEmpty()) return;
-  QMessageBox box(QMessageBox::Warning, kDocumentationCaption, problem, QMessageBox::Ok, this);
+  QMessageBox box(QMessageBox::Warning, msg::kDocumentationCaption, problem, QMessageBox::Ok, this);
   box.exec();
 }
 
 void MainWindow::ShowAbout() {
-  QMessageBox box(QMessageBox::NoIcon, kAboutCaption, kAboutText, QMessageBox::Ok, this);
+  QMessageBox box(QMessageBox::NoIcon, msg::kAboutCaption, msg::kAboutText, QMessageBox::Ok, this);
   box.exec();
 }
 

@@ -10,7 +10,6 @@
 
 #include "engine/messages.h"
 #include "gui/documentation.h"
-#include "gui/gui_texts.h"
 #include "gui/recent_files.h"
 #include "gui/win32/menu_ids.h"
 #include "platform/win32/file_dialog.h"
@@ -29,8 +28,6 @@ constexpr int kProgressSteps = 1000;
 constexpr UINT kRunPostedMessage = WM_APP + 1;
 // Room for any path the dialogs can give.
 constexpr DWORD kPathRoom = 32768;
-constexpr char kCannotRegisterClass[] = "Cannot register class!";
-constexpr char kFatalError[] = "Fatal Error!";
 
 std::wstring W(const std::string& text) {
   return Widen(text);
@@ -65,7 +62,7 @@ bool MainWindow::Create(HINSTANCE instance, Platform& platform) {
   window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   window_class.lpszClassName = kClassName;
   if (RegisterClassExW(&window_class) == 0) {
-    MessageBoxW(nullptr, W(kCannotRegisterClass).c_str(), L"", MB_ICONERROR);
+    MessageBoxW(nullptr, W(msg::kCannotRegisterClass).c_str(), L"", MB_ICONERROR);
     return false;
   }
 
@@ -73,11 +70,11 @@ bool MainWindow::Create(HINSTANCE instance, Platform& platform) {
   file_ = CreatePopupMenu();
   help_ = CreatePopupMenu();
   BuildFileMenu();
-  AppendMenuW(help_, MF_STRING, kIdDocumentation, W(kMenuDocumentation).c_str());
+  AppendMenuW(help_, MF_STRING, kIdDocumentation, W(msg::kMenuDocumentation).c_str());
   AppendMenuW(help_, MF_SEPARATOR, 0, nullptr);
-  AppendMenuW(help_, MF_STRING, kIdAbout, W(kMenuAbout).c_str());
-  AppendMenuW(bar_, MF_POPUP, reinterpret_cast<UINT_PTR>(file_), W(kMenuFile).c_str());
-  AppendMenuW(bar_, MF_POPUP, reinterpret_cast<UINT_PTR>(help_), W(kMenuHelp).c_str());
+  AppendMenuW(help_, MF_STRING, kIdAbout, W(msg::kMenuAbout).c_str());
+  AppendMenuW(bar_, MF_POPUP, reinterpret_cast<UINT_PTR>(file_), W(msg::kMenuFile).c_str());
+  AppendMenuW(bar_, MF_POPUP, reinterpret_cast<UINT_PTR>(help_), W(msg::kMenuHelp).c_str());
 
   // The title is the version line as the console program prints it, line feed included.
   // Made at the size it is held at: not every system shrinks a new window to its tracking
@@ -87,11 +84,11 @@ bool MainWindow::Create(HINSTANCE instance, Platform& platform) {
                             GetSystemMetrics(SM_CYMENU) + kTrackHeightBelowMenu, nullptr, bar_,
                             instance, this);
   if (window_ == nullptr) {
-    MessageBoxW(nullptr, W(kFatalError).c_str(), L"", MB_ICONERROR);
+    MessageBoxW(nullptr, W(msg::kFatalError).c_str(), L"", MB_ICONERROR);
     return false;
   }
   if (!pane_.Create(window_, instance)) {
-    MessageBoxW(nullptr, W(kFatalError).c_str(), L"", MB_ICONERROR);
+    MessageBoxW(nullptr, W(msg::kFatalError).c_str(), L"", MB_ICONERROR);
     return false;
   }
   progress_ = CreateWindowExW(0, PROGRESS_CLASSW, nullptr, WS_CHILD, 0, 0, 0, 0, window_, nullptr,
@@ -111,15 +108,15 @@ bool MainWindow::Create(HINSTANCE instance, Platform& platform) {
 
 void MainWindow::BuildFileMenu() {
   while (GetMenuItemCount(file_) > 0) DeleteMenu(file_, 0, MF_BYPOSITION);
-  AppendMenuW(file_, MF_STRING, kIdRunBatch, W(kMenuRunBatch).c_str());
-  AppendMenuW(file_, MF_STRING, kIdStop, W(kMenuStop).c_str());
+  AppendMenuW(file_, MF_STRING, kIdRunBatch, W(msg::kMenuRunBatch).c_str());
+  AppendMenuW(file_, MF_STRING, kIdStop, W(msg::kMenuStop).c_str());
   AppendMenuW(file_, MF_SEPARATOR, 0, nullptr);
   for (size_t i = 0; i < recent_.size(); ++i) {
     AppendMenuW(file_, MF_STRING, kIdRecentFirst + static_cast<UINT>(i),
                 W(RecentItemText(i, recent_[i])).c_str());
   }
   if (!recent_.empty()) AppendMenuW(file_, MF_SEPARATOR, 0, nullptr);
-  AppendMenuW(file_, MF_STRING, kIdExit, W(kMenuExit).c_str());
+  AppendMenuW(file_, MF_STRING, kIdExit, W(msg::kMenuExit).c_str());
 }
 
 void MainWindow::ApplyEnablement() {
@@ -243,7 +240,7 @@ void MainWindow::Command(WPARAM command) {
       ShowDocumentation();
       break;
     case kIdAbout:
-      MessageBoxW(window_, W(kAboutText).c_str(), W(kAboutCaption).c_str(), MB_OK);
+      MessageBoxW(window_, W(msg::kAboutText).c_str(), W(msg::kAboutCaption).c_str(), MB_OK);
       break;
     default:
       break;
@@ -266,10 +263,10 @@ void MainWindow::ShowDocumentation() {
   } else {
     auto result = reinterpret_cast<INT_PTR>(
         ShellExecuteW(nullptr, L"open", W(*found).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
-    if (result <= 32) problem = std::string(kDocumentationNotOpened) + "\n" + *found;
+    if (result <= 32) problem = std::string(msg::kDocumentationNotOpened) + "\n" + *found;
   }
   if (!problem.empty()) {
-    MessageBoxW(window_, W(problem).c_str(), W(kDocumentationCaption).c_str(),
+    MessageBoxW(window_, W(problem).c_str(), W(msg::kDocumentationCaption).c_str(),
                 MB_OK | MB_ICONWARNING);
   }
 }
