@@ -34,7 +34,7 @@ Status Engine::CheckStop() {
 }
 
 Status Engine::CommitOutput(OutputFile& out, const std::string& full_path) {
-  if (Failed(CheckStop())) return Status::Failed;
+  if (Failed(CheckStop()) || strict_failure_) return Status::Failed;
   // Once the replacement has begun (the flush of a large file takes a while) it is finished:
   // no look at the stop request until the command is done.
   if (Failed(out.Commit())) return Status::Failed;

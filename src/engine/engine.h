@@ -97,7 +97,8 @@ class Engine {
   // before it fails the command (the output is dropped, the target stays). From it on the
   // output is finished whatever comes: a stop asked for meanwhile ends the batch after the
   // command, with a note that the target was written in full. Failed without a stop when the
-  // commit fails.
+  // commit fails, and before it when a warning in strict mode is pending (the command then
+  // fails for it: no output of a command that was warned about is put in place).
   Status CommitOutput(OutputFile& out, const std::string& full_path);
   // A command starts: no output of it has been committed yet.
   void StartCommand() { committed_.clear(); }
@@ -137,10 +138,16 @@ class Engine {
   // location, then "warning: <text>".
   void WarnBatch(const BatchState& batch, size_t position, Message text);
   void WarnScript(const ScriptBuffer& script, size_t position, Message text);
+  // One of the language's own warnings, stated by a line of the system's ("Undefined
+  // reference: ..."), with what, placed in the script, as its help.
+  void WarnScript(const ScriptBuffer& script, size_t position, Message line, Message what);
   // A note for the user at the place the running batch reads (or alone when none runs).
   void Note(Message text);
   // A warning that belongs to no place of a script (the placement's): "warning: <text>".
   void Warn(Message text);
+  // True after a warning in strict mode, until it is taken: the command or statement it came
+  // from commits no output (CommitOutput fails without a message of its own).
+  bool StrictFailurePending() const { return strict_failure_; }
   // True once, after a warning in strict mode.
   bool TakeStrictFailure() {
     bool failed = strict_failure_;

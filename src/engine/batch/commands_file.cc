@@ -175,7 +175,8 @@ Status Finish(Engine& engine, BatchState& batch, const MoveTarget& out, MoveResu
     return Status::Failed;
   }
   if (Failed(engine.CommitOutput(out.File, out.FullPath))) {
-    if (!engine.Stopped()) ReportCantWrite(engine, batch.TargetPath);
+    if (!engine.Stopped() && !engine.StrictFailurePending())
+      ReportCantWrite(engine, batch.TargetPath);
     return Status::Failed;
   }
   engine.NoteWritten(batch.TargetPath, source.FullPath);

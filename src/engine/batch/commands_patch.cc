@@ -118,7 +118,7 @@ Status FinishPatch(Engine& engine, OutputFile& out, PatchOutcome outcome, WorkPr
     }
   }
   if (Failed(engine.CommitOutput(out, files.TargetFullPath))) {
-    if (engine.Stopped()) return Status::Failed;
+    if (engine.Stopped() || engine.StrictFailurePending()) return Status::Failed;
     return ReportOutcome(engine, PatchOutcome::WriteFailed, files);
   }
   engine.NoteWritten(files.Target, engine.Absolute(files.Original->Path));

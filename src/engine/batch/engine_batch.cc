@@ -140,6 +140,16 @@ void Engine::WarnBatch(const BatchState& batch, size_t position, Message text) {
   Report(std::move(warning));
 }
 
+void Engine::WarnScript(const ScriptBuffer& script, size_t position, Message line,
+                        Message what) {
+  Diagnostic warning;
+  warning.Level = Severity::Warning;
+  warning.Lines.push_back(std::move(line));
+  warning.What = std::move(what);
+  warning.Place = Locate(script, position);
+  Report(std::move(warning));
+}
+
 void Engine::WarnScript(const ScriptBuffer& script, size_t position, Message text) {
   Diagnostic warning;
   warning.Level = Severity::Warning;

@@ -106,7 +106,8 @@ Status RunInjector(Engine& engine, FileImage& image, const std::string& target_p
   bool reported = false;
   std::optional<Message> detail;
   if (!Failed(WriteImage(engine, image, target_path, reported, detail))) return Status::Ok;
-  if (engine.Stopped() || reported) return Status::Failed;  // the target stays as it was
+  // The target stays as it was.
+  if (engine.Stopped() || engine.StrictFailurePending() || reported) return Status::Failed;
   // The image's unpatched bytes are read from the loaded file while it is written, and the
   // large includes from their files.
   std::string changed;

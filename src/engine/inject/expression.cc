@@ -62,14 +62,9 @@ bool HasHexPrefix(std::string_view token) {
 
 namespace {
 
-// Reports line, with what at the token read last.
+// Warns with line, and what at the token read last.
 void Diagnose(Engine& engine, const ScriptBuffer& script, Message line, Message what) {
-  Diagnostic diagnostic;
-  diagnostic.Level = Severity::Error;
-  diagnostic.Lines.push_back(std::move(line));
-  diagnostic.What = std::move(what);
-  diagnostic.Place = Locate(script, script.TokenStart);
-  engine.Report(std::move(diagnostic));
+  engine.WarnScript(script, script.TokenStart, std::move(line), std::move(what));
 }
 
 }  // namespace

@@ -263,9 +263,8 @@ Status DeclareLabel(PassContext& ctx, const Statement& st) {
   } else {
     label.Name.clear();
     label.Segment = kNoSegment;
-    ctx.engine.Fail(Msg(MessageId::IgnoringLabel, ctx.keyword));
-    ctx.engine.DiagnoseScript(
-        ctx.script, st.Start,
+    ctx.engine.WarnScript(
+        ctx.script, st.Start, Msg(MessageId::IgnoringLabel, ctx.keyword),
         Msg(MessageId::DiagnosticLabelOutside, ctx.keyword.substr(0, ctx.keyword.size() - 1)));
   }
   return Status::Ok;
