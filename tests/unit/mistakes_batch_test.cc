@@ -297,6 +297,7 @@ const NulCase kNulCases[] = {
     {"Extract", "LoadFile game.bin\nExtract 0 2 'p@x'\n"},
     {"Copy source", "Copy 'game.bin@x' c.bin\n"},
     {"Copy target", "Copy game.bin 'c@x'\n"},
+    {"Copy target unquoted", "Copy game.bin c@x\n"},
     {"Extern program", "Extern 't@x'\n"},
     {"Extern argument", "Extern tool 'c@x'\n"},
     {"RunBatch", "RunBatch 'batch.txt@x'\n"},

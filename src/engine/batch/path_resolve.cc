@@ -87,10 +87,11 @@ std::string FolderBase(std::string_view folder, std::string_view current_dir, Pa
 
 Status ReadFileName(Engine& engine, BatchState& batch, std::string& operand, TokenKind* kind) {
   if (Failed(ReadOperand(engine, batch, operand, kind))) return Status::Failed;
-  // The scanner ends a token's text at a NUL, so the script's bytes of the token tell: from
-  // its first byte to the look-ahead, which is the byte after it (none at the end).
+  // The scanner ends a token's text at a NUL (in quotes) or before one (a NUL outside quotes
+  // starts a token of its own), so the script's bytes tell: from the token's first byte to the
+  // look-ahead, the byte after it, included (none at the end).
   const ScriptBuffer& script = batch.BatchScript;
-  size_t end = AtEnd(script) ? script.Data.size() : script.Position - 1;
+  size_t end = AtEnd(script) ? script.Data.size() : script.Position;
   auto first = script.Data.begin() + static_cast<std::ptrdiff_t>(script.TokenStart);
   auto last = script.Data.begin() + static_cast<std::ptrdiff_t>(std::max(end, script.TokenStart));
   if (std::find(first, last, uint8_t{0}) == last) return Status::Ok;
