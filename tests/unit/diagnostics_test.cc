@@ -71,7 +71,7 @@ const WhereCase kWhereCases[] = {
     {"an invalid inject statement", "LoadInject other.txt\nRunInject out.bin\n",
      "StartSeg $10\n  Bytes 1\n", "",
      "Invalid instruction \"Bytes\"\n1\nError running injector\n/mod/./other.txt\n/mod/./out.bin\n",
-     "/mod/./other.txt:2:3: \"Bytes\" is not an inject statement\n"
+     "/mod/./other.txt:2:3: \"Bytes\" is not an inject statement; did you mean BYTE?\n"
      "batch.txt:2:11: in \"RunInject\"\n"},
     {"warnings point at the name and the label",
      "LoadInject other.txt\nRunInject out.bin\nPrint done\n",

@@ -1,5 +1,10 @@
 #include "engine/batch/batch.h"
 
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
 #include "engine/batch/commands.h"
 #include "engine/batch/path_resolve.h"
 #include "engine/engine.h"
@@ -7,6 +12,7 @@
 #include "engine/output.h"
 #include "engine/paths.h"
 #include "engine/platform.h"
+#include "engine/script/spelling.h"
 
 namespace varnoke {
 namespace {
@@ -61,7 +67,14 @@ Status RunCommands(Engine& engine, BatchState& batch) {
     if (found == nullptr) {
       batch.TargetPath = batch.CommandWord;
       engine.Fail(Msg(MessageId::InvalidInstruction, batch.TargetPath));
-      engine.DiagnoseBatch(batch, Msg(MessageId::DiagnosticNotACommand, batch.CommandWord));
+      std::vector<std::string_view> names;
+      for (const CommandEntry& entry : kCommands) names.push_back(entry.Name);
+      // The names still match exactly; a near one is only named in the help.
+      std::optional<std::string_view> meant = LikelyName(batch.CommandWord, names);
+      Message what =
+          meant ? Msg(MessageId::DiagnosticNotACommandMeant, batch.CommandWord, std::string(*meant))
+                : Msg(MessageId::DiagnosticNotACommand, batch.CommandWord);
+      engine.DiagnoseBatch(batch, std::move(what));
       return Status::Failed;
     }
     engine.StartCommand();

@@ -1,5 +1,6 @@
 // GetParam, Print, Pause and RunBatch.
 #include "engine/batch/commands.h"
+#include "engine/batch/path_resolve.h"
 #include "engine/engine.h"
 #include "engine/front_end.h"
 #include "engine/output.h"
@@ -28,7 +29,7 @@ Status CmdPause(Engine& engine, BatchState& batch) {
 
 Status CmdRunBatch(Engine& engine, BatchState& batch) {
   std::string path;
-  if (Failed(ReadOperand(engine, batch, path))) return Status::Failed;
+  if (Failed(ReadFileName(engine, batch, path))) return Status::Failed;
   // The nested batch reports its own failure; the caller goes on (a stop is seen before its
   // next command), except in strict mode.
   int result = engine.RunBatchFile(engine.platform().ScriptFileName(path));

@@ -8,12 +8,14 @@
 
 #include "engine/aligned_block.h"
 #include "engine/batch/commands.h"
+#include "engine/batch/path_resolve.h"
 #include "engine/byte_order.h"
 #include "engine/engine.h"
 #include "engine/front_end.h"
 #include "engine/inject/expression.h"
 #include "engine/messages.h"
 #include "engine/output.h"
+#include "engine/paths.h"
 #include "engine/platform.h"
 #include "engine/progress.h"
 
@@ -105,12 +107,19 @@ MoveResult CopyStraight(OutputFile& out, InputFile& input, uint64_t size, WorkPr
   return MoveResult::Done;
 }
 
-// Warns when the bytes read reach past the end of their source: they are written as fill.
-void WarnPastTheEnd(Engine& engine, BatchState& batch, uint64_t end, uint64_t size,
+// Warns when the bytes read [start, end) reach past the end of their source: the ones past it
+// are written as fill. With no source (Extract before any LoadFile) every byte is fill.
+void WarnPastTheEnd(Engine& engine, BatchState& batch, uint64_t start, uint64_t end, uint64_t size,
                     const std::string& source, uint8_t fill) {
   if (end <= size) return;
+  uint64_t past = end - std::max(start, size);
+  if (source.empty()) {
+    engine.WarnBatch(batch, batch.BatchScript.TokenStart,
+                     Msg(MessageId::WarnNoFileLoaded, past, fill));
+    return;
+  }
   engine.WarnBatch(batch, batch.BatchScript.TokenStart,
-                   Msg(MessageId::WarnPastTheEnd, end - size, source, size, fill));
+                   Msg(MessageId::WarnPastTheEnd, past, source, size, fill));
 }
 
 // Reads the output-file operand and the order word, then creates the output file for size
@@ -120,7 +129,7 @@ std::unique_ptr<OutputFile> OpenOutput(Engine& engine, BatchState& batch, uint64
                                        unsigned& group, std::string& full_path) {
   std::string operand;
   TokenKind kind;
-  if (Failed(ReadOperand(engine, batch, operand, &kind))) return nullptr;
+  if (Failed(ReadFileName(engine, batch, operand, &kind))) return nullptr;
   if (Failed(ResolveOperand(engine, batch, operand, batch.DestBase, batch.TargetPath))) {
     return nullptr;
   }
@@ -192,11 +201,45 @@ Unread ChangedSource(FileImage& image, MoveResult result) {
   return changed;
 }
 
+// True when path (taken against the working folder) names a file or a folder.
+bool NamesSomething(Engine& engine, const std::string& path) {
+  std::string full = engine.Absolute(path);
+  return engine.platform().IdentityOf(full) || engine.platform().ExistingFolder(full);
+}
+
+// True when the name with '\\' in it is there as written: a '\\' is an ordinary character of
+// a POSIX name, so the first part that holds one must be an entry of its folder (the
+// platform's own lookups would read every '\\' as '/').
+bool NamedAsWritten(Engine& engine, const std::string& operand) {
+  size_t backslash = operand.find('\\');
+  size_t start = operand.rfind('/', backslash);
+  start = start == std::string::npos ? 0 : start + 1;
+  size_t end = operand.find('/', backslash);
+  std::string part = operand.substr(start, end == std::string::npos ? end : end - start);
+  std::string folder =
+      start == 0 ? engine.WorkingFolder() : engine.Absolute(operand.substr(0, start));
+  std::vector<std::string> names = engine.platform().FolderNames(folder);
+  return std::find(names.begin(), names.end(), part) != names.end();
+}
+
+// Warns of an Extern operand with a '\\' on a system where only '/' separates folders, when it
+// names nothing as written but does with '/': a script written for Windows, whose program
+// gets a name that is not there (the engine's own file operands read both separators).
+void WarnOfBackslash(Engine& engine, BatchState& batch, const std::string& operand) {
+  if (engine.platform().Style() != PathStyle::Posix) return;
+  if (operand.find('\\') == std::string::npos) return;
+  std::string slashes = ToSlashes(operand);
+  if (!NamesSomething(engine, slashes) || NamedAsWritten(engine, operand)) return;
+  engine.WarnBatch(batch, batch.BatchScript.TokenStart,
+                   Msg(MessageId::WarnExternBackslash, operand, slashes));
+}
+
 // One Extern operand: a prefix form is resolved and quoted as one word (its text comes from
 // folders the user picked); anything else is passed as it stands.
 Status ExternWord(Engine& engine, BatchState& batch, const std::string& operand, std::string& out) {
   if (operand.empty() || operand[0] != '#') {
     out = engine.platform().ScriptFileName(operand);
+    WarnOfBackslash(engine, batch, out);
     return Status::Ok;
   }
   if (Failed(ResolveOperand(engine, batch, operand, {}, out))) return Status::Failed;
@@ -226,7 +269,7 @@ std::unique_ptr<OutputFile> CreateOutputFile(Engine& engine, const std::string& 
 
 Status CmdLoadFile(Engine& engine, BatchState& batch) {
   std::string operand;
-  if (Failed(ReadOperand(engine, batch, operand))) return Status::Failed;
+  if (Failed(ReadFileName(engine, batch, operand))) return Status::Failed;
   if (Failed(ResolveOperand(engine, batch, operand, batch.SrcBase, batch.TargetPath))) {
     return Status::Failed;
   }
@@ -257,7 +300,7 @@ Status CmdExtract(Engine& engine, BatchState& batch) {
   FileImage& image = batch.LoadedFile;
   uint64_t start = offset.Value;
   uint64_t wanted = RoundUpToGroups(size.Value, group);
-  WarnPastTheEnd(engine, batch, start + wanted, image.Size(), image.Path(), kExtractFill);
+  WarnPastTheEnd(engine, batch, start, start + wanted, image.Size(), image.Path(), kExtractFill);
   MoveResult result;
   if (group == 1) {
     WorkProgress progress(engine, size.Value);
@@ -279,7 +322,7 @@ Status CmdExtract(Engine& engine, BatchState& batch) {
 
 Status CmdCopy(Engine& engine, BatchState& batch) {
   std::string operand;
-  if (Failed(ReadOperand(engine, batch, operand))) return Status::Failed;
+  if (Failed(ReadFileName(engine, batch, operand))) return Status::Failed;
   if (Failed(ResolveOperand(engine, batch, operand, batch.SrcBase, batch.TargetPath))) {
     return Status::Failed;
   }
@@ -306,7 +349,7 @@ Status CmdCopy(Engine& engine, BatchState& batch) {
                   {input_path, input->ReadError()}, {input_path, input_full, input->Identity()});
   }
   uint64_t rounded = RoundUpToGroups(size, group);
-  WarnPastTheEnd(engine, batch, rounded, size, input_path, kCopyFill);
+  WarnPastTheEnd(engine, batch, 0, rounded, size, input_path, kCopyFill);
   WorkProgress progress(engine, rounded);
   MoveResult result =
       MoveSwapped(*out, rounded, group, progress, [&](uint64_t done, std::span<uint8_t> bytes) {
@@ -323,16 +366,18 @@ Status CmdCopy(Engine& engine, BatchState& batch) {
 Status CmdExtern(Engine& engine, BatchState& batch) {
   std::string operand;
   TokenKind kind;
-  if (Failed(ReadOperand(engine, batch, operand, &kind))) return Status::Failed;
+  if (Failed(ReadFileName(engine, batch, operand, &kind))) return Status::Failed;
   if (Failed(ExternWord(engine, batch, operand, batch.TargetPath))) return Status::Failed;
   while (!EndsStatement(kind)) {
-    if (Failed(ReadOperand(engine, batch, operand, &kind))) return Status::Failed;
+    if (Failed(ReadFileName(engine, batch, operand, &kind))) return Status::Failed;
     if (Failed(ExternWord(engine, batch, operand, batch.ArgPath))) return Status::Failed;
     batch.TargetPath += ' ';
     batch.TargetPath += batch.ArgPath;
   }
-  // The program runs in the working folder; its exit status means nothing to the batch,
-  // except in strict mode.
+  // A warned command fails in strict mode: its program must not run (it may write anything).
+  if (engine.StrictFailurePending()) return Status::Failed;
+  // The program runs in the working folder; its exit status does not stop the batch, except in
+  // strict mode, but the user hears of it.
   int status;
   if (engine.front().CapturesCommandOutput()) {
     CommandOutputSink sink = [&engine](std::string_view text) { engine.Output(text); };
@@ -341,9 +386,14 @@ Status CmdExtern(Engine& engine, BatchState& batch) {
     status = engine.platform().RunCommand(batch.TargetPath, engine.WorkingFolder(), nullptr);
   }
   engine.ForgetFolderNames();  // the program may have made or removed files
-  if (status == 0 || !engine.options().Strict) return Status::Ok;
-  engine.FailBecause(status < 0 ? Msg(MessageId::DiagnosticNotStarted)
-                                : Msg(MessageId::DiagnosticExitStatus, status));
+  if (status == 0) return Status::Ok;
+  Message why = status < 0 ? Msg(MessageId::DiagnosticNotStarted)
+                           : Msg(MessageId::DiagnosticExitStatus, status);
+  if (!engine.options().Strict) {
+    engine.Note(std::move(why));
+    return Status::Ok;
+  }
+  engine.FailBecause(std::move(why));
   return Status::Failed;
 }
 

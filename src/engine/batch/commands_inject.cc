@@ -4,6 +4,7 @@
 
 #include "engine/batch/commands.h"
 #include "engine/batch/injector.h"
+#include "engine/batch/path_resolve.h"
 #include "engine/engine.h"
 #include "engine/messages.h"
 #include "engine/output.h"
@@ -16,7 +17,7 @@ namespace {
 // Reads the operand and resolves it against the batch script's folder.
 Status ReadPathOperand(Engine& engine, BatchState& batch) {
   std::string operand;
-  if (Failed(ReadOperand(engine, batch, operand))) return Status::Failed;
+  if (Failed(ReadFileName(engine, batch, operand))) return Status::Failed;
   return ResolveOperand(engine, batch, operand, batch.BatchBase, batch.TargetPath);
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/batch/commands.h"
+#include "engine/batch/path_resolve.h"
 #include "engine/engine.h"
 #include "engine/front_end.h"
 #include "engine/messages.h"
@@ -40,7 +41,7 @@ struct PatchInput {
 Status ReadFileOperand(Engine& engine, BatchState& batch, const std::string& base,
                        std::string& path) {
   std::string operand;
-  if (Failed(ReadOperand(engine, batch, operand))) return Status::Failed;
+  if (Failed(ReadFileName(engine, batch, operand))) return Status::Failed;
   return ResolveOperand(engine, batch, operand, base, path);
 }
 

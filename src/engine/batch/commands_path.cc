@@ -1,5 +1,9 @@
 // GetPath, GetFile, SrcPath, DestPath, WorkPath and MakePath: the commands that set the path
 // bases or use them directly.
+#include <cctype>
+#include <string>
+#include <string_view>
+
 #include "engine/batch/commands.h"
 #include "engine/batch/path_resolve.h"
 #include "engine/batch/prompts.h"
@@ -11,11 +15,28 @@
 namespace varnoke {
 namespace {
 
+// Warns when a '#' operand of SrcPath or DestPath says more than "#" or "#got": "#batch\out"
+// reads as if it named a folder below the script's, but takes the folder last picked.
+void WarnOfPickedFolderRest(Engine& engine, BatchState& batch, const std::string& folder) {
+  std::string_view prefix = "#";
+  std::string_view got = "#got";
+  bool is_got = folder.size() >= got.size();
+  for (size_t i = 0; is_got && i < got.size(); ++i) {
+    is_got = std::tolower(static_cast<unsigned char>(folder[i])) == got[i];
+  }
+  if (is_got) prefix = std::string_view(folder).substr(0, got.size());
+  if (folder.size() == prefix.size()) return;
+  engine.WarnBatch(batch, batch.BatchScript.TokenStart,
+                   Msg(MessageId::WarnPickedFolderRest, batch.CommandWord,
+                       folder.substr(prefix.size()), std::string(prefix)));
+}
+
 // SrcPath and DestPath: a '#' first, whatever follows it, takes the folder last picked.
 Status SetFolderBase(Engine& engine, BatchState& batch, std::string& base) {
   std::string folder;
-  if (Failed(ReadOperand(engine, batch, folder))) return Status::Failed;
+  if (Failed(ReadFileName(engine, batch, folder))) return Status::Failed;
   if (!folder.empty() && folder[0] == '#') {
+    WarnOfPickedFolderRest(engine, batch, folder);
     folder = batch.GotBase;
   } else {
     WarnOfDriveLetter(engine, batch, folder);
@@ -51,16 +72,21 @@ Status CmdDestPath(Engine& engine, BatchState& batch) {
 
 Status CmdWorkPath(Engine& engine, BatchState& batch) {
   std::string folder;
-  if (Failed(ReadOperand(engine, batch, folder))) return Status::Failed;
+  if (Failed(ReadFileName(engine, batch, folder))) return Status::Failed;
   if (Failed(ResolveOperand(engine, batch, folder, {}, batch.TargetPath))) return Status::Failed;
-  // A folder that is not there is ignored.
-  [[maybe_unused]] Status moved = engine.ChangeWorkingFolder(batch.TargetPath);
+  // A folder that is not there leaves the working folder as it is, and the batch goes on; but
+  // every relative name after it means other files than the script's author had in mind.
+  if (Failed(engine.ChangeWorkingFolder(batch.TargetPath))) {
+    engine.WarnBatch(batch, batch.BatchScript.TokenStart,
+                     Msg(MessageId::WarnNoWorkFolder, engine.Absolute(batch.TargetPath),
+                         engine.WorkingFolder()));
+  }
   return Status::Ok;
 }
 
 Status CmdMakePath(Engine& engine, BatchState& batch) {
   std::string folder;
-  if (Failed(ReadOperand(engine, batch, folder))) return Status::Failed;
+  if (Failed(ReadFileName(engine, batch, folder))) return Status::Failed;
   if (Failed(ResolveOperand(engine, batch, folder, batch.DestBase, batch.TargetPath))) {
     return Status::Failed;
   }

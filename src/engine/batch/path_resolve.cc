@@ -1,7 +1,12 @@
 #include "engine/batch/path_resolve.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstddef>
+#include <cstdint>
 
+#include "engine/engine.h"
+#include "engine/messages.h"
 #include "engine/paths.h"
 
 namespace varnoke {
@@ -78,6 +83,20 @@ std::string FolderBase(std::string_view folder, std::string_view current_dir, Pa
   std::string path(folder);
   path += "\\NULL.BIN";  // a placeholder name makes the whole folder the folder part
   return FullPath(path, current_dir, style);
+}
+
+Status ReadFileName(Engine& engine, BatchState& batch, std::string& operand, TokenKind* kind) {
+  if (Failed(ReadOperand(engine, batch, operand, kind))) return Status::Failed;
+  // The scanner ends a token's text at a NUL (in quotes) or before one (a NUL outside quotes
+  // starts a token of its own), so the script's bytes tell: from the token's first byte to the
+  // look-ahead, the byte after it, included (none at the end).
+  const ScriptBuffer& script = batch.BatchScript;
+  size_t end = AtEnd(script) ? script.Data.size() : script.Position;
+  auto first = script.Data.begin() + static_cast<std::ptrdiff_t>(script.TokenStart);
+  auto last = script.Data.begin() + static_cast<std::ptrdiff_t>(std::max(end, script.TokenStart));
+  if (std::find(first, last, uint8_t{0}) == last) return Status::Ok;
+  engine.FailBecause(Msg(MessageId::DiagnosticNulInName, operand));
+  return Status::Failed;
 }
 
 }  // namespace varnoke

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/batch/batch.h"
 #include "engine/platform.h"
 
 namespace varnoke {
@@ -26,5 +27,11 @@ bool ResolvePath(std::string_view operand, std::string_view default_base, const 
 // The full path of a folder operand, as SrcPath and DestPath store it: a trailing separator
 // only at a root or when the operand ended in one. An empty operand names current_dir.
 std::string FolderBase(std::string_view folder, std::string_view current_dir, PathStyle style);
+
+// Reads the next operand as ReadOperand does, for an operand that names a file, a folder or a
+// program: one holding a NUL byte (possible in quotes) would name another file than written,
+// cut at the NUL, so it fails the command at the operand and nothing is touched.
+Status ReadFileName(Engine& engine, BatchState& batch, std::string& operand,
+                    TokenKind* kind = nullptr);
 
 }  // namespace varnoke

@@ -18,6 +18,7 @@
 #include "engine/platform.h"
 #include "engine/progress.h"
 #include "engine/script/scanner.h"
+#include "engine/script/spelling.h"
 
 namespace varnoke {
 namespace {
@@ -598,8 +599,14 @@ Status ReportInvalidInstruction(PassContext& ctx) {
     std::string item = ScanRawItem(ctx.script);
     if (!item.empty()) ctx.engine.Fail(PlainLine(item));
   }
-  ctx.engine.DiagnoseScript(ctx.script, position,
-                            Msg(MessageId::DiagnosticNotAStatement, ctx.keyword));
+  std::vector<std::string_view> names;
+  for (const StatementEntry& entry : kStatements) names.push_back(entry.Keyword);
+  // The names still match exactly; a near one is only named in the help.
+  std::optional<std::string_view> meant = LikelyName(ctx.keyword, names);
+  Message what =
+      meant ? Msg(MessageId::DiagnosticNotAStatementMeant, ctx.keyword, std::string(*meant))
+            : Msg(MessageId::DiagnosticNotAStatement, ctx.keyword);
+  ctx.engine.DiagnoseScript(ctx.script, position, std::move(what));
   return Status::Failed;
 }
 
