@@ -196,6 +196,26 @@ TEST(DryRunTest, PathsOutsideTheStartFolderAreListedInFull) {
   EXPECT_EQ(Notes(front), std::vector<std::string>{"would write /elsewhere/a.bin, 1 bytes, new"});
 }
 
+TEST(DryRunTest, WindowsPathsAreOnePlaceWhateverTheirCapitals) {
+  MemoryPlatform platform("C:\\mod", PathStyle::Windows);
+  platform.AddFolder("C:\\scratch");
+  platform.AddFile("C:\\mod\\game.bin", kGame);
+  platform.AddFile("C:\\mod\\batch.txt",
+                   "MakePath work\nLoadFile game.bin\nExtract 0 2 WORK\\a.bin\n"
+                   "Copy work\\A.BIN work\\b.bin\n");
+  TestFrontEnd front;
+  DryRunPlatform dry(platform, "C:\\scratch");
+  {
+    Engine engine(front, dry);
+    EXPECT_EQ(engine.RunBatchFile("batch.txt"), 0) << front.diagnostics;
+  }
+  ReportDryRun(dry, front, "c:\\MOD");
+  EXPECT_EQ(Notes(front), (std::vector<std::string>{"would make the folder work",
+                                                    "would write WORK\\a.bin, 2 bytes, new",
+                                                    "would write work\\b.bin, 2 bytes, new"}));
+  EXPECT_FALSE(platform.File("C:\\mod\\work\\b.bin"));
+}
+
 // Every write a dry run makes reaches the platform below as an output inside the scratch
 // folder; nothing else that changes the disk gets there at all, whatever the script names.
 class RecordingPlatform : public testing::HookedPlatform {
