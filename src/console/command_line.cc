@@ -15,31 +15,50 @@ std::string Fill(const char* format, const std::string& value) {
 }  // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments,
-                             const std::function<bool(const std::string&)>& exists) {
+                             const std::function<bool(const std::string&)>& exists,
+                             bool strict_elsewhere) {
   CommandLine line;
   bool options = true;
   bool any = false;
   for (const std::string& argument : arguments) {
     any = true;
-    if (options && line.BatchFile.empty() && argument.size() > 1 && argument[0] == '-') {
+    if (options && argument.size() > 1 && argument[0] == '-') {
       if (argument == "--") {
         options = false;
-      } else if (argument == "--help" || argument == "-h") {
+        continue;
+      }
+      if (argument == "--help" || argument == "-h") {
         line.What = CommandLine::Help;
         return line;
-      } else if (argument == "--version") {
+      }
+      if (argument == "--version") {
         line.What = CommandLine::Version;
         return line;
-      } else if (argument == "--strict") {
+      }
+      if (argument == "--strict") {
         line.Strict = true;
-      } else if (argument == "--map") {
+        continue;
+      }
+      if (argument == "--map") {
         line.Map = true;
-      } else {
+        continue;
+      }
+      if (argument == "--dry-run") {
+        line.DryRun = true;
+        continue;
+      }
+      if (line.BatchFile.empty()) {
         line.What = CommandLine::Error;
         line.Problem = Fill(msg::kUnknownOption, argument);
         return line;
       }
-      continue;
+      // After the batch file a word of one dash may be meant for the script; one of two
+      // dashes is most likely a mistyped option.
+      if (argument[1] == '-') {
+        line.Unknown.push_back(argument);
+        line.Ignored.push_back(argument);
+        continue;
+      }
     }
     if (line.BatchFile.empty()) {
       line.BatchFile = argument;
@@ -55,7 +74,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments,
   }
   if (!line.BatchFile.empty()) {
     line.What = CommandLine::Run;
-  } else if (line.Strict || line.Map) {
+    if (!line.Unknown.empty() && (line.Strict || strict_elsewhere)) {
+      line.What = CommandLine::Error;
+      line.Problem = Fill(msg::kUnknownOption, line.Unknown.front());
+    }
+  } else if (line.Strict || line.Map || line.DryRun) {
     line.What = CommandLine::Error;
     line.Problem = msg::kNoBatchFile;
   } else {

@@ -13,14 +13,22 @@ struct CommandLine {
   std::string BatchFile;             // Run: the batch script
   bool Strict = false;               // Run: --strict
   bool Map = false;                  // Run: --map
+  bool DryRun = false;               // Run: --dry-run
   std::string Problem;               // Error: what is wrong, for the user
   std::vector<std::string> Ignored;  // Run: arguments after the batch file, which it ignores
+  // Run: words after the batch file that look like options but are none (each also Ignored),
+  // for a warning.
+  std::vector<std::string> Unknown;
 };
 
-// Reads the arguments after the program's name. exists tells whether a file is there (a
-// second argument that names a file is taken for a second batch file, which is an error).
+// Reads the arguments after the program's name. The options count anywhere before "--".
+// exists tells whether a file is there (a second argument that names a file is taken for a
+// second batch file, which is an error). An unknown "--word" after the batch file is ignored
+// with a warning, except in strict mode (--strict, or strict_elsewhere: asked for by other
+// means), where it makes the command line wrong, as it does before the batch file.
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments,
-                             const std::function<bool(const std::string&)>& exists);
+                             const std::function<bool(const std::string&)>& exists,
+                             bool strict_elsewhere = false);
 
 // The usage text: the forms, the options, the exit statuses and where the manual is.
 std::string UsageText();

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/dry_run_platform.h"
 #include "engine/engine.h"
 #include "support/memory_platform.h"
 #include "support/test_front_end.h"
@@ -14,10 +20,28 @@ void RunMistake(const MistakeCase& c) {
     MemoryPlatform platform("/mod");
     for (const auto& [name, bytes] : c.Files) platform.AddFile("/mod/" + name, bytes);
     TestFrontEnd front;
-    Engine engine(front, platform);
+    platform.AddFolder("/scratch");
+    std::map<std::string, std::string> files_before = platform.files;
+    std::set<std::string> folders_before = platform.folders;
+    DryRunPlatform dry(platform, "/scratch");
+    Engine engine(front, c.DryRun ? static_cast<Platform&>(dry) : platform);
     engine.options().Strict = strict;
     engine.options().Map = c.Map;
     int status = engine.RunBatchFile("batch.txt");
+    if (c.DryRun) {
+      // Only the scratch folder may have changed.
+      for (const auto& [path, bytes] : platform.files) {
+        if (path.rfind("/scratch/", 0) == 0) continue;
+        auto before = files_before.find(path);
+        EXPECT_TRUE(before != files_before.end() && before->second == bytes)
+            << path << " was written by a dry run";
+      }
+      for (const auto& [path, bytes] : files_before) {
+        EXPECT_TRUE(platform.files.count(path) != 0) << path << " went in a dry run";
+      }
+      EXPECT_EQ(platform.folders, folders_before);
+      EXPECT_TRUE(platform.commands.empty()) << "a dry run ran " << platform.commands[0].Line;
+    }
     EXPECT_EQ(status, strict ? c.StrictStatus : c.Status) << "output:\n"
                                                           << front.output << "diagnostics:\n"
                                                           << front.diagnostics;
@@ -38,6 +62,18 @@ void RunMistake(const MistakeCase& c) {
     }
     if (c.Output.empty()) continue;
     std::optional<std::string> written = platform.File("/mod/" + c.Output);
+    if (c.DryRun) {
+      written.reset();
+      for (const DryRunPlatform::Action& action : dry.Actions()) {
+        std::vector<uint8_t> bytes;
+        if (action.What != DryRunPlatform::Action::WriteFile ||
+            platform.Normal(action.Path) != "/mod/" + c.Output ||
+            Failed(dry.ReadWholeFile(action.Path, bytes))) {
+          continue;
+        }
+        written = std::string(bytes.begin(), bytes.end());
+      }
+    }
     bool kept_from_before = false;
     for (const auto& [name, bytes] : c.Files) kept_from_before |= name == c.Output;
     if (!strict) {

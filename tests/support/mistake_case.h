@@ -28,6 +28,9 @@ struct MistakeCase {
   MessageId Id = MessageId::Plain;
   // Extra options (set before each run); the dry run and the map use them.
   bool Map = false;
+  // A dry run (over a scratch folder /scratch): nothing of /mod may change, and Output's bytes
+  // are those the run would have written, read back through the dry run.
+  bool DryRun = false;
 };
 
 inline void PrintTo(const MistakeCase& c, std::ostream* os) {

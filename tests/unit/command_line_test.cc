@@ -52,11 +52,11 @@ const LineCase kLineCases[] = {
      "split.txt",
      false,
      ""},
-    {"an option after the batch file is one of its words",
+    {"an option after the batch file counts",
      {"split.txt", "--strict"},
      CommandLine::Run,
      "split.txt",
-     false,
+     true,
      ""},
     {"a batch file named like an option",
      {"--", "-odd.txt"},
@@ -105,11 +105,7 @@ const MapCase kMapCases[] = {
      true},
     {"strict and map", {"--strict", "--map", "inject.txt"}, CommandLine::Run, true, true},
     {"no map without the option", {"inject.txt"}, CommandLine::Run, false, false},
-    {"map after the batch file is one of its words",
-     {"inject.txt", "--map"},
-     CommandLine::Run,
-     false,
-     false},
+    {"map after the batch file counts", {"inject.txt", "--map"}, CommandLine::Run, true, false},
     {"map alone", {"--map"}, CommandLine::Error, true, false},
 };
 
@@ -132,10 +128,142 @@ TEST_P(MapOptionTest, ReadsTheOption) {
 INSTANTIATE_TEST_SUITE_P(Forms, MapOptionTest, ::testing::ValuesIn(kMapCases),
                          testing::NameField());
 
+// The options anywhere before "--", and what is done with a word after the batch file that
+// looks like one.
+struct PlaceCase {
+  const char* Name;
+  std::vector<std::string> Arguments;
+  bool StrictElsewhere;  // strict mode asked for by the environment
+  CommandLine::Action What;
+  bool Strict;
+  bool Map;
+  bool DryRun;
+  std::vector<std::string> Unknown;
+  std::string Problem;
+};
+
+void PrintTo(const PlaceCase& c, std::ostream* os) {
+  *os << c.Name;
+}
+
+const PlaceCase kPlaceCases[] = {
+    {"dry run first",
+     {"--dry-run", "split.txt"},
+     false,
+     CommandLine::Run,
+     false,
+     false,
+     true,
+     {},
+     ""},
+    {"dry run after",
+     {"split.txt", "--dry-run"},
+     false,
+     CommandLine::Run,
+     false,
+     false,
+     true,
+     {},
+     ""},
+    {"every option after",
+     {"split.txt", "--map", "--strict", "--dry-run"},
+     false,
+     CommandLine::Run,
+     true,
+     true,
+     true,
+     {},
+     ""},
+    {"options on both sides",
+     {"--map", "split.txt", "--strict"},
+     false,
+     CommandLine::Run,
+     true,
+     true,
+     false,
+     {},
+     ""},
+    {"no option after the double dash",
+     {"split.txt", "--", "--strict"},
+     false,
+     CommandLine::Run,
+     false,
+     false,
+     false,
+     {},
+     ""},
+    {"an unknown option after the batch file is ignored with a warning",
+     {"split.txt", "--stirct"},
+     false,
+     CommandLine::Run,
+     false,
+     false,
+     false,
+     {"--stirct"},
+     ""},
+    {"an unknown option after the batch file is wrong in strict mode",
+     {"split.txt", "--stirct", "--strict"},
+     false,
+     CommandLine::Error,
+     true,
+     false,
+     false,
+     {"--stirct"},
+     "unknown option \"--stirct\""},
+    {"an unknown option after the batch file is wrong under VARNOKE_STRICT",
+     {"split.txt", "--fast"},
+     true,
+     CommandLine::Error,
+     false,
+     false,
+     false,
+     {"--fast"},
+     "unknown option \"--fast\""},
+    {"a word of one dash after the batch file is the script's",
+     {"split.txt", "-x"},
+     true,
+     CommandLine::Run,
+     false,
+     false,
+     false,
+     {},
+     ""},
+    {"dry run alone",
+     {"--dry-run"},
+     false,
+     CommandLine::Error,
+     false,
+     false,
+     true,
+     {},
+     "no batch file given"},
+};
+
+class OptionPlaceTest : public ::testing::TestWithParam<PlaceCase> {};
+
+TEST_P(OptionPlaceTest, TakesTheOptionsBeforeTheDoubleDash) {
+  const PlaceCase& c = GetParam();
+  CommandLine line = ParseCommandLine(
+      c.Arguments, [](const std::string& name) { return name == "split.txt"; }, c.StrictElsewhere);
+  EXPECT_EQ(line.What, c.What);
+  EXPECT_EQ(line.Strict, c.Strict);
+  EXPECT_EQ(line.Map, c.Map);
+  EXPECT_EQ(line.DryRun, c.DryRun);
+  EXPECT_EQ(line.Unknown, c.Unknown);
+  EXPECT_EQ(line.Problem, c.Problem);
+  if (c.What == CommandLine::Run) {
+    EXPECT_EQ(line.BatchFile, "split.txt");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, OptionPlaceTest, ::testing::ValuesIn(kPlaceCases),
+                         testing::NameField());
+
 TEST(CommandLineTest, TheUsageNamesEveryFormAndTheExitStatuses) {
   std::string usage = UsageText();
-  for (const char* part : {"--strict", "--map", "Report.svg", "--help", "-h", "--version",
-                           "Exit status", "0", "1", "2", "Varnoke.html", "VARNOKE_STRICT"}) {
+  for (const char* part :
+       {"--strict", "--map", "--dry-run", "Report.svg", "--help", "-h", "--version", "Exit status",
+        "0", "1", "2", "Varnoke.html", "VARNOKE_STRICT"}) {
     EXPECT_NE(usage.find(part), std::string::npos) << part;
   }
 }

@@ -28,6 +28,11 @@ constexpr int kTempLetters = 6;
 // New names tried for a new file before the output gives up (each one may be taken already).
 constexpr int kNameAttempts = 100;
 
+// A dry run's scratch folder is named this, then six letters or digits, in the folder for
+// temporary files; its removal keeps at most this many folders open at a time.
+constexpr char kScratchName[] = "varnoke-dry-run-XXXXXX";
+constexpr int kScratchRemoveDepth = 16;
+
 // Symbolic links followed in a row before a path counts as a loop.
 constexpr int kMaxLinkHops = 40;
 

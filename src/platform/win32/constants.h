@@ -38,4 +38,9 @@ static_assert(kOldMark.starts_with(kBesideMark), "a second name is found by the 
 // New names tried for a new file before the output gives up (each one may be taken already).
 constexpr int kNameAttempts = 16;
 
+// A dry run's scratch folder, in the folder for temporary files, is named this mark, the
+// process's number and a counter; this many counters are tried.
+constexpr std::wstring_view kScratchMark = L"varnoke-dry-run-";
+constexpr int kScratchAttempts = 100;
+
 }  // namespace varnoke
