@@ -605,7 +605,8 @@ Status ReportInvalidInstruction(PassContext& ctx) {
 
 // Warns of what was noted while the statement was read and handled: in the counting pass
 // (which alone reads every statement from the script) a quoted text closed by the other quote,
-// an escape in an include's name and operands passed over; in any pass a number written "0x".
+// early or on another line, an escape in an include's name and operands passed over; in any
+// pass a number written "0x".
 void WarnOfStatement(PassContext& ctx, PassId pass, const StatementEntry& entry,
                      const Statement& st) {
   ScriptBuffer& script = ctx.script;
@@ -621,6 +622,9 @@ void WarnOfStatement(PassContext& ctx, PassId pass, const StatementEntry& entry,
                             Msg(MessageId::WarnOtherQuote, closing == '"' ? '\'' : '"', closing));
     } else if (pass == kCounting && note.What == ScanNote::Escape && entry.Keyword == "include") {
       ctx.engine.WarnScript(script, note.Position, Msg(MessageId::WarnEscape));
+    } else if (pass == kCounting &&
+               (note.What == ScanNote::QuoteOverLine || note.What == ScanNote::QuoteInWord)) {
+      ctx.engine.WarnScript(script, note.Position, QuoteNoteText(script, note));
     }
   }
   script.Notes.clear();
