@@ -66,6 +66,10 @@ const MistakeCase kCases[] = {
            "inject.txt:3:8: warning: the quoted text opened here is never closed: it runs to the "
            "end of the script",
            1, 1, std::nullopt, MessageId::WarnQuoteToEnd),
+    Inject("an unclosed quote where a statement is due", "StartSeg A $0\nBYTE 1\nEndSeg\n'oops\n",
+           "inject.txt:4:1: warning: the quoted text opened here is never closed: it runs to the "
+           "end of the script",
+           0, 1, Patched("\x01"), MessageId::WarnQuoteToEnd),
     {"an unclosed quote in a batch script",
      {{"batch.txt", "Print 'hello\nPrint 'bye'\nCopy game.bin copy.bin\n"}, {"game.bin", "AB"}},
      "batch.txt:1:7: warning: the quoted text opened here runs over the end of its line and "

@@ -753,6 +753,16 @@ Status RunPass(PassContext& ctx, PassId pass) {
     }
   }
   if (caching) ctx.cache_out->Complete = true;
+  // A quote where a statement was due that is never closed leaves no statement to warn with.
+  if (pass == kCounting && !script.Notes.empty()) {
+    for (const ScanNote& note : script.Notes) {
+      if (note.What == ScanNote::QuoteOverLine) {
+        ctx.engine.WarnScript(script, note.Position, QuoteNoteText(script, note));
+      }
+    }
+    script.Notes.clear();
+    if (ctx.engine.TakeStrictFailure()) return Status::Failed;
+  }
   return Status::Ok;
 }
 
