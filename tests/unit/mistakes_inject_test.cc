@@ -1,6 +1,7 @@
 // Mistakes in inject scripts and in the quotes of any script that used to pass without a word:
-// a quote left open, a quote that closes a text early, and a script saved as UTF-16 without
-// its mark.
+// a quote left open, a quote that closes a text early, a value cut to its width, a MaxSize
+// that is no number, a Dispose range that can't be used or that appended segments lie on, a
+// placement failure that named no segment, and a script saved as UTF-16 without its mark.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -50,6 +51,13 @@ std::string Utf16(const std::string& text, bool little) {
     out += little ? std::string{c, '\0'} : std::string{'\0', c};
   }
   return out;
+}
+
+// Twelve segments, the last (number 11, 00B in the report) over its size limit.
+std::string TwelveSegments() {
+  std::string script;
+  for (int i = 0; i < 11; ++i) script += "StartSeg S" + std::to_string(i) + "\nBYTE 1\nEndSeg\n";
+  return script + "StartSeg Big $0 1\nWORD 1\nEndSeg\n";
 }
 
 const std::string kSwallowed = "HELLO\nBYTE 0\nEndSeg\nStartSeg B $10\nString BYE'";
@@ -114,6 +122,70 @@ const MistakeCase kCases[] = {
      "copy.bin",
      "AB",
      MessageId::WarnOtherQuote},
+    // Values too wide for their statement.
+    Inject("BYTE 300 is cut", "StartSeg A $0\nBYTE 300\nEndSeg\n",
+           "inject.txt:2:6: warning: the value 300 ($12C) does not fit in a BYTE (0 to $FF, or "
+           "-128 to -1); $2C is written",
+           0, 1, Patched("\x2C"), MessageId::WarnValueTooWide),
+    Inject("a label too far for a WORD",
+           "Translate $0 $10 $1F0000\nStartSeg A $0\nT:\nWORD T\nEndSeg\n",
+           "inject.txt:4:6: warning: the value 2031616 ($1F0000) does not fit in a WORD (0 to "
+           "$FFFF, or -32768 to -1); $0000 is written",
+           0, 1, Patched(std::string("\0\0", 2)), MessageId::WarnValueTooWide),
+    Inject("a negative value below a BYTE's range", "StartSeg A $0\nBYTE 1, 0-129\nEndSeg\n",
+           "inject.txt:2:9: warning: the value -129 ($FFFFFF7F) does not fit in a BYTE (0 to $FF, "
+           "or -128 to -1); $7F is written",
+           0, 1, Patched("\x01\x7F"), MessageId::WarnValueTooWide),
+    Inject("values that fit their width as they are or as negative numbers",
+           "StartSeg A $0 Little_Endian\nBYTE 255, 0-1, 0-128\nWORD $FFFF, 0-32768\n"
+           "DWORD $FFFFFFFF\nEndSeg\n",
+           "", 0, 0, Patched(std::string("\xFF\xFF\x80\xFF\xFF\x00\x80\xFF\xFF\xFF\xFF", 11)),
+           MessageId::Plain),
+    // Placement failures name the segment and the place of its StartSeg.
+    Inject("a segment over its size limit", "StartSeg Big $0 2\nBYTE 1, 2, 3\nEndSeg\n",
+           "inject.txt:1:10: segment 000 \"Big\" starts here", 1, 1, std::nullopt,
+           MessageId::SegmentExceedsLimit),
+    Inject("the twelfth segment over its size limit", TwelveSegments(),
+           "inject.txt:34:10: segment 00B \"Big\" starts here", 1, 1, std::nullopt,
+           MessageId::SegmentExceedsLimit),
+    Inject("a fixed segment past MaxSize", "MaxSize $10\nStartSeg Far $E\nDWORD 1\nEndSeg\n",
+           "inject.txt:2:10: segment 000 \"Far\" starts here", 1, 1, std::nullopt,
+           MessageId::UnableToFit),
+    Inject("an appended segment past MaxSize",
+           "MaxSize $10\nStartSeg Fixed $0\nBYTE 1\nEndSeg\nStartSeg Tail\nDWORD 1\nEndSeg\n",
+           "inject.txt:5:10: segment 001 \"Tail\" starts here", 1, 1, std::nullopt,
+           MessageId::UnableToFit),
+    Inject("an unnamed segment past MaxSize", "MaxSize $10\nStartSeg $E\nDWORD 1\nEndSeg\n",
+           "inject.txt:2:10: segment 000 (unnamed) starts here", 1, 1, std::nullopt,
+           MessageId::UnableToFit),
+    Inject("a segment in a range past MaxSize",
+           "MaxSize $10\nDispose $C $20\nStartSeg Over\nBYTE 1, 2, 3, 4, 5, 6\nEndSeg\n",
+           "inject.txt:3:10: segment 000 \"Over\" starts here", 1, 1, std::nullopt,
+           MessageId::UnableToFit),
+    // MaxSize and Dispose.
+    Inject("MaxSize with a word", "MaxSize foo\nStartSeg A $0\nBYTE 1\nEndSeg\n",
+           "inject.txt:1:9: warning: \"foo\" is no number: MaxSize reads only a number literal, "
+           "and this one is ignored",
+           0, 1, Patched("\x01"), MessageId::WarnMaxSizeNotNumber),
+    Inject("MaxSize with nothing", "MaxSize\nStartSeg A $0\nBYTE 1\nEndSeg\n",
+           "inject.txt:1:1: warning: MaxSize has no number, and is ignored", 0, 1, Patched("\x01"),
+           MessageId::WarnMaxSizeMissing),
+    Inject("a Dispose range that ends before it starts",
+           "StartSeg A $0\nBYTE 1\nEndSeg\nDispose $20 $10\n", "inject.txt:4:9: in \"Dispose\"", 1,
+           1, std::nullopt, MessageId::DisposeEndsBeforeStart),
+    Inject("a segment appended on a range past the image end",
+           "Dispose $C $40\nStartSeg A\nDWORD 1\nEndSeg\nStartSeg B\n"
+           "String '01234567890123456789012345678901234567890123456789012'\nEndSeg\n",
+           "inject.txt:1:9: warning: the Dispose range $C - $40 reaches past the image end ($10): "
+           "segment 1 \"B\" at $10 - $45 is appended at $10, on what the report lists as its "
+           "unused space",
+           0, 1,
+           Image(12) + std::string("\0\0\0\x01", 4) +
+               "01234567890123456789012345678901234567890123456789012",
+           MessageId::WarnAppendedOverDispose),
+    Inject("a range past the image end that holds what is put there",
+           "Dispose $C $40\nStartSeg A\nDWORD 1\nEndSeg\n", "", 0, 0,
+           Image(12) + std::string("\0\0\0\x01", 4), MessageId::Plain),
     // Scripts saved as UTF-16 without a byte order mark.
     Inject("an inject script in UTF-16 little-endian without its mark",
            Utf16("StartSeg A $0\r\nBYTE 7\r\nEndSeg\r\n", true), "", 0, 0, Patched("\x07"),
