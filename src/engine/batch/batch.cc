@@ -30,10 +30,13 @@ constexpr CommandEntry kCommands[] = {
     {"ApplyPatch", CmdApplyPatch, true},
 };
 
-// Warns of what the scanner noted in the command just run: a quoted text closed by the other
-// quote character, and in file operands an escape in quotes.
+// Warns of what the scanner noted in the command being run: a quoted text closed by the other
+// quote character, early or on another line, and in file operands an escape in quotes. Called
+// as each operand is read, before the command acts on it (so that in strict mode it writes
+// nothing), and once more after the command for what it read otherwise.
 void WarnOfNotes(Engine& engine, BatchState& batch, const CommandEntry& command) {
   ScriptBuffer& script = batch.BatchScript;
+  if (script.Notes.empty()) return;
   for (const ScanNote& note : script.Notes) {
     if (note.What == ScanNote::OtherQuote) {
       char closing = static_cast<char>(script.Data[note.Position]);
@@ -45,6 +48,8 @@ void WarnOfNotes(Engine& engine, BatchState& batch, const CommandEntry& command)
       std::string number = WordAt(script, note.Position);
       engine.WarnBatch(batch, note.Position,
                        Msg(MessageId::WarnHexPrefix, number, number.substr(2)));
+    } else if (note.What == ScanNote::QuoteOverLine || note.What == ScanNote::QuoteInWord) {
+      engine.WarnBatch(batch, note.Position, QuoteNoteText(script, note));
     }
   }
   script.Notes.clear();
@@ -96,6 +101,11 @@ std::span<const CommandEntry> BatchCommands() {
 Status ReadOperand(Engine& engine, BatchState& batch, std::string& operand, TokenKind* kind) {
   TokenKind scanned = ScanToken(batch.BatchScript, operand);
   if (kind != nullptr) *kind = scanned;
+  if (!batch.BatchScript.Notes.empty()) {
+    for (const CommandEntry& entry : kCommands) {
+      if (batch.CommandWord == entry.Name) WarnOfNotes(engine, batch, entry);
+    }
+  }
   if (scanned != TokenKind::EndOfInput) return Status::Ok;
   engine.Fail(Msg(MessageId::MissingOperand, batch.CommandWord));
   return Status::Failed;

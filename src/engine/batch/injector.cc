@@ -22,11 +22,17 @@ namespace {
 // range that reaches past the end of the image) takes the image with it, within the limits.
 Status CoverSegments(Engine& engine, InjectorTables& tables) {
   uint64_t end = tables.FileEnd;
-  for (const Segment& seg : tables.Segments) {
-    end = std::max(end, uint64_t{seg.Dest} + seg.Size);
+  uint32_t furthest = kNoSegment;  // the segment that reaches the end
+  for (size_t i = 0; i < tables.Segments.size(); ++i) {
+    const Segment& seg = tables.Segments[i];
+    if (uint64_t{seg.Dest} + seg.Size > end) {
+      end = uint64_t{seg.Dest} + seg.Size;
+      furthest = static_cast<uint32_t>(i);
+    }
   }
   if (end > tables.FileEnd && (end > tables.FileSizeLimit || end > kImageLimit)) {
     ReportUnableToFit(engine, end, tables.FileSizeLimit);
+    PlaceAtSegment(engine, tables, furthest);
     return Status::Failed;
   }
   tables.FileEnd = end;

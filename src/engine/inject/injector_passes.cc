@@ -169,11 +169,17 @@ void WarnOfHexPrefix(PassContext& ctx, const Statement& st, const std::string& n
                         Msg(MessageId::WarnHexPrefix, number, number.substr(2)));
 }
 
+// A MaxSize without a number leaves the limit as it was: said, since the image may then grow
+// past the size the author meant to keep to.
 Status CountMaxSize(PassContext& ctx, const Statement& st) {
   uint32_t value;
-  if (!st.Tokens.empty() && ParseNumber(st.Tokens[0], value)) {
+  if (st.Tokens.empty()) {
+    ctx.engine.WarnScript(ctx.script, st.Start, Msg(MessageId::WarnMaxSizeMissing));
+  } else if (ParseNumber(st.Tokens[0], value)) {
     WarnOfHexPrefix(ctx, st, st.Tokens[0]);
     ctx.tables.FileSizeLimit = value;
+  } else {
+    ctx.engine.WarnScript(ctx.script, st.Start, Msg(MessageId::WarnMaxSizeNotNumber, st.Tokens[0]));
   }
   return Status::Ok;
 }
@@ -247,6 +253,7 @@ Status DeclareDispose(PassContext& ctx, const Statement& st) {
   DisposeRange& range = t.DisposeRanges[ctx.disposes_filled++];
   range.Start = values[0];
   range.End = values[1];
+  range.Place = st.Start;
   return Status::Ok;
 }
 
@@ -280,6 +287,7 @@ Status DeclareStartSeg(PassContext& ctx, const Statement& st) {
   }
   Segment& seg = t.Segments[index];
   seg = Segment{};
+  seg.Place = st.Start;
   int numbers = 0;
   for (const std::string& word : st.Tokens) {
     uint32_t value;
@@ -464,9 +472,26 @@ Status EmitEndSeg(PassContext& ctx, const Statement&) {
   return Status::Ok;
 }
 
+// Warns of a value that a data statement of that many bytes cuts: one that fits neither the
+// width unsigned nor as a negative number in two's complement (BYTE 0-1 is $FF as meant).
+void WarnOfWideValue(PassContext& ctx, const Statement& st, uint32_t bytes, uint32_t value) {
+  if (bytes >= 4) return;  // every value is 32-bit
+  uint32_t largest = (uint32_t{1} << (8 * bytes)) - 1;
+  auto as_signed = static_cast<int32_t>(value);
+  int32_t lowest = -static_cast<int32_t>((largest + 1) / 2);
+  if (value <= largest || (as_signed < 0 && as_signed >= lowest)) return;
+  std::string shown = Format("%d", static_cast<int>(as_signed));
+  if (as_signed < 0 || value > 9) shown += Format(" ($%X)", value);
+  std::string written = Format(bytes == 1 ? "$%02X" : "$%04X", value & largest);
+  ctx.engine.WarnScript(ctx.script, st.Start,
+                        Msg(MessageId::WarnValueTooWide, shown, ctx.keyword, largest,
+                            static_cast<uint32_t>(-static_cast<int64_t>(lowest)), written));
+}
+
 template <uint32_t Bytes>
 Status EmitNumber(PassContext& ctx, const Statement& st) {
   uint32_t value = Evaluate(ctx, st);
+  WarnOfWideValue(ctx, st, Bytes, value);
   uint8_t* out;
   if (Failed(Reserve(ctx, Bytes, out))) return Status::Failed;
   bool little = ctx.tables.Segments[CurrentSegment(ctx)].LittleEndian != 0;
@@ -612,7 +637,8 @@ Status ReportInvalidInstruction(PassContext& ctx) {
 
 // Warns of what was noted while the statement was read and handled: in the counting pass
 // (which alone reads every statement from the script) a quoted text closed by the other quote,
-// an escape in an include's name and operands passed over; in any pass a number written "0x".
+// early or on another line, an escape in an include's name and operands passed over; in any
+// pass a number written "0x".
 void WarnOfStatement(PassContext& ctx, PassId pass, const StatementEntry& entry,
                      const Statement& st) {
   ScriptBuffer& script = ctx.script;
@@ -628,6 +654,9 @@ void WarnOfStatement(PassContext& ctx, PassId pass, const StatementEntry& entry,
                             Msg(MessageId::WarnOtherQuote, closing == '"' ? '\'' : '"', closing));
     } else if (pass == kCounting && note.What == ScanNote::Escape && entry.Keyword == "include") {
       ctx.engine.WarnScript(script, note.Position, Msg(MessageId::WarnEscape));
+    } else if (pass == kCounting &&
+               (note.What == ScanNote::QuoteOverLine || note.What == ScanNote::QuoteInWord)) {
+      ctx.engine.WarnScript(script, note.Position, QuoteNoteText(script, note));
     }
   }
   script.Notes.clear();
@@ -756,6 +785,16 @@ Status RunPass(PassContext& ctx, PassId pass) {
     }
   }
   if (caching) ctx.cache_out->Complete = true;
+  // A quote where a statement was due that is never closed leaves no statement to warn with.
+  if (pass == kCounting && !script.Notes.empty()) {
+    for (const ScanNote& note : script.Notes) {
+      if (note.What == ScanNote::QuoteOverLine) {
+        ctx.engine.WarnScript(script, note.Position, QuoteNoteText(script, note));
+      }
+    }
+    script.Notes.clear();
+    if (ctx.engine.TakeStrictFailure()) return Status::Failed;
+  }
   return Status::Ok;
 }
 
@@ -803,6 +842,7 @@ Status CheckSegmentLimits(Engine& engine, const InjectorTables& tables) {
     engine.Fail(Msg(MessageId::LimitMaxSize, seg.Limit));
     engine.Fail(Msg(MessageId::LimitTotalSize, seg.Size));
     engine.Fail(Msg(MessageId::LimitDestAddr, seg.Dest));
+    PlaceAtSegment(engine, tables, static_cast<uint32_t>(i));
     return Status::Failed;
   }
   return Status::Ok;

@@ -53,7 +53,8 @@ Status DeclarationPass(Engine& engine, ScriptBuffer& script, const StatementCach
 // Adds up every segment's Size and gives each label its offset inside its segment.
 Status SizingPass(Engine& engine, ScriptBuffer& script, IncludeLog& includes,
                   const StatementCache* cache = nullptr);
-// Fails (after four lines) at the first segment whose Size is over its Limit.
+// Fails (after four lines, placed at the segment's StartSeg) at the first segment whose Size is
+// over its Limit.
 Status CheckSegmentLimits(Engine& engine, const InjectorTables& tables);
 // Turns label offsets into image addresses, with the first matching translation applied.
 void ResolveLabels(InjectorTables& tables);

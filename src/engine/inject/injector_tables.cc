@@ -1,5 +1,8 @@
 #include "engine/inject/injector_tables.h"
 
+#include "engine/engine.h"
+#include "engine/messages.h"
+
 namespace varnoke {
 
 void ResetInjector(InjectorTables& tables) {
@@ -55,6 +58,16 @@ int FindLabel(const InjectorTables& tables, std::string_view name) {
 
 int FindDefine(const InjectorTables& tables, std::string_view name) {
   return Find(tables.DefineIndex, tables.Defines, name, [](const DefineEntry&) { return true; });
+}
+
+void PlaceAtSegment(Engine& engine, const InjectorTables& tables, uint32_t index) {
+  if (index >= tables.Segments.size()) return;
+  const Segment& seg = tables.Segments[index];
+  if (seg.Place == kNoPlace) return;
+  engine.DiagnoseScript(engine.InjectScript(), seg.Place,
+                        seg.Name.empty()
+                            ? Msg(MessageId::DiagnosticUnnamedSegmentStartsHere, index)
+                            : Msg(MessageId::DiagnosticSegmentStartsHere, index, seg.Name));
 }
 
 }  // namespace varnoke

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <bitset>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -13,6 +14,8 @@
 #include "engine/script/name_map.h"
 
 namespace varnoke {
+
+class Engine;
 
 struct DefineEntry {
   std::string Name;
@@ -25,9 +28,14 @@ struct TranslateEntry {
   uint32_t Delta = 0;  // new start minus Start, modulo 2^32
 };
 
+// Where a record's statement stands in the inject script, for the messages about it; none for
+// a record made without a script.
+constexpr size_t kNoPlace = SIZE_MAX;
+
 struct DisposeRange {
-  uint32_t Start = 0;  // first free byte
-  uint32_t End = 0;    // first byte after the free stretch
+  uint32_t Start = 0;       // first free byte
+  uint32_t End = 0;         // first byte after the free stretch
+  size_t Place = kNoPlace;  // its Dispose statement (of joined ranges, the first one's)
 };
 
 struct LabelEntry {
@@ -42,6 +50,7 @@ struct Segment {
   uint32_t Size = 0;
   uint32_t Limit = kNoLimit;
   uint8_t LittleEndian = 0;  // byte order of WORD and DWORD data
+  size_t Place = kNoPlace;   // its StartSeg statement
   // Exactly Size bytes once emitted: bytes in memory and stretches of include files.
   std::vector<Piece> Data;
 };
@@ -94,5 +103,10 @@ void AllocateTables(InjectorTables& tables, const TableCounts& counts);
 int FindLabel(const InjectorTables& tables, std::string_view name);
 // The index of the first stored define of that name, or -1.
 int FindDefine(const InjectorTables& tables, std::string_view name);
+
+// Gives the failure being reported the place of a segment's StartSeg in the engine's inject
+// script, naming the segment as the report does ("segment 00B "name" starts here"); nothing
+// when the segment was made without a script.
+void PlaceAtSegment(Engine& engine, const InjectorTables& tables, uint32_t index);
 
 }  // namespace varnoke

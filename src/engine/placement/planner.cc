@@ -111,10 +111,11 @@ bool CoverSegment(InjectorTables& tables, const Segment& segment) {
 
 // Ends a placement that failed, with the image end it reached (or the end that failed).
 Placement& Fail(Placement& placement, const InjectorTables& tables, PlacementFailure failure,
-                uint64_t end = 0) {
+                size_t segment, uint64_t end = 0) {
   placement.FileEnd = std::max(tables.FileEnd, end);
   if (failure == PlacementFailure::FixedSegments && !HasLimit(tables)) placement.FileEnd = end;
   placement.Failure = failure;
+  placement.FailedSegment = static_cast<uint32_t>(segment);
   return placement;
 }
 
@@ -244,6 +245,10 @@ Status MergeDisposeRanges(Engine& engine, InjectorTables& tables) {
   for (const DisposeRange& range : tables.DisposeRanges) {
     if (range.End < range.Start) {
       engine.Fail(Msg(MessageId::DisposeEndsBeforeStart, range.Start, range.End));
+      if (range.Place != kNoPlace) {
+        engine.DiagnoseScript(engine.InjectScript(), range.Place,
+                              Msg(MessageId::DiagnosticInStatement, "Dispose"));
+      }
       return Status::Failed;
     }
   }
@@ -355,7 +360,7 @@ Placement PlaceSegments(InjectorTables& tables, SubsetChooser choose) {
     // With a "MaxSize" the whole image must keep within it; without one only the bytes the
     // segments reach must keep 32-bit offsets (an image loaded past 4 GiB keeps its tail).
     bool too_large = HasLimit(tables) ? tables.FileEnd > tables.FileSizeLimit : end > kLargestImage;
-    if (too_large) return Fail(placement, tables, PlacementFailure::FixedSegments, end);
+    if (too_large) return Fail(placement, tables, PlacementFailure::FixedSegments, i, end);
     placement.Fixed.push_back(static_cast<uint32_t>(i));
   }
   placement.FixedOverlaps = FixedOverlaps(IndexFixed(segments, placement.Fixed));
@@ -400,7 +405,7 @@ Placement PlaceSegments(InjectorTables& tables, SubsetChooser choose) {
 
         // A range may reach past the image end: the image grows to hold what is put there.
         if (CoverSegment(tables, segment)) {
-          return Fail(placement, tables, PlacementFailure::Overflow);
+          return Fail(placement, tables, PlacementFailure::Overflow, index);
         }
       }
       // Unlinked from the last, so each link still leads to its candidate when it is used.
@@ -417,13 +422,15 @@ Placement PlaceSegments(InjectorTables& tables, SubsetChooser choose) {
   placement.EndBeforeAppend = tables.FileEnd;
   for (uint32_t index = first_floating; index != kNoFloating; index = next_floating[index]) {
     // A segment's offset is 32-bit: nothing can start past that.
-    if (tables.FileEnd > kLargestImage) return Fail(placement, tables, PlacementFailure::Overflow);
+    if (tables.FileEnd > kLargestImage) {
+      return Fail(placement, tables, PlacementFailure::Overflow, index);
+    }
     Segment& segment = segments[index];
     segment.Dest = static_cast<uint32_t>(tables.FileEnd);
     tables.FileEnd += segment.Size;
     placement.Appended.push_back(index);
     if (tables.FileEnd > tables.FileSizeLimit) {
-      return Fail(placement, tables, PlacementFailure::Overflow);
+      return Fail(placement, tables, PlacementFailure::Overflow, index);
     }
   }
   placement.FileEnd = tables.FileEnd;

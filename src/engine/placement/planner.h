@@ -46,11 +46,12 @@ struct Placement {
   // floating one Second): a free range declared over a fixed segment.
   std::vector<SegmentClash> FloatingOverFixed;
   PlacementFailure Failure = PlacementFailure::None;
+  uint32_t FailedSegment = kNoSegment;  // on a failure: the segment that did not fit
 };
 
 // Joins touching dispose ranges and drops ranges that share a Start with an earlier one.
-// Failed (after a message) when the ranges can't be used: a range that ends below its start,
-// or ranges that still overlap after merging.
+// Failed (after a message) when the ranges can't be used: a range that ends below its start
+// (placed at its Dispose statement), or ranges that still overlap after merging.
 Status MergeDisposeRanges(Engine& engine, InjectorTables& tables);
 
 // Chooses the subset of candidate sizes for one dispose range (see ChooseBestSubset).

@@ -147,8 +147,39 @@ std::string SegmentAt(const InjectorTables& tables, uint32_t index) {
                 static_cast<unsigned long long>(uint64_t{seg.Dest} + seg.Size));
 }
 
+namespace {
+
+// A free range that reaches past the image end is left with unused space there, where the
+// segments appended at the end are put too: the report lists that space as unused although
+// an appended segment lies on it. Warned once a range, at its Dispose statement.
+void WarnOfAppendedOverRanges(Engine& engine, const Placement& placement,
+                              const InjectorTables& tables) {
+  for (const RangeFill& fill : placement.Ranges) {
+    if (!fill.Complete || fill.Unused.End <= fill.Unused.Start) continue;
+    for (uint32_t index : placement.Appended) {
+      const Segment& seg = tables.Segments[index];
+      if (seg.Size == 0 || seg.Dest >= fill.Unused.End ||
+          uint64_t{seg.Dest} + seg.Size <= fill.Unused.Start) {
+        continue;
+      }
+      Message text = Msg(MessageId::WarnAppendedOverDispose, fill.Free.Start, fill.Free.End,
+                         static_cast<unsigned long long>(placement.EndBeforeAppend),
+                         SegmentAt(tables, index), seg.Dest);
+      if (fill.Free.Place == kNoPlace) {
+        engine.Warn(std::move(text));
+      } else {
+        engine.WarnScript(engine.InjectScript(), fill.Free.Place, std::move(text));
+      }
+      break;
+    }
+  }
+}
+
+}  // namespace
+
 Status PlaceAndReport(Engine& engine, InjectorTables& tables, SubsetChooser choose) {
   Placement placement = PlaceSegments(tables, choose);
+  WarnOfAppendedOverRanges(engine, placement, tables);
   for (const SegmentClash& clash : placement.FixedOverlaps) {
     engine.Warn(Msg(MessageId::FixedSegmentsOverlap, SegmentAt(tables, clash.First),
                     SegmentAt(tables, clash.Second)));
@@ -165,6 +196,7 @@ Status PlaceAndReport(Engine& engine, InjectorTables& tables, SubsetChooser choo
     return WriteReportAndMap(engine, placement, tables);
   }
   ReportUnableToFit(engine, placement.FileEnd, tables.FileSizeLimit);
+  PlaceAtSegment(engine, tables, placement.FailedSegment);
   if (placement.Failure == PlacementFailure::Overflow) {
     // The run fails anyway; a report or map that can't be written has said so.
     [[maybe_unused]] Status written = WriteReportAndMap(engine, placement, tables);

@@ -29,9 +29,10 @@ Status WriteMap(Engine& engine, const PlacementPicture& picture);
 
 // Places the floating segments (see PlaceSegments) and writes the report, and with
 // EngineOptions::Map its map (see WriteMap), which then also goes to the front end's ShowPlacement.
-// Fails after "Unable to fit data." and its size line when a segment does not fit (with no report
-// at all when even the fixed segments don't, so the old one stays), or when the report can't be
-// written.
+// Fails after "Unable to fit data." and its size line, placed at the StartSeg of the segment that
+// does not fit, when a segment does not fit (with no report at all when even the fixed segments
+// don't, so the old one stays), or when the report can't be written. Warns first of a free range
+// past the image end whose unused space an appended segment lies on.
 Status PlaceAndReport(Engine& engine, InjectorTables& tables,
                       SubsetChooser choose = &ChooseBestSubset);
 

@@ -57,27 +57,40 @@ void StoreRun(ScriptBuffer& script, TokenText& token) {
 
 // Reads a quoted string, entered on its opening quote. Either quote character closes it.
 // A backslash after a stored character escapes the character behind it. False when the
-// input ends inside the string.
+// input ends inside the string. A text that runs over a line end is noted at its opening
+// quote (most often a quote left open, which swallows the statements after it).
 bool ReadQuoted(ScriptBuffer& script, TokenText& token) {
   uint8_t opening = script.CurrentChar;
+  size_t opened_at = script.Position - 1;
+  bool over_line = false;
   Advance(script);
   for (;;) {
     if (IsQuote(script.CurrentChar) && !AtEnd(script)) {
+      size_t closed_at = script.Position - 1;
       if (script.CurrentChar != opening) {
-        script.Notes.push_back({ScanNote::OtherQuote, script.Position - 1});
+        script.Notes.push_back({ScanNote::OtherQuote, closed_at});
       }
+      if (over_line) script.Notes.push_back({ScanNote::QuoteOverLine, opened_at, closed_at});
       Advance(script);
+      // More of the word right after the closing quote: the quote was meant as part of the text.
+      if (!AtEnd(script) && kPlain.Plain[script.CurrentChar]) {
+        script.Notes.push_back({ScanNote::QuoteInWord, closed_at});
+      }
       return true;
     }
-    if (AtEnd(script)) return false;
+    if (AtEnd(script)) break;
+    over_line = over_line || IsLineEnd(script.CurrentChar);
     Store(script, token);
     if (script.CurrentChar == '\\' && !AtEnd(script)) {
       script.Notes.push_back({ScanNote::Escape, script.Position - 1});
       Advance(script);
-      if (AtEnd(script)) return false;
+      if (AtEnd(script)) break;
+      over_line = over_line || IsLineEnd(script.CurrentChar);
       Store(script, token);
     }
   }
+  script.Notes.push_back({ScanNote::QuoteOverLine, opened_at, ScanNote::kRunsToEnd});
+  return false;
 }
 
 // Ends a token that was read: its text stops at a NUL byte, as every reader of a token
@@ -245,6 +258,20 @@ std::string ScanRawItem(ScriptBuffer& script) {
     text.push_back(static_cast<char>(c));
     Advance(script);
   }
+}
+
+Message QuoteNoteText(const ScriptBuffer& script, const ScanNote& note) {
+  if (note.What == ScanNote::QuoteInWord) {
+    return Msg(MessageId::WarnQuoteInWord, static_cast<char>(script.Data[note.Position]));
+  }
+  if (note.End == ScanNote::kRunsToEnd) return Msg(MessageId::WarnQuoteToEnd);
+  SourceLocation opened = Locate(script, note.Position);
+  SourceLocation closed = Locate(script, note.End);
+  // An inject script is made of several files: the text may close in the next one.
+  if (closed.File != opened.File) {
+    return Msg(MessageId::WarnQuoteOverLineIn, closed.Line, closed.File);
+  }
+  return Msg(MessageId::WarnQuoteOverLine, closed.Line);
 }
 
 }  // namespace varnoke

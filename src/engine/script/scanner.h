@@ -47,4 +47,8 @@ void SkipStatementTokens(ScriptBuffer& script);
 // stands (blanks, quotes and operators kept). Empty when nothing was left.
 std::string ScanRawItem(ScriptBuffer& script);
 
+// The warning of a note about a quote (QuoteOverLine, QuoteInWord), in words; its place is
+// the note's Position.
+Message QuoteNoteText(const ScriptBuffer& script, const ScanNote& note);
+
 }  // namespace varnoke

@@ -34,12 +34,18 @@ struct ScriptOrigin {
 // Something the scanner read that is often a mistake, kept for the engine to warn about.
 struct ScanNote {
   enum Kind : uint8_t {
-    OtherQuote,  // a quoted text closed by the other quote character than the one it opened with
-    Escape,      // a '\\' in quotes that made the character after it part of the text
-    HexPrefix,   // a number written "0x...", which reads as 0
+    OtherQuote,     // a quoted text closed by the other quote character than the one it opened with
+    Escape,         // a '\\' in quotes that made the character after it part of the text
+    HexPrefix,      // a number written "0x...", which reads as 0
+    QuoteOverLine,  // a quoted text that runs over a line end (an unclosed quote, most often)
+    QuoteInWord,    // a closing quote with more of the word right after it ('DON'T)
   };
   Kind What;
-  size_t Position;  // the closing quote, the '\\', or the number
+  // The closing quote, the '\\', the number; for QuoteOverLine the opening quote.
+  size_t Position;
+  // QuoteOverLine: the closing quote, or kRunsToEnd when the script ends inside the text.
+  size_t End = 0;
+  static constexpr size_t kRunsToEnd = SIZE_MAX;
 };
 
 // Where the lines of a script's bytes run, so that a location is found in a few hundred steps

@@ -1,6 +1,7 @@
 // The text of a script file as the scanner reads it: UTF-8. A UTF-8 byte order mark is dropped;
-// a file that starts with a UTF-16 byte order mark (as Notepad and PowerShell save it) is turned
-// into UTF-8. Any other file is read as the bytes it holds.
+// a file that starts with a UTF-16 byte order mark (as Notepad and PowerShell save it), or that
+// is UTF-16 without one (a NUL byte beside every ASCII character), is turned into UTF-8. Any
+// other file is read as the bytes it holds.
 #pragma once
 
 #include <cstdint>
