@@ -1,6 +1,7 @@
 // The language's own warnings (an undefined name, a division by zero, a label outside every
 // segment) are warnings like any other: the run goes on as the language has it, and strict mode
-// stops it before anything is written.
+// stops it before anything is written. So are segments laid over each other, placed at the
+// StartSeg of the later one.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -55,6 +56,16 @@ const MistakeCase kCases[] = {
      "part.bin",
      "AB",
      MessageId::UndefinedReference},
+    {"fixed segments laid over each other are warned at the later one's StartSeg",
+     {{"batch.txt", kInjectBatch},
+      {"game.bin", kImage},
+      {"inject.txt", "StartSeg A $0\nBYTE 1,2,3,4\nEndSeg\nStartSeg B $2\nBYTE 9\nEndSeg\n"}},
+     "inject.txt:4:10: warning: fixed segment 0 \"A\" at $0 - $4 and fixed segment 1 \"B\"",
+     0,
+     1,
+     "out.bin",
+     "\x01\x02\x09\x04" + std::string(4, '\xFF'),
+     MessageId::FixedSegmentsOverlap},
 };
 
 class LanguageWarningTest : public ::testing::TestWithParam<MistakeCase> {};

@@ -1,5 +1,6 @@
 #include "engine/placement/report.h"
 
+#include <algorithm>
 #include <optional>
 #include <span>
 #include <vector>
@@ -175,17 +176,31 @@ void WarnOfAppendedOverRanges(Engine& engine, const Placement& placement,
   }
 }
 
+// A warning about two segments, at the StartSeg of the one later in the script (whose bytes
+// win), or with no place when that is not known.
+void WarnAtLater(Engine& engine, const InjectorTables& tables, const SegmentClash& clash,
+                 Message text) {
+  const Segment& later = tables.Segments[std::max(clash.First, clash.Second)];
+  if (later.Place == kNoPlace) {
+    engine.Warn(std::move(text));
+  } else {
+    engine.WarnScript(engine.InjectScript(), later.Place, std::move(text));
+  }
+}
+
 }  // namespace
 
 Status PlaceAndReport(Engine& engine, InjectorTables& tables, SubsetChooser choose) {
   Placement placement = PlaceSegments(tables, choose);
   WarnOfAppendedOverRanges(engine, placement, tables);
   for (const SegmentClash& clash : placement.FixedOverlaps) {
-    engine.Warn(Msg(MessageId::FixedSegmentsOverlap, SegmentAt(tables, clash.First),
+    WarnAtLater(engine, tables, clash,
+                Msg(MessageId::FixedSegmentsOverlap, SegmentAt(tables, clash.First),
                     SegmentAt(tables, clash.Second)));
   }
   for (const SegmentClash& clash : placement.FloatingOverFixed) {
-    engine.Warn(Msg(MessageId::FloatingOverFixed, SegmentAt(tables, clash.Second),
+    WarnAtLater(engine, tables, clash,
+                Msg(MessageId::FloatingOverFixed, SegmentAt(tables, clash.Second),
                     SegmentAt(tables, clash.First)));
   }
   // In strict mode a segment laid over another stops the run before anything is written.
