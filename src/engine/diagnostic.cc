@@ -152,6 +152,17 @@ std::string FormatOne(const Conversion& c, const MessageArg& arg) {
   return Pad(std::move(text), c, false);
 }
 
+// Appends one value under its conversion.
+void AppendOne(std::string& out, const Conversion& c, const MessageArg& arg) {
+  // The common case, a text as it is, goes straight in.
+  if (const auto* s = std::get_if<std::string>(&arg);
+      s != nullptr && c.Width == 0 && !c.Precision && (c.Letter == 's' || c.Letter == 'S')) {
+    out += *s;
+    return;
+  }
+  out += FormatOne(c, arg);
+}
+
 // The system's words, or the catalogue's when it gave none.
 std::string SystemWords(const PlatformReason& reason, MessageId fallback) {
   if (!reason.SystemText.empty()) return reason.SystemText;
@@ -199,24 +210,35 @@ std::string FormatLocation(const SourceLocation& location) {
          std::to_string(location.Column);
 }
 
-std::string RenderMessage(const Message& message) {
-  std::string out;
+namespace {
+
+// Appends the message's text, filled, to out.
+void AppendMessage(std::string& out, const Message& message) {
   size_t next = 0;
   for (const char* p = MessageText(message.Id); *p != '\0';) {
-    if (*p != '%') {
-      out.push_back(*p++);
-      continue;
+    const char* percent = std::strchr(p, '%');
+    if (percent == nullptr) {
+      out += p;
+      break;
     }
-    if (p[1] == '%') {
+    out.append(p, static_cast<size_t>(percent - p));
+    if (percent[1] == '%') {
       out.push_back('%');
-      p += 2;
+      p = percent + 2;
       continue;
     }
     Conversion c;
-    p = ReadConversion(p + 1, c);
+    p = ReadConversion(percent + 1, c);
     if (c.Letter == '\0' || next >= message.Args.size()) continue;
-    out += FormatOne(c, message.Args[next++]);
+    AppendOne(out, c, message.Args[next++]);
   }
+}
+
+}  // namespace
+
+std::string RenderMessage(const Message& message) {
+  std::string out;
+  AppendMessage(out, message);
   return out;
 }
 
@@ -274,19 +296,20 @@ std::string RenderLines(const Diagnostic& diagnostic) {
 
 std::string RenderHelp(const Diagnostic& diagnostic) {
   std::string help;
+  if (diagnostic.Place) help = FormatLocation(*diagnostic.Place);
+  bool said = false;  // whether anything follows the place yet
   if (diagnostic.What) {
-    help = RenderMessage(*diagnostic.What);
+    if (!help.empty()) help += ": ";
     if (diagnostic.Level == Severity::Warning && diagnostic.Lines.empty()) {
-      help = RenderMessage(Msg(MessageId::DiagnosticWarning, help));
+      AppendMessage(help, Msg(MessageId::DiagnosticWarning, RenderMessage(*diagnostic.What)));
+    } else {
+      AppendMessage(help, *diagnostic.What);
     }
+    said = true;
   }
   if (diagnostic.Detail) {
-    std::string detail = RenderMessage(*diagnostic.Detail);
-    help = help.empty() ? detail : help + ": " + detail;
-  }
-  if (diagnostic.Place) {
-    help = help.empty() ? FormatLocation(*diagnostic.Place)
-                        : FormatLocation(*diagnostic.Place) + ": " + help;
+    if (said || !help.empty()) help += ": ";
+    AppendMessage(help, *diagnostic.Detail);
   }
   if (help.empty()) return help;
   help.push_back('\n');

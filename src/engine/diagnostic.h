@@ -54,6 +54,8 @@ MessageArg ToArg(T&& value) {
     return MessageArg(static_cast<long long>(value));
   } else if constexpr (std::is_integral_v<V>) {
     return MessageArg(static_cast<unsigned long long>(value));
+  } else if constexpr (std::is_same_v<V, std::string>) {
+    return MessageArg(std::string(std::forward<T>(value)));  // moved when it may be
   } else {
     return MessageArg(std::string(std::string_view(value)));
   }
