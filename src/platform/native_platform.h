@@ -2,6 +2,7 @@
 // one backend per system (posix/, win32/), chosen by the build.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,6 +37,10 @@ class NativePlatform : public Platform {
   // system that can't: the tests try both.
   bool UnnamedFiles = true;
 };
+
+// Why an operation failed, by the error number the system gave (errno; GetLastError() on
+// Windows): the code it comes under, the system's own words for it and the number.
+PlatformReason SystemReason(int64_t error);
 
 // True when the path names an existing folder.
 bool IsDirectory(const std::string& path);

@@ -71,7 +71,8 @@ class MemoryPlatform : public Platform {
   std::optional<uint64_t> free_space;  // what FreeSpace says of every folder
 
   // A file whose reads fail like a bad sector: each read that takes in the byte at Offset
-  // fails with Reason as the system's words, once Skip such reads have gone through.
+  // fails as an input/output error with Reason as the system's words, once Skip such reads
+  // have gone through.
   struct ReadFault {
     uint64_t Offset = 0;
     std::string Reason;
@@ -90,7 +91,7 @@ class MemoryPlatform : public Platform {
   };
   std::vector<Read> reads;  // every read, in order
   // Logs a read of length bytes from offset of the file at normal and applies its fault: the
-  // fault's reason when the read fails by it, else empty.
+  // fault's reason when the read fails by it, else none.
   PlatformReason TakeRead(const std::string& normal, uint64_t offset, uint64_t length);
 
  private:

@@ -1,6 +1,7 @@
 // The POSIX backend on the real disk: what may be read and replaced (special files, links,
 // modes, long names), and how a file changed or replaced by another program is seen.
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <ostream>
 #include <span>
 #include <string>
 #include <tuple>
@@ -33,11 +35,22 @@
 #include "support/test_names.h"
 
 namespace varnoke {
+
+// A reason in a failed check's message: its fields, and the words the engine gives it.
+void PrintTo(const PlatformReason& reason, std::ostream* os) {
+  *os << "{code " << static_cast<int>(reason.Code) << ", kind " << static_cast<int>(reason.Kind)
+      << ", size " << reason.Size << ", system " << reason.SystemCode << " \"" << reason.SystemText
+      << "\": " << ReasonText(reason) << "}";
+}
+
 namespace {
 
 namespace fs = std::filesystem;
 using testing::TempDir;
 using testing::TestFrontEnd;
+
+// The user and group of nobody, whom the checks of access run as when the tests run as root.
+constexpr uid_t kNobody = 65534;
 
 // Names in the folder that an output left behind (its new file).
 std::vector<std::string> Leftovers(const TempDir& dir) {
@@ -61,19 +74,25 @@ Status WriteThrough(NativePlatform& platform, const std::string& path, const std
 struct SpecialFile {
   std::string Name;
   std::function<bool(const std::string& path)> Make;  // false when it can't be made here
-  std::string Kind;                                   // what the messages call it
+  FileKind Kind;                                      // what it is said to be
 };
 
 std::vector<SpecialFile> SpecialFiles() {
   return {
-      {"Fifo", [](const std::string& p) { return mkfifo(p.c_str(), 0666) == 0; },
-       "a FIFO (named pipe)"},
+      {"Fifo", [](const std::string& p) { return mkfifo(p.c_str(), 0666) == 0; }, FileKind::Fifo},
       {"CharacterDevice",
        [](const std::string& p) { return mknod(p.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0; },
-       "a character device"},
+       FileKind::CharacterDevice},
       {"LinkToDevNull", [](const std::string& p) { return symlink("/dev/null", p.c_str()) == 0; },
-       "a character device"},
+       FileKind::CharacterDevice},
   };
+}
+
+// What a refusal of a file that is not a regular one says.
+PlatformReason NotRegularOf(FileKind kind) {
+  PlatformReason reason = ReasonOf(ReasonCode::NotRegular);
+  reason.Kind = kind;
+  return reason;
 }
 
 class SpecialFileTest : public ::testing::TestWithParam<SpecialFile> {};
@@ -93,7 +112,7 @@ TEST_P(SpecialFileTest, IsRefusedAsAnInputWithoutWaiting) {
     FAIL() << "the open waited for a writer";
   }
   EXPECT_FALSE(opened.get());
-  EXPECT_EQ(ReasonText(platform.Explain(path)), "it is not a regular file but " + GetParam().Kind);
+  EXPECT_EQ(platform.Explain(path), NotRegularOf(GetParam().Kind));
 }
 
 TEST_P(SpecialFileTest, IsNotReplacedAsATarget) {
@@ -105,7 +124,7 @@ TEST_P(SpecialFileTest, IsNotReplacedAsATarget) {
   ASSERT_EQ(stat(path.c_str(), &before), 0);
   PlatformReason why;
   EXPECT_EQ(platform.CreateOutput(path, kUnknownOutputSize, &why), nullptr);
-  EXPECT_EQ(ReasonText(why), "it is not a regular file but " + GetParam().Kind);
+  EXPECT_EQ(why, NotRegularOf(GetParam().Kind));
   struct stat after;
   ASSERT_EQ(stat(path.c_str(), &after), 0);
   EXPECT_EQ(after.st_ino, before.st_ino);
@@ -146,7 +165,7 @@ TEST(PosixPlatformTest, ALoopOfLinksIsRefused) {
   ASSERT_EQ(symlink("a", (dir / "b").c_str()), 0);
   PlatformReason why;
   EXPECT_EQ(platform.CreateOutput(dir / "a", kUnknownOutputSize, &why), nullptr);
-  EXPECT_EQ(ReasonText(why), "its symbolic links form a loop");
+  EXPECT_EQ(why, ReasonOf(ReasonCode::LinkLoop));
   EXPECT_TRUE(fs::is_symlink(dir / "a"));
   EXPECT_TRUE(fs::is_symlink(dir / "b"));
 }
@@ -159,7 +178,7 @@ TEST(PosixPlatformTest, AWriteProtectedTargetIsRefusedAlsoForRoot) {
   ASSERT_EQ(chmod((dir / "game.bin").c_str(), 0444), 0);
   PlatformReason why;
   EXPECT_EQ(platform.CreateOutput(dir / "game.bin", kUnknownOutputSize, &why), nullptr);
-  EXPECT_EQ(ReasonText(why), "it is write-protected");
+  EXPECT_EQ(why, ReasonOf(ReasonCode::WriteProtected));
   EXPECT_EQ(dir.Read("game.bin"), "keep");
 }
 
@@ -180,6 +199,140 @@ TEST(PosixPlatformTest, AReplacedFileKeepsItsSetUserAndSetGroupBits) {
     EXPECT_EQ(st.st_gid, 65534u);
   }
   EXPECT_EQ(dir.Read("tool"), "new");
+}
+
+// A folder is no file to replace, and is told as a folder when it can't be read as a file.
+TEST(PosixPlatformTest, AFolderIsRefusedAsATargetAndToldAsAFolder) {
+  TempDir dir;
+  NativePlatform platform;
+  fs::create_directory(dir / "sub");
+  PlatformReason why;
+  EXPECT_EQ(platform.CreateOutput(dir / "sub", kUnknownOutputSize, &why), nullptr);
+  EXPECT_EQ(why, NotRegularOf(FileKind::Folder));
+  EXPECT_EQ(platform.Explain(dir / "sub"), ReasonOf(ReasonCode::Folder));
+  EXPECT_TRUE(fs::is_directory(dir / "sub"));
+}
+
+// Each error number comes under its code, with the system's own words and the number.
+TEST(PosixPlatformTest, TheSystemsErrorsComeUnderTheirCodesWithTheirOwnWords) {
+  struct Row {
+    int Error;
+    ReasonCode Code;
+  };
+  const Row rows[] = {
+      {ENOENT, ReasonCode::NoSuchFile},   {ENOTDIR, ReasonCode::NoSuchFile},
+      {EACCES, ReasonCode::Permission},   {EPERM, ReasonCode::Permission},
+      {EROFS, ReasonCode::Permission},    {EIO, ReasonCode::IoError},
+      {ENOSPC, ReasonCode::DiskFull},     {EDQUOT, ReasonCode::DiskFull},
+      {ELOOP, ReasonCode::System},        {EEXIST, ReasonCode::System},
+      {ENAMETOOLONG, ReasonCode::System}, {EBUSY, ReasonCode::System},
+      {EISDIR, ReasonCode::System},       {EMFILE, ReasonCode::System},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(SystemReason(row.Error), ReasonOf(row.Code, std::strerror(row.Error), row.Error))
+        << std::strerror(row.Error);
+  }
+}
+
+// What stands at a path, as Explain tells it: a code, with a kind, a size or the system's words
+// where they belong.
+TEST(PosixPlatformTest, ExplainTellsWhatStandsAtAPath) {
+  TempDir dir;
+  NativePlatform platform;
+  dir.Write("empty.bin", "");
+  dir.Write("game.bin", "twelve bytes");
+  ASSERT_EQ(symlink("loop", (dir / "loop").c_str()), 0);
+  PlatformReason sized = ReasonOf(ReasonCode::RegularFile);
+  sized.Size = 12;
+  const std::pair<const char*, PlatformReason> rows[] = {
+      {"none.bin", ReasonOf(ReasonCode::NoSuchFile)},
+      {"missing/none.bin", ReasonOf(ReasonCode::NoSuchFile)},
+      {"game.bin/none.bin", ReasonOf(ReasonCode::NoSuchFile)},  // a file on the way
+      {"empty.bin", ReasonOf(ReasonCode::Empty)},
+      {"game.bin", sized},
+      {"loop", ReasonOf(ReasonCode::System, std::strerror(ELOOP), ELOOP)},
+  };
+  for (const auto& [name, reason] : rows) EXPECT_EQ(platform.Explain(dir / name), reason) << name;
+}
+
+// Runs check in a process of its own, as a user whom the modes of files keep out (nobody, when
+// the tests run as root, whom no mode keeps out): check gives what was wrong, or nothing.
+void ExpectAsAPlainUser(const std::function<std::string()>& check) {
+  EXPECT_EXIT(
+      {
+        if (geteuid() == 0 &&
+            (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
+          _exit(2);
+        }
+        std::string wrong = check();
+        std::fputs(wrong.c_str(), stderr);
+        _exit(wrong.empty() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// Where the modes keep this program out: the system refused, and says so in its words.
+TEST(PosixPlatformTest, WhatTheModesForbidIsTheSystemsRefusal) {
+  TempDir dir;
+  dir.Write("game.bin", "bytes");
+  dir.Write("locked/inside.bin", "bytes");
+  fs::create_directory(dir / "readonly");
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+  ASSERT_EQ(chmod((dir / "game.bin").c_str(), 0), 0);
+  ASSERT_EQ(chmod((dir / "locked").c_str(), 0), 0);
+  ASSERT_EQ(chmod((dir / "readonly").c_str(), 0555), 0);
+  const PlatformReason refused = ReasonOf(ReasonCode::Permission, std::strerror(EACCES), EACCES);
+  ExpectAsAPlainUser([&] {
+    NativePlatform platform;
+    std::string wrong;
+    auto expect = [&](const char* what, const PlatformReason& got, const PlatformReason& want) {
+      if (!(got == want)) wrong += std::string(what) + ": " + ::testing::PrintToString(got) + "\n";
+    };
+    expect("an unreadable file", platform.Explain(dir / "game.bin"),
+           ReasonOf(ReasonCode::Unreadable, std::strerror(EACCES), EACCES));
+    expect("a file in a folder that can't be searched", platform.Explain(dir / "locked/inside.bin"),
+           refused);
+    PlatformReason why;
+    if (!Failed(platform.MakeDirectory(dir / "readonly/sub", &why))) wrong += "folder made\n";
+    expect("a folder in a read-only folder", why, refused);
+    why = {};
+    if (platform.CreateOutput(dir / "readonly/out.bin", kUnknownOutputSize, &why)) {
+      wrong += "output made\n";
+    }
+    expect("an output in a read-only folder", why, refused);
+    return wrong;
+  });
+  ASSERT_EQ(chmod((dir / "locked").c_str(), 0755), 0);
+}
+
+// A folder or an output that can't be made says why, in the system's words.
+TEST(PosixPlatformTest, AFolderOrAnOutputThatCantBeMadeTellsTheSystemsReason) {
+  TempDir dir;
+  NativePlatform platform;
+  dir.Write("file.bin", "");
+  struct Row {
+    const char* Name;
+    ReasonCode Code;
+    int Error;
+  };
+  const Row folders[] = {{"missing/sub", ReasonCode::NoSuchFile, ENOENT},
+                         {"file.bin", ReasonCode::System, EEXIST},
+                         {"file.bin/sub", ReasonCode::NoSuchFile, ENOTDIR}};
+  for (const Row& row : folders) {
+    PlatformReason why;
+    EXPECT_TRUE(Failed(platform.MakeDirectory(dir / row.Name, &why))) << row.Name;
+    EXPECT_EQ(why, ReasonOf(row.Code, std::strerror(row.Error), row.Error)) << row.Name;
+  }
+  PlatformReason untouched = ReasonOf(ReasonCode::Empty);
+  EXPECT_FALSE(Failed(platform.MakeDirectory(dir / "made", &untouched)));
+  EXPECT_FALSE(Failed(platform.MakeDirectory(dir / "made", &untouched)));
+  EXPECT_EQ(untouched, ReasonOf(ReasonCode::Empty));
+  for (bool unnamed : {true, false}) {
+    platform.UnnamedFiles = unnamed;
+    PlatformReason why;
+    EXPECT_EQ(platform.CreateOutput(dir / "missing/out.bin", kUnknownOutputSize, &why), nullptr);
+    EXPECT_EQ(why, ReasonOf(ReasonCode::NoSuchFile, std::strerror(ENOENT), ENOENT)) << unnamed;
+  }
 }
 
 class LongNameTest : public ::testing::TestWithParam<size_t> {};
@@ -479,10 +632,10 @@ TEST(PosixPlatformTest, AFailedReadTellsTheSystemsReason) {
   if (!memory) GTEST_SKIP() << "no /proc/self/mem here";
   std::vector<uint8_t> bytes(16);
   ASSERT_TRUE(Failed(memory->ReadAt(0, bytes)));
-  EXPECT_EQ(memory->ReadError().SystemText, "Input/output error");
+  EXPECT_EQ(memory->ReadError(), ReasonOf(ReasonCode::IoError, std::strerror(EIO), EIO));
   uint8_t mapped[16] = {1, 2, 3};
   ASSERT_FALSE(Failed(memory->ReadAt(reinterpret_cast<uintptr_t>(mapped), bytes)));
-  EXPECT_EQ(memory->ReadError().Code, ReasonCode::None);
+  EXPECT_EQ(memory->ReadError(), PlatformReason{});
   EXPECT_EQ(bytes[2], 3);
 
   TempDir dir;
@@ -490,7 +643,7 @@ TEST(PosixPlatformTest, AFailedReadTellsTheSystemsReason) {
   auto file = platform.OpenInput(dir / "short.bin");
   ASSERT_TRUE(file);
   EXPECT_TRUE(Failed(file->ReadAt(2, std::span<uint8_t>(bytes).first(4))));
-  EXPECT_EQ(file->ReadError().Code, ReasonCode::None);
+  EXPECT_EQ(file->ReadError(), PlatformReason{});
 }
 
 // The read side of a copy that fails is told on the source, and the output knows nothing of it.
@@ -502,7 +655,7 @@ TEST(PosixPlatformTest, ACopyWhoseSourceFailsTellsTheSourcesReason) {
   auto out = platform.CreateOutput(dir / "out.bin", 16);
   ASSERT_TRUE(out);
   EXPECT_TRUE(Failed(out->CopyFrom(*memory, 0, 16)));
-  EXPECT_EQ(memory->ReadError().SystemText, "Input/output error");
+  EXPECT_EQ(memory->ReadError(), ReasonOf(ReasonCode::IoError, std::strerror(EIO), EIO));
 }
 
 // A file on the system's own file systems that gives an error when it is read: Copy says what

@@ -4,19 +4,30 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "engine/diagnostic.h"
 #include "platform/native_platform.h"
 #include "platform/win32/replace_steps.h"
 #include "support/temp_dir.h"
 #include "support/test_names.h"
 
 namespace varnoke {
+
+// A reason in a failed check's message: its fields, and the words the engine gives it.
+void PrintTo(const PlatformReason& reason, std::ostream* os) {
+  *os << "{code " << static_cast<int>(reason.Code) << ", kind " << static_cast<int>(reason.Kind)
+      << ", size " << reason.Size << ", system " << reason.SystemCode << " \"" << reason.SystemText
+      << "\": " << ReasonText(reason) << "}";
+}
+
 namespace {
 
 using testing::TempDir;
@@ -209,7 +220,8 @@ TEST_P(HeldElsewhereTest, TheOldFileStays) {
       }
       return step != ReplaceStep::PosixRename || row.PosixRename;
     });
-    auto out = platform.CreateOutput(dir / "game.bin");
+    PlatformReason why;
+    auto out = platform.CreateOutput(dir / "game.bin", kUnknownOutputSize, &why);
     if (row.OpenedAfterCreate) {
       ASSERT_TRUE(out);
       held = hold();
@@ -217,8 +229,7 @@ TEST_P(HeldElsewhereTest, TheOldFileStays) {
       EXPECT_TRUE(Failed(out->Commit()));
     } else {
       EXPECT_EQ(out, nullptr);
-      EXPECT_EQ(platform.LastError(),
-                "another program has it open: close it there, then run this again");
+      EXPECT_EQ(why, ReasonOf(ReasonCode::HeldElsewhere));
     }
   }
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
@@ -250,10 +261,11 @@ TEST(Win32PlatformTest, WhereOpenFilesCanBeReplacedAnotherProgramKeepsTheOldByte
   HANDLE held =
       CreateFileW(target.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
-  auto out = platform.CreateOutput(dir / "game.bin");
+  PlatformReason why;
+  auto out = platform.CreateOutput(dir / "game.bin", kUnknownOutputSize, &why);
   if (!out) {
     CloseHandle(held);
-    GTEST_SKIP() << "this system can't replace an open file (Wine): " << platform.LastError();
+    GTEST_SKIP() << "this system can't replace an open file (Wine): " << ReasonText(why);
   }
   ASSERT_FALSE(Failed(out->Write(Bytes("new"))));
   ASSERT_FALSE(Failed(out->Commit()));
@@ -381,18 +393,123 @@ TEST(Win32PlatformTest, AnUncommittedOutputLeavesTheTargetAndNoNewFile) {
   EXPECT_TRUE(Leftovers(dir).empty());
 }
 
-TEST(Win32PlatformTest, RefusesAReadOnlyTargetAndAFolder) {
+TEST(Win32PlatformTest, RefusesAReadOnlyTargetAFolderAndADevice) {
   TempDir dir;
   NativePlatform platform;
   dir.Write("locked.bin", "keep");
   std::wstring locked = (std::filesystem::path(dir.path()) / "locked.bin").wstring();
   ASSERT_TRUE(SetFileAttributesW(locked.c_str(), FILE_ATTRIBUTE_READONLY));
-  EXPECT_EQ(platform.CreateOutput(dir / "locked.bin"), nullptr);
+  PlatformReason why;
+  EXPECT_EQ(platform.CreateOutput(dir / "locked.bin", kUnknownOutputSize, &why), nullptr);
+  EXPECT_EQ(why, ReasonOf(ReasonCode::WriteProtected));
   EXPECT_EQ(dir.Read("locked.bin"), "keep");
   SetFileAttributesW(locked.c_str(), FILE_ATTRIBUTE_NORMAL);
   std::filesystem::create_directory(dir / "folder");
-  EXPECT_EQ(platform.CreateOutput(dir / "folder"), nullptr);
+  why = {};
+  EXPECT_EQ(platform.CreateOutput(dir / "folder", kUnknownOutputSize, &why), nullptr);
+  EXPECT_EQ(why.Code, ReasonCode::NotRegular);
+  EXPECT_EQ(why.Kind, FileKind::Folder);
+  why = {};
+  EXPECT_EQ(platform.CreateOutput("NUL", kUnknownOutputSize, &why), nullptr);
+  EXPECT_EQ(why.Code, ReasonCode::NotRegular);
+  EXPECT_EQ(why.Kind, FileKind::Device);
   EXPECT_TRUE(Leftovers(dir).empty());
+}
+
+// The system's own text for an error number, as FormatMessage gives it (its line end and period
+// taken off), or empty when it has none.
+std::string SystemText(DWORD error) {
+  char text[512] = {};
+  DWORD length =
+      FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
+                     MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), text, sizeof text, nullptr);
+  std::string message(text, length);
+  while (!message.empty() && std::strchr("\r\n .", message.back()) != nullptr) {
+    message.pop_back();
+  }
+  return message;
+}
+
+// Each error number the system gives comes under its code, with the system's text and number.
+TEST(Win32PlatformTest, TheSystemsErrorsComeUnderTheirCodesWithTheirOwnWords) {
+  struct Row {
+    DWORD Error;
+    ReasonCode Code;
+  };
+  const Row rows[] = {
+      {ERROR_FILE_NOT_FOUND, ReasonCode::NoSuchFile},
+      {ERROR_PATH_NOT_FOUND, ReasonCode::NoSuchFile},
+      {ERROR_ACCESS_DENIED, ReasonCode::Permission},
+      {ERROR_DISK_FULL, ReasonCode::DiskFull},
+      {ERROR_HANDLE_DISK_FULL, ReasonCode::DiskFull},
+      {ERROR_CRC, ReasonCode::IoError},
+      {ERROR_READ_FAULT, ReasonCode::IoError},
+      {ERROR_WRITE_FAULT, ReasonCode::IoError},
+      {ERROR_IO_DEVICE, ReasonCode::IoError},
+      {ERROR_SHARING_VIOLATION, ReasonCode::System},
+      {ERROR_FILE_EXISTS, ReasonCode::System},
+      {ERROR_CANT_RESOLVE_FILENAME, ReasonCode::System},
+      {ERROR_INVALID_NAME, ReasonCode::System},
+  };
+  for (const Row& row : rows) {
+    PlatformReason reason = SystemReason(row.Error);
+    EXPECT_EQ(reason.Code, row.Code) << row.Error;
+    EXPECT_EQ(reason.SystemCode, static_cast<int64_t>(row.Error)) << row.Error;
+    EXPECT_FALSE(reason.SystemText.empty()) << row.Error;
+    EXPECT_EQ(reason.SystemText, SystemText(row.Error)) << row.Error;
+  }
+  // A number of an application's own (the customer bit), which the system has no words for:
+  // the number alone, for the engine to say.
+  constexpr DWORD kUnknown = 0x20001234;
+  ASSERT_EQ(SystemText(kUnknown), "");
+  PlatformReason unknown = SystemReason(kUnknown);
+  EXPECT_EQ(unknown, ReasonOf(ReasonCode::System, "", kUnknown));
+}
+
+// What stands at a path, as Explain tells it: codes, kinds and sizes, no sentences.
+TEST(Win32PlatformTest, ExplainTellsWhatStandsAtAPath) {
+  TempDir dir;
+  NativePlatform platform;
+  dir.Write("empty.bin", "");
+  dir.Write("game.bin", "twelve bytes");
+  std::filesystem::create_directory(dir / "folder");
+  EXPECT_EQ(platform.Explain(dir / "none.bin"), ReasonOf(ReasonCode::NoSuchFile));
+  EXPECT_EQ(platform.Explain(dir / "missing\\none.bin"), ReasonOf(ReasonCode::NoSuchFile));
+  EXPECT_EQ(platform.Explain(dir / "folder"), ReasonOf(ReasonCode::Folder));
+  EXPECT_EQ(platform.Explain(dir / "empty.bin"), ReasonOf(ReasonCode::Empty));
+  PlatformReason sized = ReasonOf(ReasonCode::RegularFile);
+  sized.Size = 12;
+  EXPECT_EQ(platform.Explain(dir / "game.bin"), sized);
+  PlatformReason device = platform.Explain("NUL");
+  EXPECT_EQ(device.Code, ReasonCode::NotRegular);
+  EXPECT_EQ(device.Kind, FileKind::Device);
+  // A file another program holds without sharing reads can't be opened to look at.
+  std::wstring game = std::filesystem::path(dir / "game.bin").wstring();
+  HANDLE held = CreateFileW(game.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  PlatformReason unreadable = platform.Explain(dir / "game.bin");
+  CloseHandle(held);
+  EXPECT_EQ(unreadable, ReasonOf(ReasonCode::Unreadable, SystemText(ERROR_SHARING_VIOLATION),
+                                 ERROR_SHARING_VIOLATION));
+}
+
+// A folder that can't be made says why, in the system's words; one that is there is no failure.
+TEST(Win32PlatformTest, AFolderThatCantBeMadeTellsTheSystemsReason) {
+  TempDir dir;
+  NativePlatform platform;
+  PlatformReason why;
+  EXPECT_TRUE(Failed(platform.MakeDirectory(dir / "missing\\sub", &why)));
+  EXPECT_EQ(why, ReasonOf(ReasonCode::NoSuchFile, SystemText(ERROR_PATH_NOT_FOUND),
+                          ERROR_PATH_NOT_FOUND));
+  dir.Write("file.bin", "");
+  why = {};
+  EXPECT_TRUE(Failed(platform.MakeDirectory(dir / "file.bin", &why)));
+  EXPECT_EQ(why,
+            ReasonOf(ReasonCode::System, SystemText(ERROR_ALREADY_EXISTS), ERROR_ALREADY_EXISTS));
+  why = {};
+  EXPECT_FALSE(Failed(platform.MakeDirectory(dir / "made", &why)));
+  EXPECT_FALSE(Failed(platform.MakeDirectory(dir / "made", &why)));
+  EXPECT_EQ(why, PlatformReason{});
 }
 
 TEST(Win32PlatformTest, ReadsAndWritesFilesWithNonAsciiNames) {
@@ -427,7 +544,7 @@ TEST(Win32PlatformTest, FilesPastFourGibibytesHaveTheirWholeSizeAndOffsets) {
   EXPECT_EQ(tail, Bytes("end"));
   std::vector<uint8_t> past(4);
   EXPECT_TRUE(Failed(input->ReadAt(size - 3, past)));  // a short read fails
-  EXPECT_EQ(input->ReadError(), "");  // with no reason of the system's: the file ended
+  EXPECT_EQ(input->ReadError(), PlatformReason{});     // no reason of the system's: the file ended
 }
 
 // The free space where a file goes, also for a path past the classic limit.

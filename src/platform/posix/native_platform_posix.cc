@@ -30,32 +30,6 @@ extern char** environ;
 namespace varnoke {
 namespace {
 
-// A failure of the system by its error number: its code and the system's own words.
-PlatformReason SystemReason(int error) {
-  ReasonCode code = ReasonCode::System;
-  switch (error) {
-    case ENOENT:
-    case ENOTDIR:
-      code = ReasonCode::NoSuchFile;
-      break;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-      code = ReasonCode::Permission;
-      break;
-    case EIO:
-      code = ReasonCode::IoError;
-      break;
-    case ENOSPC:
-    case EDQUOT:
-      code = ReasonCode::DiskFull;
-      break;
-    default:
-      break;
-  }
-  return ReasonOf(code, std::strerror(error), error);
-}
-
 std::string Native(const std::string& path) {
   return ToSlashes(path);
 }
@@ -362,6 +336,33 @@ bool FollowLinks(std::string& path, bool& exists, struct stat& st) {
 
 }  // namespace
 
+// ELOOP stays System: the system says it also of links that merely go on too long, and where a
+// loop matters FollowLinks finds it itself.
+PlatformReason SystemReason(int64_t error) {
+  ReasonCode code = ReasonCode::System;
+  switch (static_cast<int>(error)) {
+    case ENOENT:
+    case ENOTDIR:
+      code = ReasonCode::NoSuchFile;
+      break;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      code = ReasonCode::Permission;
+      break;
+    case EIO:
+      code = ReasonCode::IoError;
+      break;
+    case ENOSPC:
+    case EDQUOT:
+      code = ReasonCode::DiskFull;
+      break;
+    default:
+      break;
+  }
+  return ReasonOf(code, std::strerror(static_cast<int>(error)), error);
+}
+
 PathStyle NativePlatform::Style() const {
   return PathStyle::Posix;
 }
@@ -397,8 +398,9 @@ PlatformReason NativePlatform::Explain(const std::string& path) {
   std::string native = Native(path);
   struct stat st;
   if (stat(native.c_str(), &st) != 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return ReasonOf(ReasonCode::NoSuchFile);
-    return SystemReason(errno);
+    PlatformReason failed = SystemReason(errno);
+    // Said as it is, not in the system's words ("No such file or directory").
+    return failed.Code == ReasonCode::NoSuchFile ? ReasonOf(ReasonCode::NoSuchFile) : failed;
   }
   if (S_ISDIR(st.st_mode)) return ReasonOf(ReasonCode::Folder);
   if (!S_ISREG(st.st_mode)) return NotRegular(st.st_mode);

@@ -25,10 +25,6 @@
 namespace varnoke {
 namespace {
 
-// Why a target is refused that another program holds open where no rename can replace it whole.
-constexpr char kHeldElsewhere[] =
-    "another program has it open: close it there, then run this again";
-
 // Characters that make cmd take a word apart or read it specially.
 constexpr char kCmdSpecial[] = " \t&|<>^()%!,;=\"";
 
@@ -67,9 +63,6 @@ DWORD ReadAtOffset(HANDLE file, uint8_t* data, size_t length, uint64_t offset) {
 bool ReadFully(HANDLE file, uint8_t* data, size_t length, uint64_t offset) {
   return ReadAtOffset(file, data, length, offset) == ERROR_SUCCESS;
 }
-
-// The system's text for an error number (further down).
-std::string SystemMessage(DWORD error);
 
 bool WriteFully(HANDLE file, const uint8_t* data, size_t length) {
   while (length > 0) {
@@ -289,9 +282,9 @@ class Win32InputFile : public InputFile {
     return StatusOf(read);
   }
   // A file that ends early has changed: the system's words for that would mislead.
-  std::string ReadError() const override {
+  PlatformReason ReadError() const override {
     if (read_error_ == ERROR_SUCCESS || read_error_ == ERROR_HANDLE_EOF) return {};
-    return SystemMessage(read_error_);
+    return SystemReason(read_error_);
   }
   bool Unchanged() override {
     std::lock_guard<std::mutex> hold(lock_);
@@ -605,13 +598,14 @@ HANDLE Inheritable(HANDLE handle) {
   return handle;
 }
 
-// The system's text for an error number, without its line end.
+// The system's text for an error number, without its line end and period; empty when it has
+// none.
 std::string SystemMessage(DWORD error) {
   wchar_t* text = nullptr;
   DWORD length = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
       nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  if (length == 0 || text == nullptr) return "error " + std::to_string(error);
+  if (length == 0 || text == nullptr) return {};
   std::wstring message(text, length);
   LocalFree(text);
   while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' ||
@@ -621,7 +615,41 @@ std::string SystemMessage(DWORD error) {
   return Narrow(message);
 }
 
+// A target that is no regular file, by its kind.
+PlatformReason NotRegular(FileKind kind) {
+  PlatformReason reason = ReasonOf(ReasonCode::NotRegular);
+  reason.Kind = kind;
+  return reason;
+}
+
 }  // namespace
+
+PlatformReason SystemReason(int64_t error) {
+  auto number = static_cast<DWORD>(error);
+  ReasonCode code = ReasonCode::System;
+  switch (number) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      code = ReasonCode::NoSuchFile;
+      break;
+    case ERROR_ACCESS_DENIED:
+      code = ReasonCode::Permission;
+      break;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      code = ReasonCode::DiskFull;
+      break;
+    case ERROR_CRC:
+    case ERROR_READ_FAULT:
+    case ERROR_WRITE_FAULT:
+    case ERROR_IO_DEVICE:
+      code = ReasonCode::IoError;
+      break;
+    default:
+      break;
+  }
+  return ReasonOf(code, SystemMessage(number), error);
+}
 
 void SetReplaceStepHook(std::function<bool(ReplaceStep)> hook) {
   StepHook() = std::move(hook);
@@ -667,40 +695,39 @@ std::optional<std::string> NativePlatform::ExistingFolder(const std::string& pat
   return Narrow(folder);
 }
 
-Status NativePlatform::MakeDirectory(const std::string& path) {
+Status NativePlatform::MakeDirectory(const std::string& path, PlatformReason* why) {
   if (CreateDirectoryW(FilePathW(path).c_str(), nullptr) != 0) return Status::Ok;
-  last_error_ = static_cast<int>(GetLastError());
-  last_reason_.clear();
-  if (last_error_ == ERROR_ALREADY_EXISTS && IsDirectory(path)) return Status::Ok;
+  DWORD error = GetLastError();
+  if (error == ERROR_ALREADY_EXISTS && IsDirectory(path)) return Status::Ok;
+  if (why != nullptr) *why = SystemReason(error);
   return Status::Failed;
 }
 
-std::string NativePlatform::Explain(const std::string& path) {
+PlatformReason NativePlatform::Explain(const std::string& path) {
   std::wstring wide = FilePathW(path);
   DWORD attributes = GetFileAttributesW(wide.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
-    DWORD error = GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
-      return "there is no such file";
-    return SystemMessage(error);
+    PlatformReason failed = SystemReason(GetLastError());
+    // Said as it is, not in the system's words ("The system cannot find the file specified").
+    return failed.Code == ReasonCode::NoSuchFile ? ReasonOf(ReasonCode::NoSuchFile) : failed;
   }
-  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return "it is a folder";
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return ReasonOf(ReasonCode::Folder);
   UniqueHandle file(CreateFileW(wide.c_str(), GENERIC_READ,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.valid()) return "it can't be read: " + SystemMessage(GetLastError());
+  if (!file.valid()) {
+    DWORD error = GetLastError();
+    return ReasonOf(ReasonCode::Unreadable, SystemMessage(error), error);
+  }
   LARGE_INTEGER size{};
   bool sized = GetFileSizeEx(file.get(), &size) != 0;
   bool disk = GetFileType(file.get()) == FILE_TYPE_DISK;
   file.reset();
-  if (!disk) return "it is not a regular file but a device";
-  if (sized && size.QuadPart == 0) return "it is empty";
-  return "it is a file of " + std::to_string(size.QuadPart) + " bytes";
-}
-
-std::string NativePlatform::LastError() const {
-  if (!last_reason_.empty()) return last_reason_;
-  return SystemMessage(static_cast<DWORD>(last_error_));
+  if (!disk) return NotRegular(FileKind::Device);
+  if (sized && size.QuadPart == 0) return ReasonOf(ReasonCode::Empty);
+  PlatformReason file_of = ReasonOf(ReasonCode::RegularFile);
+  file_of.Size = static_cast<uint64_t>(size.QuadPart);
+  return file_of;
 }
 
 int NativePlatform::RunCommand(const std::string& command_line, const std::string& folder,
@@ -801,10 +828,13 @@ std::optional<FileIdentity> NativePlatform::IdentityOf(const std::string& path) 
   return IdentityAt(FilePathW(path));
 }
 
-std::unique_ptr<OutputFile> NativePlatform::CreateOutput(const std::string& path, uint64_t) {
+std::unique_ptr<OutputFile> NativePlatform::CreateOutput(const std::string& path, uint64_t,
+                                                         PlatformReason* why) {
   std::wstring target = FilePathW(path);
-  last_error_ = 0;
-  last_reason_.clear();
+  auto refuse = [why](PlatformReason reason) {
+    if (why != nullptr) *why = std::move(reason);
+    return nullptr;
+  };
   // Writing through a symbolic link replaces the file it points to, not the link; a link that
   // points nowhere makes the file it names; links that loop are refused.
   UniqueHandle existing = OpenToLookAt(target);
@@ -812,15 +842,11 @@ std::unique_ptr<OutputFile> NativePlatform::CreateOutput(const std::string& path
     DWORD error = GetLastError();
     DWORD own = GetFileAttributesW(target.c_str());  // a link's own, it is not followed
     if (error == ERROR_CANT_RESOLVE_FILENAME || links == kMaxLinks) {
-      last_reason_ = "its symbolic links form a loop";
-      return nullptr;
+      return refuse(ReasonOf(ReasonCode::LinkLoop));
     }
     if (own == INVALID_FILE_ATTRIBUTES || !(own & FILE_ATTRIBUTE_REPARSE_POINT)) break;
     std::optional<std::wstring> to = LinkDestination(target);
-    if (!to) {
-      last_reason_ = "it is a link that can't be followed";
-      return nullptr;
-    }
+    if (!to) return refuse(ReasonOf(ReasonCode::UnfollowableLink));
     target = *to;
     existing = OpenToLookAt(target);
   }
@@ -831,10 +857,7 @@ std::unique_ptr<OutputFile> NativePlatform::CreateOutput(const std::string& path
     exists = true;
     if (std::optional<std::wstring> final_path = FinalPath(existing.get())) target = *final_path;
     // A device (NUL, CON, a port) must not be swapped for a regular file.
-    if (GetFileType(existing.get()) != FILE_TYPE_DISK) {
-      last_reason_ = "it is not a regular file but a device";
-      return nullptr;
-    }
+    if (GetFileType(existing.get()) != FILE_TYPE_DISK) return refuse(NotRegular(FileKind::Device));
     BY_HANDLE_FILE_INFORMATION info;
     if (GetFileInformationByHandle(existing.get(), &info)) {
       attributes = info.dwFileAttributes;
@@ -843,15 +866,9 @@ std::unique_ptr<OutputFile> NativePlatform::CreateOutput(const std::string& path
     existing.reset();
   }
   if (attributes != INVALID_FILE_ATTRIBUTES) {
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-      last_reason_ = "it is a folder";
-      return nullptr;
-    }
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return refuse(NotRegular(FileKind::Folder));
     // The rename would replace a read-only file too; it must stay as it is instead.
-    if (attributes & FILE_ATTRIBUTE_READONLY) {
-      last_reason_ = "it is write-protected";
-      return nullptr;
-    }
+    if (attributes & FILE_ATTRIBUTE_READONLY) return refuse(ReasonOf(ReasonCode::WriteProtected));
   }
   RemoveLeftovers(target);
   // A target that another program has open can be replaced whole only by a rename with POSIX
@@ -859,10 +876,8 @@ std::unique_ptr<OutputFile> NativePlatform::CreateOutput(const std::string& path
   // missing, rather than after the whole write. (The program may open it later, too: the
   // commit then fails, and the old file stays.)
   bool held_elsewhere = old_file && !OpenHere(*old_file) && OpenElsewhere(target);
-  if (held_elsewhere && !DeletableNow(target)) {
-    last_reason_ = kHeldElsewhere;
-    return nullptr;
-  }
+  if (held_elsewhere && !DeletableNow(target)) return refuse(ReasonOf(ReasonCode::HeldElsewhere));
+  DWORD error = ERROR_FILE_EXISTS;
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     std::wstring temp = BesideName(target, kBesideMark);
     // DELETE: the commit renames the new file by its handle.
@@ -875,8 +890,7 @@ std::unique_ptr<OutputFile> NativePlatform::CreateOutput(const std::string& path
       if (!PosixRename(file.get(), renamed, false)) {
         file.reset();
         DeleteFileW(temp.c_str());
-        last_reason_ = kHeldElsewhere;
-        return nullptr;
+        return refuse(ReasonOf(ReasonCode::HeldElsewhere));
       }
       temp = std::move(renamed);
     }
@@ -884,10 +898,10 @@ std::unique_ptr<OutputFile> NativePlatform::CreateOutput(const std::string& path
       return std::make_unique<Win32OutputFile>(std::move(file), std::move(temp), std::move(target),
                                                exists);
     }
-    last_error_ = static_cast<int>(GetLastError());
-    if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) break;
+    error = GetLastError();
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
   }
-  return nullptr;
+  return refuse(SystemReason(error));
 }
 
 std::string NativePlatform::ScriptFileName(std::string_view bytes) const {
