@@ -1,0 +1,44 @@
+#include "engine/patch/patch_match.h"
+
+#include <algorithm>
+#include <bit>
+
+namespace varnoke {
+
+uint64_t RollingHash::Of(const uint8_t* bytes) {
+  RollingHash hash;
+  for (size_t i = 0; i < kMatchWindow; ++i) hash.Roll(bytes[i], 0);
+  return hash.Value();
+}
+
+WindowIndex::WindowIndex(size_t capacity) : left_(capacity) {
+  // Twice as many slots as windows keeps the probes short.
+  size_t slots = std::bit_ceil(std::max<size_t>(capacity * 2, 64));
+  slots_.resize(slots);
+  shift_ = 64 - static_cast<unsigned>(std::countr_zero(slots));
+}
+
+bool WindowIndex::Add(uint64_t hash, uint32_t number) {
+  if (left_ == 0) return false;
+  uint64_t mixed = Mix(hash);
+  auto check = static_cast<uint32_t>(mixed);
+  for (size_t at = mixed >> shift_, probes = 0; probes < kProbes; ++probes) {
+    Slot& slot = slots_[at];
+    if (slot.Number == 0) {
+      slot = {check, number + 1};
+      --left_;
+      return true;
+    }
+    if (slot.Check == check) return true;  // the first window of the hash stays
+    at = (at + 1) & (slots_.size() - 1);
+  }
+  return true;  // a crowded neighbourhood: the window goes unindexed
+}
+
+uint64_t WindowStride(uint64_t size, uint64_t max_windows) {
+  uint64_t stride = kMatchWindow;
+  while (size / stride > max_windows) stride <<= 1;
+  return stride;
+}
+
+}  // namespace varnoke
