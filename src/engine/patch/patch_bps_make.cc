@@ -36,8 +36,13 @@ constexpr size_t kBpsTargetKeep = size_t{64} << 10;
 // slots at most, whatever the files' sizes.
 constexpr uint64_t kSourceWindows = uint64_t{1} << 18;
 constexpr uint64_t kTargetWindows = uint64_t{1} << 16;
-// Blocks of each file in flight while their CRC-32s are worked out beside the reading.
-constexpr size_t kCrcRing = 4;
+// The blocks the files are read in, those in flight while their CRC-32s are worked out beside
+// the reading, and the threads that sum them: summing a block takes about twice as long as
+// reading it, and many blocks in flight keep the reading going while a thread waits for its
+// turn on a busy machine.
+constexpr size_t kReadBlock = size_t{512} << 10;
+constexpr size_t kCrcRing = 8;
+constexpr unsigned kCrcThreads = 2;
 // The blocks of the caches of reads anywhere in a file.
 constexpr size_t kViewBlock = size_t{256} << 10;
 
@@ -115,13 +120,45 @@ class BlockRing {
   BlockRing(size_t count, size_t size) {
     for (size_t i = 0; i < count; ++i) blocks_.push_back(std::make_unique<AlignedBlock>(size));
   }
-  AlignedBlock& For(uint64_t number, BackgroundCrc& crc) {
+  AlignedBlock& For(uint64_t number, ParallelCrc& crc) {
     if (number >= blocks_.size()) crc.WaitFor(number - blocks_.size() + 1);
     return *blocks_[number % blocks_.size()];
   }
 
  private:
   std::vector<std::unique_ptr<AlignedBlock>> blocks_;
+};
+
+// A stretch of a file, read from its start in blocks, its CRC-32 worked out beside the
+// reading.
+class OriginalStretch {
+ public:
+  OriginalStretch(uint64_t start, uint64_t end, size_t block_size)
+      : position_(start), end_(end), block_size_(block_size), ring_(kCrcRing, block_size) {}
+
+  bool Done() const { return position_ >= end_; }
+
+  // Reads the next block: its bytes, and where they start.
+  PatchOutcome Next(InputFile& file, std::span<const uint8_t>& bytes, uint64_t& start) {
+    AlignedBlock& block = ring_.For(number_++, crc_);
+    size_t length = static_cast<size_t>(std::min<uint64_t>(block_size_, end_ - position_));
+    if (Failed(file.ReadAt(position_, block.first(length)))) return PatchOutcome::OriginalChanged;
+    crc_.Add(block.first(length));
+    bytes = block.first(length);
+    start = position_;
+    position_ += length;
+    return PatchOutcome::Done;
+  }
+
+  uint32_t Sum() { return crc_.Sum(); }
+
+ private:
+  uint64_t position_;
+  uint64_t end_;
+  size_t block_size_;
+  uint64_t number_ = 0;
+  BlockRing ring_;
+  ParallelCrc crc_{kCrcThreads};  // after the blocks: its threads end before they go
 };
 
 // Writes the actions, keeping the offsets that copies move from.
@@ -205,7 +242,7 @@ class BpsMaker {
         modified_(modified),
         progress_(progress),
         actions_(writer),
-        block_size_(PatchBlockSize(progress)),
+        block_size_(std::min(PatchBlockSize(progress), kReadBlock)),
         source_view_(original, std::min(block_size_, kViewBlock), PatchOutcome::OriginalChanged),
         target_view_(modified, std::min(block_size_, kViewBlock), PatchOutcome::ModifiedChanged),
         source_stride_(WindowStride(original.Size(), kSourceWindows)),
@@ -239,41 +276,34 @@ class BpsMaker {
 
   // Reads the original for its CRC-32 and the hashes of its windows at every stride.
   PatchOutcome IndexOriginal(uint32_t& sum) {
-    uint64_t size = original_.Size();
-    BlockRing ring(kCrcRing, block_size_);
-    BackgroundCrc crc;  // after the blocks: its thread ends before they go
-    uint8_t carry[kMatchWindow];
-    size_t carried = 0;  // bytes of a window that began in the block before
-    uint64_t carry_number = 0;
-    uint64_t number = 0;
-    for (uint64_t position = 0; position < size; ++number) {
-      AlignedBlock& block = ring.For(number, crc);
-      size_t length = static_cast<size_t>(std::min<uint64_t>(block_size_, size - position));
-      if (Failed(original_.ReadAt(position, block.first(length)))) {
-        return PatchOutcome::OriginalChanged;
-      }
-      crc.Add(block.first(length));
-      const uint8_t* bytes = block.data();
-      if (carried > 0) {
-        std::memcpy(carry + carried, bytes, kMatchWindow - carried);
-        AddSourceWindow(RollingHash::Of(carry), carry_number);
-        carried = 0;
-      }
-      uint64_t end = position + length;
-      uint64_t window = (position + source_stride_ - 1) / source_stride_ * source_stride_;
-      for (; window < end && size - window >= kMatchWindow; window += source_stride_) {
-        if (end - window >= kMatchWindow) {
-          AddSourceWindow(RollingHash::Of(bytes + (window - position)), window / source_stride_);
-        } else {
-          carried = static_cast<size_t>(end - window);
-          std::memcpy(carry, bytes + (window - position), carried);
-          carry_number = window / source_stride_;
-        }
-      }
-      position = end;
-      if (Failed(progress_.Add(length))) return PatchOutcome::Stopped;
+    OriginalStretch original(0, original_.Size(), block_size_);
+    while (!original.Done()) {
+      std::span<const uint8_t> bytes;
+      uint64_t start = 0;
+      PatchOutcome outcome = original.Next(original_, bytes, start);
+      if (outcome == PatchOutcome::Done) outcome = IndexWindows(bytes, start);
+      if (outcome != PatchOutcome::Done) return outcome;
+      if (Failed(progress_.Add(bytes.size()))) return PatchOutcome::Stopped;
     }
-    sum = crc.Sum();
+    sum = original.Sum();
+    return PatchOutcome::Done;
+  }
+
+  // Adds the windows that start in the original's bytes from start on; one that runs past
+  // them is read on its own.
+  PatchOutcome IndexWindows(std::span<const uint8_t> bytes, uint64_t start) {
+    uint64_t size = original_.Size();
+    uint64_t end = start + bytes.size();
+    uint64_t window = (start + source_stride_ - 1) / source_stride_ * source_stride_;
+    for (; window < end && size - window >= kMatchWindow; window += source_stride_) {
+      const uint8_t* at = bytes.data() + (window - start);
+      uint8_t across[kMatchWindow];
+      if (end - window < kMatchWindow) {
+        if (Failed(original_.ReadAt(window, across))) return PatchOutcome::OriginalChanged;
+        at = across;
+      }
+      AddSourceWindow(RollingHash::Of(at), window / source_stride_);
+    }
     return PatchOutcome::Done;
   }
 
@@ -287,7 +317,7 @@ class BpsMaker {
   PatchOutcome ScanModified(uint32_t& sum) {
     uint64_t size = modified_.Size();
     BlockRing ring(kCrcRing, block_size_);
-    BackgroundCrc crc;  // after the blocks: its thread ends before they go
+    ParallelCrc crc(kCrcThreads);  // after the blocks: its threads end before they go
     uint64_t number = 0;
     for (uint64_t position = 0; position < size; ++number) {
       AlignedBlock& block = ring.For(number, crc);
