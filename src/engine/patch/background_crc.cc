@@ -71,6 +71,13 @@ ParallelCrc::~ParallelCrc() {
 }
 
 void ParallelCrc::Add(std::span<const uint8_t> bytes) {
+  if (workers_.empty()) {
+    std::lock_guard<std::mutex> hold(lock_);
+    crc_ = Crc32(crc_, bytes);
+    ++summed_;
+    ++added_;
+    return;
+  }
   {
     std::lock_guard<std::mutex> hold(lock_);
     waiting_.push_back(bytes);

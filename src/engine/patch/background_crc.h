@@ -45,6 +45,7 @@ class BackgroundCrc {
 // together in order: a stream read faster than one thread sums it.
 class ParallelCrc {
  public:
+  // No threads: each block is summed as it is handed over.
   explicit ParallelCrc(unsigned threads);
   // Stops the threads; blocks not yet summed are dropped.
   ~ParallelCrc();

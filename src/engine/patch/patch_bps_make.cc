@@ -27,6 +27,9 @@ namespace {
 constexpr size_t kBpsShortGap = 4;
 // A run of one byte this long or longer is written once and copied from the target.
 constexpr size_t kBpsMinRun = 16;
+// Collected bytes are looked up in the indexes once there are this many: a change in place
+// ends sooner, and a copy found later takes in the equal bytes before its window.
+constexpr size_t kBpsLookAfter = 256;
 // Collected bytes are written as TargetReads this many at a time.
 constexpr size_t kBpsTargetLimit = size_t{1} << 20;
 // The collected bytes kept back when they are written early: a copy found later may start
@@ -43,6 +46,12 @@ constexpr uint64_t kTargetWindows = uint64_t{1} << 16;
 constexpr size_t kReadBlock = size_t{512} << 10;
 constexpr size_t kCrcRing = 8;
 constexpr unsigned kCrcThreads = 2;
+// A file smaller than this is summed as it is read: starting threads would cost more.
+constexpr uint64_t kCrcThreadsFrom = uint64_t{16} << 20;
+
+unsigned CrcThreads(uint64_t size) {
+  return size >= kCrcThreadsFrom ? kCrcThreads : 0;
+}
 // The blocks of the caches of reads anywhere in a file.
 constexpr size_t kViewBlock = size_t{256} << 10;
 
@@ -134,7 +143,11 @@ class BlockRing {
 class OriginalStretch {
  public:
   OriginalStretch(uint64_t start, uint64_t end, size_t block_size)
-      : position_(start), end_(end), block_size_(block_size), ring_(kCrcRing, block_size) {}
+      : position_(start),
+        end_(end),
+        block_size_(block_size),
+        ring_(CrcThreads(end - start) > 0 ? kCrcRing : 1, block_size),
+        crc_(CrcThreads(end - start)) {}
 
   bool Done() const { return position_ >= end_; }
 
@@ -158,7 +171,7 @@ class OriginalStretch {
   size_t block_size_;
   uint64_t number_ = 0;
   BlockRing ring_;
-  ParallelCrc crc_{kCrcThreads};  // after the blocks: its threads end before they go
+  ParallelCrc crc_;  // after the blocks: its threads end before they go
 };
 
 // Writes the actions, keeping the offsets that copies move from.
@@ -247,11 +260,10 @@ class BpsMaker {
         target_view_(modified, std::min(block_size_, kViewBlock), PatchOutcome::ModifiedChanged),
         source_stride_(WindowStride(original.Size(), kSourceWindows)),
         target_stride_(std::max(source_stride_, WindowStride(modified.Size(), UINT32_MAX - 1))),
-        source_index_(
-            static_cast<size_t>(std::min(kSourceWindows, original.Size() / source_stride_ + 1))),
-        target_index_(
-            static_cast<size_t>(std::min(kTargetWindows, modified.Size() / target_stride_ + 1))) {
+        source_windows_(
+            static_cast<size_t>(std::min(kSourceWindows, original.Size() / source_stride_ + 1))) {
     literal_.reserve(kBpsTargetLimit + kBpsTargetKeep);
+    window_hashes_.reserve(source_windows_);
   }
 
   PatchOutcome Run(FileSums& sums) {
@@ -307,17 +319,30 @@ class BpsMaker {
     return PatchOutcome::Done;
   }
 
+  // The hashes are kept in order, as written in order they cost next to nothing; the index is
+  // made of them when the first search needs it, which a file changed in place never does.
   void AddSourceWindow(uint64_t hash, uint64_t number) {
-    [[maybe_unused]] bool added = source_index_.Add(hash, static_cast<uint32_t>(number));
-    // The stride keeps the windows within the index's room: a window left out only costs a
-    // later start of the copy, which the compare backwards makes up.
+    if (number == window_hashes_.size()) window_hashes_.push_back(hash);
+  }
+
+  // The indexes, made at their first use.
+  void MakeIndexes() {
+    if (source_index_) return;
+    source_index_.emplace(source_windows_);
+    for (size_t i = 0; i < window_hashes_.size(); ++i) {
+      [[maybe_unused]] bool added = source_index_->Add(window_hashes_[i], static_cast<uint32_t>(i));
+      // The stride keeps the windows within the index's room.
+    }
+    std::vector<uint64_t>().swap(window_hashes_);
+    target_index_.emplace(
+        static_cast<size_t>(std::min(kTargetWindows, modified_.Size() / target_stride_ + 1)));
   }
 
   // Reads the modified file from its start, growing copies and looking for new ones.
   PatchOutcome ScanModified(uint32_t& sum) {
     uint64_t size = modified_.Size();
-    BlockRing ring(kCrcRing, block_size_);
-    ParallelCrc crc(kCrcThreads);  // after the blocks: its threads end before they go
+    BlockRing ring(CrcThreads(size) > 0 ? kCrcRing : 1, block_size_);
+    ParallelCrc crc(CrcThreads(size));  // after the blocks: its threads end before they go
     uint64_t number = 0;
     for (uint64_t position = 0; position < size; ++number) {
       AlignedBlock& block = ring.For(number, crc);
@@ -399,6 +424,7 @@ class BpsMaker {
       } else {
         equal_run_ = 0;
       }
+      if (literal_.size() + kMatchWindow <= kBpsLookAfter) continue;
       bool full = hash_.Full();
       hash_.Roll(byte, full ? literal_[literal_.size() - 1 - kMatchWindow] : 0);
       if (hash_.Full()) {
@@ -425,14 +451,15 @@ class BpsMaker {
     uint64_t hash = hash_.Value();
     std::span<const uint8_t> window(literal_.data() + literal_.size() - kMatchWindow, kMatchWindow);
     uint32_t number;
-    if (source_index_.Find(hash, number)) {
+    MakeIndexes();
+    if (source_index_->Find(hash, number)) {
       uint64_t from = uint64_t{number} * source_stride_;
       PatchOutcome outcome = source_view_.Holds(from, window, found);
       line_ = {};  // the view may have read over the line's bytes
       if (outcome != PatchOutcome::Done) return outcome;
       if (found) return StartCopy({Origin::Source, from, start, kMatchWindow}, true);
     }
-    if (target_index_.Find(hash, number)) {
+    if (target_index_->Find(hash, number)) {
       uint64_t from = uint64_t{number} * target_stride_;
       PatchOutcome outcome = target_view_.Holds(from, window, found);
       if (outcome != PatchOutcome::Done) return outcome;
@@ -440,7 +467,7 @@ class BpsMaker {
     }
     if (start % target_stride_ == 0) {
       [[maybe_unused]] bool added =
-          target_index_.Add(hash, static_cast<uint32_t>(start / target_stride_));
+          target_index_->Add(hash, static_cast<uint32_t>(start / target_stride_));
       // A full index of the target leaves later windows out: they are found in no copy.
     }
     return PatchOutcome::Done;
@@ -487,8 +514,10 @@ class BpsMaker {
   FileView target_view_;  // the modified file's bytes before the ones read, for TargetCopies
   uint64_t source_stride_;
   uint64_t target_stride_;
-  WindowIndex source_index_;
-  WindowIndex target_index_;
+  size_t source_windows_;                // the windows of the original there are
+  std::vector<uint64_t> window_hashes_;  // theirs, until the indexes are made
+  std::optional<WindowIndex> source_index_;
+  std::optional<WindowIndex> target_index_;
 
   uint64_t at_ = 0;  // the target's offset of the next byte to take
   bool copying_ = true;

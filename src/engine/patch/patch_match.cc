@@ -5,10 +5,17 @@
 
 namespace varnoke {
 
+// The same polynomial as Roll's in four lanes of every fourth byte, which the processor works
+// out side by side: the windows of a whole original are hashed at about the speed of reading.
 uint64_t RollingHash::Of(const uint8_t* bytes) {
-  RollingHash hash;
-  for (size_t i = 0; i < kMatchWindow; ++i) hash.Roll(bytes[i], 0);
-  return hash.Value();
+  constexpr uint64_t kM2 = kMultiplier * kMultiplier;
+  constexpr uint64_t kM3 = kM2 * kMultiplier;
+  constexpr uint64_t kM4 = kM2 * kM2;
+  uint64_t lanes[4] = {};
+  for (size_t i = 0; i < kMatchWindow; i += 4) {
+    for (size_t j = 0; j < 4; ++j) lanes[j] = lanes[j] * kM4 + bytes[i + j];
+  }
+  return lanes[0] * kM3 + lanes[1] * kM2 + lanes[2] * kMultiplier + lanes[3];
 }
 
 WindowIndex::WindowIndex(size_t capacity) : left_(capacity) {

@@ -41,6 +41,7 @@ class RollingHash {
   size_t Count() const { return count_; }
 
  private:
+  static_assert(kMatchWindow % 4 == 0);
   static constexpr uint64_t kMultiplier = 0x100000001B3ull * 0x9E3779B1ull | 1;
   // The factor of the byte that leaves: kMultiplier to the window's length.
   static constexpr uint64_t kDropped = [] {
