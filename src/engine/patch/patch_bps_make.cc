@@ -1,11 +1,12 @@
-// The BPS maker. The original is read once for its CRC-32 and an index of its windows; then
-// the modified file is read from its start. While its bytes go on as the bytes of the last copy
-// did, the copy grows; where they stop, the bytes are collected for a TargetRead, and each one
-// is tried in two ways: as the start of a few bytes equal to the last source copy's line again
-// (a change in place, or among bytes that moved), and as the end of a window whose hash the
-// index of the original or of the target written so far knows. A window found is compared
-// before and after, and becomes a SourceRead (at the same offset), a SourceCopy or a
-// TargetCopy. Memory is the two indexes (a few MiB at most) and a few blocks.
+// The BPS maker. The original is read once for its CRC-32 and the hashes of its windows at
+// every stride; then the modified file is read from its start. While its bytes go on as the
+// bytes of the last copy did, the copy grows; where they stop, the bytes are collected for a
+// TargetRead, and each one is tried in two ways: as the start of a few bytes equal to the last
+// source copy's line again (a change in place, or among bytes that moved), and, once a few
+// hundred are collected, as the end of a window whose hash the index of the original or of
+// the target written so far knows. A window found is compared before and after, and becomes a
+// SourceRead (at the same offset), a SourceCopy or a TargetCopy. Memory is the window hashes
+// and the two indexes (a few MiB at most, whatever the files' sizes) and a few blocks.
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -30,6 +31,11 @@ constexpr size_t kBpsMinRun = 16;
 // Collected bytes are looked up in the indexes once there are this many: a change in place
 // ends sooner, and a copy found later takes in the equal bytes before its window.
 constexpr size_t kBpsLookAfter = 256;
+// After this many collected bytes without a copy, only the windows that start at every
+// kBpsSparseStep-th offset are looked up: a long stretch of new bytes costs less, and as the step
+// is odd and the strides powers of two, a copy is still found once it holds that many windows.
+constexpr uint64_t kBpsSparseAfter = uint64_t{64} << 10;
+constexpr uint64_t kBpsSparseStep = 7;
 // Collected bytes are written as TargetReads this many at a time.
 constexpr size_t kBpsTargetLimit = size_t{1} << 20;
 // The collected bytes kept back when they are written early: a copy found later may start
@@ -388,6 +394,7 @@ class BpsMaker {
     if (!copying_) return PatchOutcome::Done;
     copying_ = false;
     equal_run_ = 0;
+    searched_ = 0;
     hash_.Reset();
     line_ = {};
     if (copy_.Length == 0) return PatchOutcome::Done;
@@ -425,11 +432,22 @@ class BpsMaker {
         equal_run_ = 0;
       }
       if (literal_.size() + kMatchWindow <= kBpsLookAfter) continue;
-      bool full = hash_.Full();
-      hash_.Roll(byte, full ? literal_[literal_.size() - 1 - kMatchWindow] : 0);
-      if (hash_.Full()) {
+      uint64_t start = at + 1 - kMatchWindow;
+      uint64_t hash = 0;
+      bool look;
+      if (++searched_ < kBpsSparseAfter) {
+        bool full = hash_.Full();
+        hash_.Roll(byte, full ? literal_[literal_.size() - 1 - kMatchWindow] : 0);
+        look = hash_.Full();
+        hash = hash_.Value();
+      } else {
+        // Far into new bytes only the windows looked up are hashed, each on its own.
+        look = start % kBpsSparseStep == 0 || start % target_stride_ == 0;
+        if (look) hash = RollingHash::Of(literal_.data() + literal_.size() - kMatchWindow);
+      }
+      if (look) {
         bool found = false;
-        PatchOutcome outcome = LookUp(at + 1 - kMatchWindow, found);
+        PatchOutcome outcome = LookUp(start, hash, found);
         if (outcome != PatchOutcome::Done) return outcome;
         if (found) {
           used = i + 1;
@@ -445,10 +463,9 @@ class BpsMaker {
     return PatchOutcome::Done;
   }
 
-  // Looks the window of the last collected bytes, which starts at the target's start, up in
-  // the indexes; starts the copy it finds.
-  PatchOutcome LookUp(uint64_t start, bool& found) {
-    uint64_t hash = hash_.Value();
+  // Looks the window of the last collected bytes, which starts at the target's start and has
+  // the hash, up in the indexes; starts the copy it finds.
+  PatchOutcome LookUp(uint64_t start, uint64_t hash, bool& found) {
     std::span<const uint8_t> window(literal_.data() + literal_.size() - kMatchWindow, kMatchWindow);
     uint32_t number;
     MakeIndexes();
@@ -527,7 +544,9 @@ class BpsMaker {
   uint64_t line_shift_ = 0;        // the last source copy's offset less its target's
   std::span<const uint8_t> line_;  // bytes of the original from line_start_ on
   uint64_t line_start_ = 0;
-  size_t equal_run_ = 0;  // the last collected bytes equal to the line's
+  size_t equal_run_ = 0;
+  uint64_t searched_ =
+      0;  // bytes collected since the last copy  // the last collected bytes equal to the line's
 };
 
 }  // namespace

@@ -22,6 +22,7 @@ WindowIndex::WindowIndex(size_t capacity) : left_(capacity) {
   // Twice as many slots as windows keeps the probes short.
   size_t slots = std::bit_ceil(std::max<size_t>(capacity * 2, 64));
   slots_.resize(slots);
+  marks_.resize(slots * 8 / 64);
   shift_ = 64 - static_cast<unsigned>(std::countr_zero(slots));
 }
 
@@ -32,6 +33,7 @@ bool WindowIndex::Add(uint64_t hash, uint32_t number) {
   for (size_t at = mixed >> shift_, probes = 0; probes < kProbes; ++probes) {
     Slot& slot = slots_[at];
     if (slot.Number == 0) {
+      marks_[MarkWord(mixed)] |= MarkBits(mixed);
       slot = {check, number + 1};
       --left_;
       return true;

@@ -67,6 +67,7 @@ class WindowIndex {
   // The number of a window added with the hash, if any.
   bool Find(uint64_t hash, uint32_t& number) const {
     uint64_t mixed = Mix(hash);
+    if (!Marked(mixed)) return false;
     auto check = static_cast<uint32_t>(mixed);
     for (size_t at = mixed >> shift_, probes = 0; probes < kProbes; ++probes) {
       const Slot& slot = slots_[at];
@@ -88,6 +89,18 @@ class WindowIndex {
   // Slots looked at from a hash's own on.
   static constexpr size_t kProbes = 8;
 
+  // Two bits of a word for every hash added, in a table small enough to stay in the
+  // processor's cache: nearly every lookup of bytes found nowhere ends there, without the
+  // read of a slot, which would come from memory.
+  size_t MarkWord(uint64_t mixed) const { return (mixed >> 12) & (marks_.size() - 1); }
+  static uint64_t MarkBits(uint64_t mixed) {
+    return uint64_t{1} << ((mixed >> 32) & 63) | uint64_t{1} << ((mixed >> 38) & 63);
+  }
+  bool Marked(uint64_t mixed) const {
+    uint64_t bits = MarkBits(mixed);
+    return (marks_[MarkWord(mixed)] & bits) == bits;
+  }
+
   static uint64_t Mix(uint64_t hash) {
     hash ^= hash >> 29;
     hash *= 0xBF58476D1CE4E5B9ull;
@@ -95,8 +108,9 @@ class WindowIndex {
   }
 
   std::vector<Slot> slots_;
-  unsigned shift_;  // of a mixed hash, to a slot
-  size_t left_;     // windows that may still be added
+  std::vector<uint64_t> marks_;  // eight bits a slot
+  unsigned shift_;               // of a mixed hash, to a slot
+  size_t left_;                  // windows that may still be added
 };
 
 // The stride of the windows indexed over a file of size bytes, with at most max_windows of
