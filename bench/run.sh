@@ -159,7 +159,8 @@ for mib in 4 64; do
     pair "bps_${kind}_$mib" "cd kinds$mib && xdelta3 -e -f -s original.bin $kind.bin $kind.vcdiff|cd kinds$mib && $program make_$kind.txt"
   done
 done
-pair bps_inplace_today "cd kinds4 && $bench_bin/diff_only_bps_bench original.bin inplace.bin today.bps|cd kinds4 && $program make_inplace.txt"
+# Twenty makes a side: one takes a few hundredths of a second, about what GNU time resolves.
+pair bps_inplace_today "cd kinds4 && for i in \$(seq 20); do $bench_bin/diff_only_bps_bench original.bin inplace.bin today.bps; done|cd kinds4 && for i in \$(seq 20); do $program make_inplace.txt; done"
 pair bps_inserted "cat big.bin inserted.bin >/dev/null|$program makepatch_inserted.txt"
 $program makepatch_inserted.txt >/dev/null
 inserted_bytes=$(stat -c %s out.bps)
@@ -193,7 +194,7 @@ for mib in 4 64; do
     row "MakePatch .bps $kind, $mib MiB, vs xdelta3" "bps_${kind}_$mib" 1.0
   done
 done
-row "MakePatch .bps inplace 4 MiB vs maker before" bps_inplace_today 1.2
+row "MakePatch .bps inplace 4 MiB x20 vs maker before" bps_inplace_today 1.2
 row "MakePatch .bps 1 MiB inserted vs cat of both" bps_inserted 4.0
 echo "machine load (1, 5, 15 minutes): $load_before before, $load_after after"
 # An include stays in its file until the image is written: memory must not follow its size.
