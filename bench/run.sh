@@ -5,7 +5,7 @@
 #
 #   bench/run.sh [WORK_DIR]
 #
-# WORK_DIR (default build/bench-work) needs about 7 GiB free. Baseline and Varnoke take turns
+# WORK_DIR (default build/bench-work) needs about 8.5 GiB free. Baseline and Varnoke take turns
 # RUNS times (default 5), so both see the same cache and the same load; each row gives the
 # median of the run-by-run ratios with the least and the greatest, and the machine's load.
 set -euo pipefail
@@ -15,12 +15,13 @@ work=${1:-$root/build/bench-work}
 runs=${RUNS:-5}
 size_mib=${SIZE_MIB:-1024}
 
-# GNU time gives the peak memory.
+# GNU time gives the peak memory; xdelta3 is the BPS maker's baseline.
 bash "$root/scripts/install-deps.sh" bench
 
 echo "Building the bench preset"
 (cd "$root" && cmake --preset bench >/dev/null &&
-  cmake --build --preset bench --target Varnoke injector_bench planner_bench swap_loop_bench >/dev/null)
+  cmake --build --preset bench --target Varnoke injector_bench planner_bench swap_loop_bench \
+    diff_only_bps_bench >/dev/null)
 program=$root/build/bench/Varnoke
 bench_bin=$root/build/bench/bench
 
@@ -64,6 +65,26 @@ if [ ! -f scattered.bin ] || [ "$(stat -c %s scattered.bin)" != $((size_mib << 2
 fi
 cat scattered.bin last_byte.bin >/dev/null
 echo "MakePatch big.bin scattered.bin out.bps" >makepatch.txt
+
+# MakePatch .bps of data that moved: four kinds of change (bench/patch_kinds.py) at 4 and
+# 64 MiB, each against xdelta3 on the same files; and the image with 1 MiB inserted near its
+# start, against cat of both files.
+patch_kinds=(inplace insert rewrite move)
+for mib in 4 64; do
+  if [ ! -f "kinds$mib/move.bin" ]; then
+    mkdir -p "kinds$mib"
+    python3 "$root/bench/patch_kinds.py" "$mib" "kinds$mib"
+  fi
+  for kind in "${patch_kinds[@]}"; do
+    echo "MakePatch original.bin $kind.bin $kind.bps" >"kinds$mib/make_$kind.txt"
+  done
+  cat "kinds$mib"/*.bin >/dev/null
+done
+if [ ! -f inserted.bin ] || [ "$(stat -c %s inserted.bin)" != $(((size_mib + 1) << 20)) ]; then
+  { head -c 4096 big.bin; head -c $((1 << 20)) patch.bin; tail -c +4097 big.bin; } >inserted.bin
+fi
+cat inserted.bin >/dev/null
+echo "MakePatch big.bin inserted.bin out.bps" >makepatch_inserted.txt
 
 clean() { rm -f out.bin out.bps part*.bin Report.txt; }
 
@@ -133,6 +154,17 @@ pair makepatch "cmp -s big.bin last_byte.bin; true|$program makepatch.txt"
 $program makepatch.txt >/dev/null
 patch_bytes=$(stat -c %s out.bps)
 clean
+for mib in 4 64; do
+  for kind in "${patch_kinds[@]}"; do
+    pair "bps_${kind}_$mib" "cd kinds$mib && xdelta3 -e -f -s original.bin $kind.bin $kind.vcdiff|cd kinds$mib && $program make_$kind.txt"
+  done
+done
+# Twenty makes a side: one takes a few hundredths of a second, about what GNU time resolves.
+pair bps_inplace_today "cd kinds4 && for i in \$(seq 20); do $bench_bin/diff_only_bps_bench original.bin inplace.bin today.bps; done|cd kinds4 && for i in \$(seq 20); do $program make_inplace.txt; done"
+pair bps_inserted "cat big.bin inserted.bin >/dev/null|$program makepatch_inserted.txt"
+$program makepatch_inserted.txt >/dev/null
+inserted_bytes=$(stat -c %s out.bps)
+clean
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 
 printf '\n%-46s %8s %8s %6s %13s %5s %-6s %9s %9s\n' "run (${size_mib} MiB)" "varnoke" "base" \
@@ -157,6 +189,13 @@ row "LoadFile + RunInject of a 64 MiB include vs cp" inject64 1.05
 row "LoadFile + RunInject of a 512 MiB include vs cp" inject512 1.05
 row "10,000 Extracts of 1 KiB vs a Python loop" extract10k 1.0
 row "MakePatch .bps, 64 MiB changed, vs cmp -s" makepatch 2.0
+for mib in 4 64; do
+  for kind in "${patch_kinds[@]}"; do
+    row "MakePatch .bps $kind, $mib MiB, vs xdelta3" "bps_${kind}_$mib" 1.0
+  done
+done
+row "MakePatch .bps inplace 4 MiB x20 vs maker before" bps_inplace_today 1.2
+row "MakePatch .bps 1 MiB inserted vs cat of both" bps_inserted 4.0
 echo "machine load (1, 5, 15 minutes): $load_before before, $load_after after"
 # An include stays in its file until the image is written: memory must not follow its size.
 awk -v p="${vk_kib[inject512]}" 'BEGIN { printf "%-46s %9s KiB, goal under 16384 KiB: %s\n",
@@ -164,6 +203,29 @@ awk -v p="${vk_kib[inject512]}" 'BEGIN { printf "%-46s %9s KiB, goal under 16384
 
 awk -v p="${vk_kib[makepatch]}" -v b="$patch_bytes" 'BEGIN { printf "%-46s %9s KiB, goal under 16384 KiB: %s; patch %d bytes for 67108864 changed\n",
   "Peak memory of MakePatch of the scattered image", p, (p < 16384) ? "met" : "MISSED", b }'
+
+awk -v p="${vk_kib[bps_inserted]}" -v b="$inserted_bytes" 'BEGIN { printf "%-46s %9s KiB, goal under 1572864 KiB: %s; patch %d bytes, goal under 1258291: %s\n",
+  "Peak memory of MakePatch of 1 MiB inserted", p, (p < 1572864) ? "met" : "MISSED", b, (b < 1258291) ? "met" : "MISSED" }'
+
+# Patch sizes: at most xdelta3's, and at 4 MiB at most 1.1 times a well-known BPS maker's in its
+# default delta mode on the same kinds of change (fixed figures).
+echo
+printf '%-46s %10s %10s %10s %s\n' "BPS patch bytes" "varnoke" "xdelta3" "goal" ""
+declare -A best_known=([inplace]=7560 [insert]=35 [rewrite]=75639 [move]=49)
+for mib in 4 64; do
+  for kind in "${patch_kinds[@]}"; do
+    (cd "kinds$mib" && $program "make_$kind.txt" >/dev/null &&
+      xdelta3 -e -f -s original.bin "$kind.bin" "$kind.vcdiff")
+    bps=$(stat -c %s "kinds$mib/$kind.bps")
+    vcdiff=$(stat -c %s "kinds$mib/$kind.vcdiff")
+    goal=$vcdiff
+    [ "$mib" = 4 ] && goal=$(awk -v x="$vcdiff" -v k="${best_known[$kind]}" \
+      'BEGIN { g = int(k * 1.1); print (g < x) ? g : x }')
+    printf '%-46s %10s %10s %10s %s\n' "$kind, $mib MiB" "$bps" "$vcdiff" "$goal" \
+      "$( ((bps <= goal)) && echo met || echo MISSED)"
+  done
+done
+rm -f kinds*/*.bps kinds*/*.vcdiff
 
 echo
 echo "== BYTE/WORD statements (processor time; baselines: a bare token scan, the same script"

@@ -21,7 +21,7 @@ case "$what" in
   test) packages=("${build[@]}" "${deb[@]}" "${windows[@]}"
                   libgtest-dev libgmock-dev googletest clang libclang-rt-dev wine wine64 xvfb python3 strace perl
                   diffutils util-linux xdotool imagemagick lintian desktop-file-utils) ;;
-  bench) packages=("${build[@]}" time) ;;
+  bench) packages=("${build[@]}" time xdelta3) ;;
   fresh) packages=(mmdebstrap git) ;;
   *) echo "usage: install-deps.sh build|deb|package|test|bench|fresh" >&2; exit 2 ;;
 esac

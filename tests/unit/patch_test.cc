@@ -368,6 +368,103 @@ TEST_F(PatchTest, ARunBecomesATargetCopyInBps) {
   EXPECT_GE(kinds[3], 1);
 }
 
+// Data that moved: a BPS patch copies it from where it was, in the original or in what the
+// patch has made so far, and is about as large as the new bytes alone.
+struct MovedData {
+  const char* Name;
+  std::string Original;
+  std::string Modified;
+  size_t MaxPatch;
+  int SourceCopies;  // at least this many SourceCopy actions
+  int TargetCopies;  // and of TargetCopy actions
+};
+
+// Moves the 32-bit pointer (least significant byte first) at each stride-th offset from start
+// on by distance.
+std::string PointersMoved(std::string bytes, size_t start, size_t stride, uint32_t distance) {
+  for (size_t at = start; at + 4 <= bytes.size(); at += stride) {
+    uint32_t value = Little32(bytes, at) + distance;
+    for (size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
+  }
+  return bytes;
+}
+
+std::vector<MovedData> MovedDataCases() {
+  const std::string image = Counting(kMiB, 6);
+  const std::string fresh = Counting(20000, 7);
+  const size_t block = 300000;
+  const size_t kib = 1024;
+  const std::string rewritten =
+      image.substr(0, block) + Counting(72 * kib, 8) + image.substr(block + 64 * kib);
+  return {
+      {"one byte inserted at $100", image, image.substr(0, 0x100) + "i" + image.substr(0x100), 40,
+       1, 0},
+      {"bytes removed", image, image.substr(0, 5000) + image.substr(6000), 40, 1, 0},
+      {"the first bytes removed", image, image.substr(100), 40, 1, 0},
+      {"a block rewritten longer, the rest shifted, the pointers moved", image,
+       PointersMoved(rewritten, block + 80 * kib, 4099, 8 * kib), 72 * kib + 170 * 8 + 64, 100, 0},
+      {"a block moved further on", image,
+       image.substr(0, 100000) + image.substr(100000 + 200000, 400000) +
+           image.substr(100000, 200000) + image.substr(700000),
+       64, 2, 0},
+      {"the original's start copied to its end", image, image + image.substr(0, 100000), 64, 1, 0},
+      {"new bytes written twice", image, image.substr(0, 4000) + fresh + fresh + image.substr(4000),
+       20000 + 64, 1, 1},
+      {"new bytes repeated far apart", image,
+       image.substr(0, 4000) + fresh + image.substr(4000, 500000) + fresh + image.substr(504000),
+       20000 + 64, 2, 1},
+      {"halves swapped", image, image.substr(kMiB / 2) + image.substr(0, kMiB / 2), 64, 2, 0},
+      {"moved bytes after a long stretch of new ones", image,
+       image.substr(0, 4000) + Counting(200 * kib, 9) + image.substr(600000, 100000) +
+           image.substr(4000),
+       200 * kib + 64, 2, 0},
+  };
+}
+
+const std::vector<MovedData>& AllMovedData() {
+  static const std::vector<MovedData> cases = MovedDataCases();
+  return cases;
+}
+
+struct MovedDataParam {
+  size_t Case;     // in AllMovedData()
+  uint64_t Block;  // the engine's stop-check block: the maker's blocks follow it
+};
+
+std::vector<MovedDataParam> MovedDataParams() {
+  std::vector<MovedDataParam> params;
+  for (size_t i = 0; i < AllMovedData().size(); ++i) {
+    for (uint64_t block : {uint64_t{4096}, uint64_t{64} << 20}) params.push_back({i, block});
+  }
+  return params;
+}
+
+class MovedDataTest : public PatchTest, public ::testing::WithParamInterface<MovedDataParam> {};
+
+TEST_P(MovedDataTest, TheBpsCopiesItAndAnIndependentDecoderGivesTheModifiedFile) {
+  const MovedData& moved = AllMovedData()[GetParam().Case];
+  engine_.options().StopCheckBlock = GetParam().Block;
+  dir_.Write("game.bin", moved.Original);
+  dir_.Write("mod.bin", moved.Modified);
+  EXPECT_EQ(Run("MakePatch game.bin mod.bin p.bps\nApplyPatch p.bps game.bin out.bin\n"), 0);
+  std::string patch = dir_.Read("p.bps");
+  EXPECT_LE(patch.size(), moved.MaxPatch);
+  EXPECT_TRUE(dir_.Read("out.bin") == moved.Modified);
+  int kinds[4] = {};
+  std::optional<std::string> decoded = DecodeBps(patch, moved.Original, kinds);
+  ASSERT_TRUE(decoded.has_value());
+  EXPECT_TRUE(*decoded == moved.Modified);
+  EXPECT_GE(kinds[2], moved.SourceCopies);
+  EXPECT_GE(kinds[3], moved.TargetCopies);
+}
+
+INSTANTIATE_TEST_SUITE_P(Patch, MovedDataTest, ::testing::ValuesIn(MovedDataParams()),
+                         [](const auto& test) {
+                           return testing::TestName(
+                               std::string(AllMovedData()[test.param.Case].Name) +
+                               (test.param.Block == 4096 ? " 4k" : ""));
+                         });
+
 TEST_F(PatchTest, TheEndingOfThePatchNameChoosesTheFormatInAnyCase) {
   dir_.Write("game.bin", "abcdef");
   dir_.Write("mod.bin", "abXdef");

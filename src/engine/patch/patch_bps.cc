@@ -5,19 +5,11 @@
 #include <vector>
 
 #include "engine/aligned_block.h"
-#include "engine/patch/patch_diff.h"
 #include "engine/progress.h"
 
 namespace varnoke {
 namespace {
 
-// An action costs a byte or a few: an equal stretch shorter than this between two changes
-// is cheaper carried in the TargetRead.
-constexpr size_t kBpsShortGap = 4;
-// A run of one byte this long or longer is written once and copied from the target.
-constexpr size_t kBpsMinRun = 16;
-// Changed bytes are collected up to this many before their actions are written.
-constexpr size_t kBpsTargetLimit = size_t{1} << 20;
 // A TargetCopy from this close behind the end repeats a pattern held in memory.
 constexpr uint64_t kBpsPatternLimit = uint64_t{64} << 10;
 // The three CRC-32s at the end of every patch.
@@ -46,109 +38,6 @@ PatchOutcome MoveBy(PatchReader& reader, uint64_t& offset) {
   }
   return PatchOutcome::Done;
 }
-
-// Collects the modified file as actions: SourceRead for what stayed, TargetRead for what
-// changed, TargetCopy for the rest of a run of one byte.
-class BpsMaker : public DifferenceSink {
- public:
-  explicit BpsMaker(PatchWriter& writer) : writer_(writer) {}
-
-  PatchOutcome Same(std::span<const uint8_t> bytes) override {
-    PatchOutcome outcome = FlushTarget();
-    source_ += bytes.size();
-    return outcome;
-  }
-
-  PatchOutcome Changed(std::span<const uint8_t> bytes) override {
-    PatchOutcome outcome = FlushSource();
-    while (outcome == PatchOutcome::Done && !bytes.empty()) {
-      size_t take = std::min(bytes.size(), kBpsTargetLimit - target_.size());
-      target_.insert(target_.end(), bytes.begin(), bytes.begin() + take);
-      bytes = bytes.subspan(take);
-      if (target_.size() == kBpsTargetLimit) outcome = FlushTarget();
-    }
-    return outcome;
-  }
-
-  // The last actions and the three CRC-32s.
-  PatchOutcome Finish(const FileSums& sums) {
-    PatchOutcome outcome = FlushSource();
-    if (outcome == PatchOutcome::Done) outcome = FlushTarget();
-    if (outcome != PatchOutcome::Done) return outcome;
-    if (Failed(writer_.WriteLittleEndian32(sums.Original)) ||
-        Failed(writer_.WriteLittleEndian32(sums.Modified)) ||
-        Failed(writer_.WriteLittleEndian32(writer_.Crc())) || Failed(writer_.Flush())) {
-      return PatchOutcome::WriteFailed;
-    }
-    return PatchOutcome::Done;
-  }
-
- private:
-  PatchOutcome Action(BpsAction action, uint64_t length) {
-    uint64_t number = (length - 1) << 2 | static_cast<uint8_t>(action);
-    return Failed(writer_.WriteNumber(number)) ? PatchOutcome::WriteFailed : PatchOutcome::Done;
-  }
-
-  PatchOutcome FlushSource() {
-    if (source_ == 0) return PatchOutcome::Done;
-    PatchOutcome outcome = Action(BpsAction::SourceRead, source_);
-    written_ += source_;
-    source_ = 0;
-    return outcome;
-  }
-
-  // The TargetRead of the collected bytes [from, to).
-  PatchOutcome TargetRead(size_t from, size_t to) {
-    if (from == to) return PatchOutcome::Done;
-    PatchOutcome outcome = Action(BpsAction::TargetRead, to - from);
-    if (outcome != PatchOutcome::Done) return outcome;
-    if (Failed(writer_.Write(std::span<const uint8_t>(target_.data() + from, to - from)))) {
-      return PatchOutcome::WriteFailed;
-    }
-    written_ += to - from;
-    return PatchOutcome::Done;
-  }
-
-  // length bytes copied from the target at from, which lies before the end written.
-  PatchOutcome TargetCopy(uint64_t from, uint64_t length) {
-    PatchOutcome outcome = Action(BpsAction::TargetCopy, length);
-    if (outcome != PatchOutcome::Done) return outcome;
-    bool back = from < target_relative_;
-    uint64_t distance = back ? target_relative_ - from : from - target_relative_;
-    if (Failed(writer_.WriteNumber(distance << 1 | (back ? 1 : 0)))) {
-      return PatchOutcome::WriteFailed;
-    }
-    target_relative_ = from + length;
-    written_ += length;
-    return PatchOutcome::Done;
-  }
-
-  PatchOutcome FlushTarget() {
-    size_t length = target_.size();
-    size_t literal = 0;
-    PatchOutcome outcome = PatchOutcome::Done;
-    for (size_t i = 0; i < length && outcome == PatchOutcome::Done;) {
-      size_t run = 1;
-      while (i + run < length && target_[i + run] == target_[i]) ++run;
-      if (run >= kBpsMinRun) {
-        // The run's first byte is read, the others copied from the one before each.
-        outcome = TargetRead(literal, i + 1);
-        if (outcome == PatchOutcome::Done) outcome = TargetCopy(written_ - 1, run - 1);
-        literal = i + run;
-      }
-      i += run;
-    }
-    if (outcome == PatchOutcome::Done) outcome = TargetRead(literal, length);
-    target_.clear();
-    return outcome;
-  }
-
-  PatchWriter& writer_;
-  uint64_t source_ = 0;           // bytes of a SourceRead not yet written
-  std::vector<uint8_t> target_;   // bytes of a TargetRead not yet written
-  uint64_t written_ = 0;          // target bytes the written actions make
-  uint64_t target_relative_ = 0;  // where the next TargetCopy's offset moves from
-};
 
 // The target being written: the newest bytes in a block, older ones in the output, where a
 // TargetCopy reads them back.
@@ -384,20 +273,6 @@ PatchOutcome SumActions(InputFile& patch, BpsPlan& plan, WorkProgress& progress)
 bool IsBpsPatch(std::span<const uint8_t> start) {
   return start.size() >= sizeof kBpsHeader &&
          std::memcmp(start.data(), kBpsHeader, sizeof kBpsHeader) == 0;
-}
-
-PatchOutcome MakeBps(InputFile& original, InputFile& modified, OutputFile& out,
-                     WorkProgress& progress) {
-  PatchWriter writer(out);
-  if (Failed(writer.Write(kBpsHeader)) || Failed(writer.WriteNumber(original.Size())) ||
-      Failed(writer.WriteNumber(modified.Size())) || Failed(writer.WriteNumber(0))) {
-    return PatchOutcome::WriteFailed;
-  }
-  BpsMaker maker(writer);
-  FileSums sums;
-  PatchOutcome outcome = ScanDifferences(original, modified, kBpsShortGap, progress, maker, &sums);
-  if (outcome != PatchOutcome::Done) return outcome;
-  return maker.Finish(sums);
 }
 
 uint64_t BpsCheckLength(const InputFile& patch, const InputFile& original) {

@@ -27,9 +27,10 @@ enum class BpsAction : uint8_t { SourceRead = 0, TargetRead = 1, SourceCopy = 2,
 bool IsBpsPatch(std::span<const uint8_t> start);
 
 // Writes the BPS patch that turns original into modified; progress counts
-// ScanLength(original, modified, true) bytes. Unchanged stretches become SourceReads, changed
-// bytes TargetReads, runs of one byte a TargetRead of the byte and a TargetCopy of it: the
-// patch is about as large as the changes, whatever the files' sizes.
+// ScanLength(original, modified, true) bytes. Unchanged stretches become SourceReads, bytes
+// found elsewhere in the original SourceCopies, bytes found earlier in the modified file and
+// runs of one byte TargetCopies, the rest TargetReads: the patch is about as large as the new
+// bytes, also where data moved, whatever the files' sizes (patch_bps_make.cc).
 PatchOutcome MakeBps(InputFile& original, InputFile& modified, OutputFile& out,
                      WorkProgress& progress);
 

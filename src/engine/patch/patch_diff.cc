@@ -33,7 +33,15 @@ class BlockRing {
   std::vector<std::unique_ptr<AlignedBlock>> blocks_;
 };
 
-// The length of the equal start of a and b: wide compares first, then bytes.
+// The length of the start of a and b where every byte differs.
+size_t DifferentPrefix(const uint8_t* a, const uint8_t* b, size_t length) {
+  size_t i = 0;
+  while (i < length && a[i] != b[i]) ++i;
+  return i;
+}
+
+}  // namespace
+
 size_t EqualPrefix(const uint8_t* a, const uint8_t* b, size_t length) {
   constexpr size_t kWide = 256;
   size_t i = 0;
@@ -48,15 +56,6 @@ size_t EqualPrefix(const uint8_t* a, const uint8_t* b, size_t length) {
   while (i < length && a[i] == b[i]) ++i;
   return i;
 }
-
-// The length of the start of a and b where every byte differs.
-size_t DifferentPrefix(const uint8_t* a, const uint8_t* b, size_t length) {
-  size_t i = 0;
-  while (i < length && a[i] != b[i]) ++i;
-  return i;
-}
-
-}  // namespace
 
 uint64_t ScanLength(const InputFile& original, const InputFile& modified, bool sums) {
   uint64_t covered = std::min(original.Size(), modified.Size());

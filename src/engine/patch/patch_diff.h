@@ -2,6 +2,7 @@
 // order, which stretches of the modified file are the same as the original's and which changed.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -34,6 +35,9 @@ struct FileSums {
 // without, only as much of it as the modified file covers. Progress counts the bytes read.
 PatchOutcome ScanDifferences(InputFile& original, InputFile& modified, size_t short_gap,
                              WorkProgress& progress, DifferenceSink& sink, FileSums* sums);
+
+// The length of the equal start of a and b: wide compares first, then bytes.
+size_t EqualPrefix(const uint8_t* a, const uint8_t* b, size_t length);
 
 // The number of bytes read by ScanDifferences: for its progress.
 uint64_t ScanLength(const InputFile& original, const InputFile& modified, bool sums);

@@ -14,7 +14,35 @@ namespace {
 // The patch file is written and read in pieces of this size.
 constexpr size_t kPatchBuffer = size_t{256} << 10;
 
+// The CRC's polynomial, bits reversed.
+constexpr uint32_t kCrcPolynomial = 0xEDB88320;
+
+// a times b modulo the polynomial, both polynomials over GF(2) with the bits reversed.
+uint32_t MultiplyModulo(uint32_t a, uint32_t b) {
+  uint32_t product = 0;
+  for (uint32_t bit = uint32_t{1} << 31; bit != 0; bit >>= 1) {
+    if (a & bit) product ^= b;
+    b = (b & 1) ? (b >> 1) ^ kCrcPolynomial : b >> 1;
+  }
+  return product;
+}
+
+// x to the power 8 * count modulo the polynomial: by squaring, for counts of any size.
+uint32_t ShiftByBytes(uint64_t count) {
+  uint32_t power = uint32_t{1} << 31;   // x^0
+  uint32_t square = uint32_t{1} << 23;  // x^8
+  for (; count != 0; count >>= 1) {
+    if (count & 1) power = MultiplyModulo(square, power);
+    square = MultiplyModulo(square, square);
+  }
+  return power;
+}
+
 }  // namespace
+
+uint32_t Crc32Combine(uint32_t a, uint32_t b, uint64_t b_length) {
+  return MultiplyModulo(ShiftByBytes(b_length), a) ^ b;
+}
 
 size_t PatchBlockSize(const WorkProgress& progress) {
   uint64_t block = std::min<uint64_t>(kPatchBlock, progress.Block());

@@ -37,6 +37,9 @@ size_t PatchBlockSize(const WorkProgress& progress);
 // The CRC-32 of bytes (the one of zip and PNG), continued from crc (0 to start).
 uint32_t Crc32(uint32_t crc, std::span<const uint8_t> bytes);
 
+// The CRC-32 of a followed by b, from the CRC-32s of each and b's length.
+uint32_t Crc32Combine(uint32_t a, uint32_t b, uint64_t b_length);
+
 // Writes a patch file through a buffer, keeping the CRC-32 of everything written.
 class PatchWriter {
  public:

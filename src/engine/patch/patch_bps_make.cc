@@ -1,0 +1,572 @@
+// The BPS maker. The original is read once for its CRC-32 and the hashes of its windows at
+// every stride; then the modified file is read from its start. While its bytes go on as the
+// bytes of the last copy did, the copy grows; where they stop, the bytes are collected for a
+// TargetRead, and each one is tried in two ways: as the start of a few bytes equal to the last
+// source copy's line again (a change in place, or among bytes that moved), and, once a few
+// hundred are collected, as the end of a window whose hash the index of the original or of
+// the target written so far knows. A window found is compared before and after, and becomes a
+// SourceRead (at the same offset), a SourceCopy or a TargetCopy. Memory is the window hashes
+// and the two indexes (a few MiB at most, whatever the files' sizes) and a few blocks.
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "engine/aligned_block.h"
+#include "engine/patch/background_crc.h"
+#include "engine/patch/patch_bps.h"
+#include "engine/patch/patch_diff.h"
+#include "engine/patch/patch_match.h"
+#include "engine/progress.h"
+
+namespace varnoke {
+namespace {
+
+// Equal bytes on the last source copy's line that take the copy up again: fewer cost less
+// carried in the TargetRead than an action of their own.
+constexpr size_t kBpsShortGap = 4;
+// A run of one byte this long or longer is written once and copied from the target.
+constexpr size_t kBpsMinRun = 16;
+// Collected bytes are looked up in the indexes once there are this many: a change in place
+// ends sooner, and a copy found later takes in the equal bytes before its window.
+constexpr size_t kBpsLookAfter = 256;
+// After this many collected bytes without a copy, only the windows that start at every
+// kBpsSparseStep-th offset are looked up: a long stretch of new bytes costs less, and as the step
+// is odd and the strides powers of two, a copy is still found once it holds that many windows.
+constexpr uint64_t kBpsSparseAfter = uint64_t{64} << 10;
+constexpr uint64_t kBpsSparseStep = 7;
+// Collected bytes are written as TargetReads this many at a time.
+constexpr size_t kBpsTargetLimit = size_t{1} << 20;
+// The collected bytes kept back when they are written early: a copy found later may start
+// among them.
+constexpr size_t kBpsTargetKeep = size_t{64} << 10;
+// The windows of the original in its index, and of the target written: 4 MiB and 1 MiB of
+// slots at most, whatever the files' sizes.
+constexpr uint64_t kSourceWindows = uint64_t{1} << 18;
+constexpr uint64_t kTargetWindows = uint64_t{1} << 16;
+// The blocks the files are read in, those in flight while their CRC-32s are worked out beside
+// the reading, and the threads that sum them: summing a block takes about twice as long as
+// reading it, and many blocks in flight keep the reading going while a thread waits for its
+// turn on a busy machine.
+constexpr size_t kReadBlock = size_t{512} << 10;
+constexpr size_t kCrcRing = 8;
+constexpr unsigned kCrcThreads = 2;
+// A file smaller than this is summed as it is read: starting threads would cost more.
+constexpr uint64_t kCrcThreadsFrom = uint64_t{16} << 20;
+
+unsigned CrcThreads(uint64_t size) {
+  return size >= kCrcThreadsFrom ? kCrcThreads : 0;
+}
+// The blocks of the caches of reads anywhere in a file.
+constexpr size_t kViewBlock = size_t{256} << 10;
+
+// A file read anywhere through a cache of two blocks.
+class FileView {
+ public:
+  FileView(InputFile& file, size_t block_size, PatchOutcome failed)
+      : file_(file), block_size_(block_size), failed_(failed) {}
+
+  // The file's bytes from offset to the end of their block; none past the end of the file.
+  PatchOutcome Bytes(uint64_t offset, std::span<const uint8_t>& bytes) {
+    bytes = {};
+    if (offset >= file_.Size()) return PatchOutcome::Done;
+    uint64_t start = offset - offset % block_size_;
+    Cached* cached = nullptr;
+    for (Cached& each : cached_) {
+      if (each.Block && each.Start == start) cached = &each;
+    }
+    if (cached == nullptr) {
+      cached = &cached_[0];
+      for (Cached& each : cached_) {
+        if (!each.Block || each.Used < cached->Used) cached = &each;
+      }
+      if (!cached->Block) cached->Block = std::make_unique<AlignedBlock>(block_size_);
+      cached->Start = start;
+      cached->Length = static_cast<size_t>(std::min<uint64_t>(block_size_, file_.Size() - start));
+      if (Failed(file_.ReadAt(start, cached->Block->first(cached->Length)))) {
+        cached->Block.reset();
+        return failed_;
+      }
+    }
+    cached->Used = ++clock_;
+    size_t inside = static_cast<size_t>(offset - start);
+    bytes = std::span<const uint8_t>(cached->Block->data() + inside, cached->Length - inside);
+    return PatchOutcome::Done;
+  }
+
+  // Whether the file holds bytes at offset.
+  PatchOutcome Holds(uint64_t offset, std::span<const uint8_t> bytes, bool& same) {
+    same = true;
+    while (!bytes.empty()) {
+      std::span<const uint8_t> have;
+      PatchOutcome outcome = Bytes(offset, have);
+      if (outcome != PatchOutcome::Done) return outcome;
+      size_t piece = std::min(have.size(), bytes.size());
+      if (piece == 0 || std::memcmp(have.data(), bytes.data(), piece) != 0) {
+        same = false;
+        return PatchOutcome::Done;
+      }
+      bytes = bytes.subspan(piece);
+      offset += piece;
+    }
+    return PatchOutcome::Done;
+  }
+
+ private:
+  struct Cached {
+    std::unique_ptr<AlignedBlock> Block;
+    uint64_t Start = 0;
+    size_t Length = 0;
+    uint64_t Used = 0;
+  };
+
+  InputFile& file_;
+  size_t block_size_;
+  PatchOutcome failed_;
+  Cached cached_[2];
+  uint64_t clock_ = 0;
+};
+
+// The blocks a file is read into, in turn; a block is read into again only once its CRC-32
+// has taken the bytes it held.
+class BlockRing {
+ public:
+  BlockRing(size_t count, size_t size) {
+    for (size_t i = 0; i < count; ++i) blocks_.push_back(std::make_unique<AlignedBlock>(size));
+  }
+  AlignedBlock& For(uint64_t number, ParallelCrc& crc) {
+    if (number >= blocks_.size()) crc.WaitFor(number - blocks_.size() + 1);
+    return *blocks_[number % blocks_.size()];
+  }
+
+ private:
+  std::vector<std::unique_ptr<AlignedBlock>> blocks_;
+};
+
+// A stretch of a file, read from its start in blocks, its CRC-32 worked out beside the
+// reading.
+class OriginalStretch {
+ public:
+  OriginalStretch(uint64_t start, uint64_t end, size_t block_size)
+      : position_(start),
+        end_(end),
+        block_size_(block_size),
+        ring_(CrcThreads(end - start) > 0 ? kCrcRing : 1, block_size),
+        crc_(CrcThreads(end - start)) {}
+
+  bool Done() const { return position_ >= end_; }
+
+  // Reads the next block: its bytes, and where they start.
+  PatchOutcome Next(InputFile& file, std::span<const uint8_t>& bytes, uint64_t& start) {
+    AlignedBlock& block = ring_.For(number_++, crc_);
+    size_t length = static_cast<size_t>(std::min<uint64_t>(block_size_, end_ - position_));
+    if (Failed(file.ReadAt(position_, block.first(length)))) return PatchOutcome::OriginalChanged;
+    crc_.Add(block.first(length));
+    bytes = block.first(length);
+    start = position_;
+    position_ += length;
+    return PatchOutcome::Done;
+  }
+
+  uint32_t Sum() { return crc_.Sum(); }
+
+ private:
+  uint64_t position_;
+  uint64_t end_;
+  size_t block_size_;
+  uint64_t number_ = 0;
+  BlockRing ring_;
+  ParallelCrc crc_;  // after the blocks: its threads end before they go
+};
+
+// Writes the actions, keeping the offsets that copies move from.
+class BpsActions {
+ public:
+  explicit BpsActions(PatchWriter& writer) : writer_(writer) {}
+
+  uint64_t Written() const { return written_; }
+
+  PatchOutcome SourceRead(uint64_t length) {
+    written_ += length;
+    return Action(BpsAction::SourceRead, length);
+  }
+
+  PatchOutcome SourceCopy(uint64_t from, uint64_t length) {
+    return Copy(BpsAction::SourceCopy, source_relative_, from, length);
+  }
+
+  PatchOutcome TargetCopy(uint64_t from, uint64_t length) {
+    return Copy(BpsAction::TargetCopy, target_relative_, from, length);
+  }
+
+  // New bytes: TargetReads, and a TargetCopy for the rest of each long run of one byte.
+  PatchOutcome Literal(std::span<const uint8_t> bytes) {
+    size_t literal = 0;
+    PatchOutcome outcome = PatchOutcome::Done;
+    for (size_t i = 0; i < bytes.size() && outcome == PatchOutcome::Done;) {
+      size_t run = 1;
+      while (i + run < bytes.size() && bytes[i + run] == bytes[i]) ++run;
+      if (run >= kBpsMinRun) {
+        // The run's first byte is read, the others copied from the one before each.
+        outcome = TargetRead(bytes.subspan(literal, i + 1 - literal));
+        if (outcome == PatchOutcome::Done) outcome = TargetCopy(written_ - 1, run - 1);
+        literal = i + run;
+      }
+      i += run;
+    }
+    if (outcome == PatchOutcome::Done) outcome = TargetRead(bytes.subspan(literal));
+    return outcome;
+  }
+
+ private:
+  PatchOutcome Action(BpsAction action, uint64_t length) {
+    uint64_t number = (length - 1) << 2 | static_cast<uint8_t>(action);
+    return Failed(writer_.WriteNumber(number)) ? PatchOutcome::WriteFailed : PatchOutcome::Done;
+  }
+
+  PatchOutcome TargetRead(std::span<const uint8_t> bytes) {
+    if (bytes.empty()) return PatchOutcome::Done;
+    PatchOutcome outcome = Action(BpsAction::TargetRead, bytes.size());
+    if (outcome != PatchOutcome::Done) return outcome;
+    if (Failed(writer_.Write(bytes))) return PatchOutcome::WriteFailed;
+    written_ += bytes.size();
+    return PatchOutcome::Done;
+  }
+
+  // A copy of length bytes from from; relative is where its offset moves from.
+  PatchOutcome Copy(BpsAction action, uint64_t& relative, uint64_t from, uint64_t length) {
+    PatchOutcome outcome = Action(action, length);
+    if (outcome != PatchOutcome::Done) return outcome;
+    bool back = from < relative;
+    uint64_t distance = back ? relative - from : from - relative;
+    if (Failed(writer_.WriteNumber(distance << 1 | (back ? 1 : 0)))) {
+      return PatchOutcome::WriteFailed;
+    }
+    relative = from + length;
+    written_ += length;
+    return PatchOutcome::Done;
+  }
+
+  PatchWriter& writer_;
+  uint64_t written_ = 0;          // target bytes the written actions make
+  uint64_t source_relative_ = 0;  // where the next SourceCopy's offset moves from
+  uint64_t target_relative_ = 0;  // where the next TargetCopy's offset moves from
+};
+
+class BpsMaker {
+ public:
+  BpsMaker(InputFile& original, InputFile& modified, PatchWriter& writer, WorkProgress& progress)
+      : original_(original),
+        modified_(modified),
+        progress_(progress),
+        actions_(writer),
+        block_size_(std::min(PatchBlockSize(progress), kReadBlock)),
+        source_view_(original, std::min(block_size_, kViewBlock), PatchOutcome::OriginalChanged),
+        target_view_(modified, std::min(block_size_, kViewBlock), PatchOutcome::ModifiedChanged),
+        source_stride_(WindowStride(original.Size(), kSourceWindows)),
+        target_stride_(std::max(source_stride_, WindowStride(modified.Size(), UINT32_MAX - 1))),
+        source_windows_(
+            static_cast<size_t>(std::min(kSourceWindows, original.Size() / source_stride_ + 1))) {
+    literal_.reserve(kBpsTargetLimit + kBpsTargetKeep);
+    window_hashes_.reserve(source_windows_);
+  }
+
+  PatchOutcome Run(FileSums& sums) {
+    PatchOutcome outcome = IndexOriginal(sums.Original);
+    if (outcome == PatchOutcome::Done) outcome = ScanModified(sums.Modified);
+    if (outcome == PatchOutcome::Done) outcome = EndCopy();
+    if (outcome == PatchOutcome::Done) outcome = WriteLiteral(literal_.size());
+    return outcome;
+  }
+
+ private:
+  enum class Origin { Source, Target };
+
+  // A copy being found: length bytes from the target's at, equal to the bytes at from of the
+  // source or of the target.
+  struct Copy {
+    Origin Kind = Origin::Source;
+    uint64_t From = 0;
+    uint64_t At = 0;
+    uint64_t Length = 0;
+  };
+
+  // Reads the original for its CRC-32 and the hashes of its windows at every stride.
+  PatchOutcome IndexOriginal(uint32_t& sum) {
+    OriginalStretch original(0, original_.Size(), block_size_);
+    while (!original.Done()) {
+      std::span<const uint8_t> bytes;
+      uint64_t start = 0;
+      PatchOutcome outcome = original.Next(original_, bytes, start);
+      if (outcome == PatchOutcome::Done) outcome = IndexWindows(bytes, start);
+      if (outcome != PatchOutcome::Done) return outcome;
+      if (Failed(progress_.Add(bytes.size()))) return PatchOutcome::Stopped;
+    }
+    sum = original.Sum();
+    return PatchOutcome::Done;
+  }
+
+  // Adds the windows that start in the original's bytes from start on; one that runs past
+  // them is read on its own.
+  PatchOutcome IndexWindows(std::span<const uint8_t> bytes, uint64_t start) {
+    uint64_t size = original_.Size();
+    uint64_t end = start + bytes.size();
+    uint64_t window = (start + source_stride_ - 1) / source_stride_ * source_stride_;
+    for (; window < end && size - window >= kMatchWindow; window += source_stride_) {
+      const uint8_t* at = bytes.data() + (window - start);
+      uint8_t across[kMatchWindow];
+      if (end - window < kMatchWindow) {
+        if (Failed(original_.ReadAt(window, across))) return PatchOutcome::OriginalChanged;
+        at = across;
+      }
+      AddSourceWindow(RollingHash::Of(at), window / source_stride_);
+    }
+    return PatchOutcome::Done;
+  }
+
+  // The hashes are kept in order, as written in order they cost next to nothing; the index is
+  // made of them when the first search needs it, which a file changed in place never does.
+  void AddSourceWindow(uint64_t hash, uint64_t number) {
+    if (number == window_hashes_.size()) window_hashes_.push_back(hash);
+  }
+
+  // The indexes, made at their first use.
+  void MakeIndexes() {
+    if (source_index_) return;
+    source_index_.emplace(source_windows_);
+    for (size_t i = 0; i < window_hashes_.size(); ++i) {
+      [[maybe_unused]] bool added = source_index_->Add(window_hashes_[i], static_cast<uint32_t>(i));
+      // The stride keeps the windows within the index's room.
+    }
+    std::vector<uint64_t>().swap(window_hashes_);
+    target_index_.emplace(
+        static_cast<size_t>(std::min(kTargetWindows, modified_.Size() / target_stride_ + 1)));
+  }
+
+  // Reads the modified file from its start, growing copies and looking for new ones.
+  PatchOutcome ScanModified(uint32_t& sum) {
+    uint64_t size = modified_.Size();
+    BlockRing ring(CrcThreads(size) > 0 ? kCrcRing : 1, block_size_);
+    ParallelCrc crc(CrcThreads(size));  // after the blocks: its threads end before they go
+    uint64_t number = 0;
+    for (uint64_t position = 0; position < size; ++number) {
+      AlignedBlock& block = ring.For(number, crc);
+      size_t length = static_cast<size_t>(std::min<uint64_t>(block_size_, size - position));
+      if (Failed(modified_.ReadAt(position, block.first(length)))) {
+        return PatchOutcome::ModifiedChanged;
+      }
+      crc.Add(block.first(length));
+      std::span<const uint8_t> bytes = block.first(length);
+      while (!bytes.empty()) {
+        size_t used = 0;
+        PatchOutcome outcome = copying_ ? Grow(bytes, used) : Search(bytes, used);
+        if (outcome != PatchOutcome::Done) return outcome;
+        bytes = bytes.subspan(used);
+        at_ += used;
+      }
+      position += length;
+      if (Failed(progress_.Add(length))) return PatchOutcome::Stopped;
+    }
+    sum = crc.Sum();
+    return PatchOutcome::Done;
+  }
+
+  // Grows the copy over the bytes that go on as its file does; ends it at the first that
+  // doesn't.
+  PatchOutcome Grow(std::span<const uint8_t> bytes, size_t& used) {
+    FileView& view = copy_.Kind == Origin::Source ? source_view_ : target_view_;
+    while (used < bytes.size()) {
+      std::span<const uint8_t> have;
+      PatchOutcome outcome = view.Bytes(copy_.From + copy_.Length, have);
+      if (outcome != PatchOutcome::Done) return outcome;
+      size_t piece = std::min(have.size(), bytes.size() - used);
+      size_t same = EqualPrefix(have.data(), bytes.data() + used, piece);
+      used += same;
+      copy_.Length += same;
+      if (same < piece || piece == 0) return EndCopy();
+    }
+    return PatchOutcome::Done;
+  }
+
+  // Writes the copy, if any; what follows is collected until a copy is found again.
+  PatchOutcome EndCopy() {
+    if (!copying_) return PatchOutcome::Done;
+    copying_ = false;
+    equal_run_ = 0;
+    searched_ = 0;
+    hash_.Reset();
+    line_ = {};
+    if (copy_.Length == 0) return PatchOutcome::Done;
+    if (copy_.Kind == Origin::Target) return actions_.TargetCopy(copy_.From, copy_.Length);
+    line_shift_ = copy_.From - copy_.At;
+    if (copy_.From == copy_.At) return actions_.SourceRead(copy_.Length);
+    return actions_.SourceCopy(copy_.From, copy_.Length);
+  }
+
+  // Collects bytes until a copy starts; used is how many it took, the copy's included.
+  PatchOutcome Search(std::span<const uint8_t> bytes, size_t& used) {
+    uint64_t source_size = original_.Size();
+    for (size_t i = 0; i < bytes.size(); ++i) {
+      uint8_t byte = bytes[i];
+      uint64_t at = at_ + i;
+      literal_.push_back(byte);
+      // The last source copy's line: equal bytes there take it up again.
+      uint64_t on_line = at + line_shift_;
+      if (on_line < source_size) {
+        if (on_line - line_start_ >= line_.size()) {
+          PatchOutcome outcome = source_view_.Bytes(on_line, line_);
+          if (outcome != PatchOutcome::Done) return outcome;
+          line_start_ = on_line;
+        }
+        if (line_[on_line - line_start_] == byte) {
+          if (++equal_run_ == kBpsShortGap) {
+            used = i + 1;
+            uint64_t back = kBpsShortGap - 1;
+            return StartCopy({Origin::Source, on_line - back, at - back, kBpsShortGap}, false);
+          }
+        } else {
+          equal_run_ = 0;
+        }
+      } else {
+        equal_run_ = 0;
+      }
+      if (literal_.size() + kMatchWindow <= kBpsLookAfter) continue;
+      uint64_t start = at + 1 - kMatchWindow;
+      uint64_t hash = 0;
+      bool look;
+      if (++searched_ < kBpsSparseAfter) {
+        bool full = hash_.Full();
+        hash_.Roll(byte, full ? literal_[literal_.size() - 1 - kMatchWindow] : 0);
+        look = hash_.Full();
+        hash = hash_.Value();
+      } else {
+        // Far into new bytes only the windows looked up are hashed, each on its own.
+        look = start % kBpsSparseStep == 0 || start % target_stride_ == 0;
+        if (look) hash = RollingHash::Of(literal_.data() + literal_.size() - kMatchWindow);
+      }
+      if (look) {
+        bool found = false;
+        PatchOutcome outcome = LookUp(start, hash, found);
+        if (outcome != PatchOutcome::Done) return outcome;
+        if (found) {
+          used = i + 1;
+          return PatchOutcome::Done;
+        }
+      }
+      if (literal_.size() >= kBpsTargetLimit + kBpsTargetKeep) {
+        PatchOutcome outcome = WriteLiteral(literal_.size() - kBpsTargetKeep);
+        if (outcome != PatchOutcome::Done) return outcome;
+      }
+    }
+    used = bytes.size();
+    return PatchOutcome::Done;
+  }
+
+  // Looks the window of the last collected bytes, which starts at the target's start and has
+  // the hash, up in the indexes; starts the copy it finds.
+  PatchOutcome LookUp(uint64_t start, uint64_t hash, bool& found) {
+    std::span<const uint8_t> window(literal_.data() + literal_.size() - kMatchWindow, kMatchWindow);
+    uint32_t number;
+    MakeIndexes();
+    if (source_index_->Find(hash, number)) {
+      uint64_t from = uint64_t{number} * source_stride_;
+      PatchOutcome outcome = source_view_.Holds(from, window, found);
+      line_ = {};  // the view may have read over the line's bytes
+      if (outcome != PatchOutcome::Done) return outcome;
+      if (found) return StartCopy({Origin::Source, from, start, kMatchWindow}, true);
+    }
+    if (target_index_->Find(hash, number)) {
+      uint64_t from = uint64_t{number} * target_stride_;
+      PatchOutcome outcome = target_view_.Holds(from, window, found);
+      if (outcome != PatchOutcome::Done) return outcome;
+      if (found) return StartCopy({Origin::Target, from, start, kMatchWindow}, true);
+    }
+    if (start % target_stride_ == 0) {
+      [[maybe_unused]] bool added =
+          target_index_->Add(hash, static_cast<uint32_t>(start / target_stride_));
+      // A full index of the target leaves later windows out: they are found in no copy.
+    }
+    return PatchOutcome::Done;
+  }
+
+  // Starts copy, whose bytes end the collected ones; a copy found by its window takes in the
+  // equal bytes before it too. The bytes collected before it are written.
+  PatchOutcome StartCopy(Copy copy, bool backwards) {
+    size_t kept = literal_.size() - static_cast<size_t>(copy.Length);
+    if (backwards) {
+      FileView& view = copy.Kind == Origin::Source ? source_view_ : target_view_;
+      line_ = {};
+      while (kept > 0 && copy.From > 0) {
+        std::span<const uint8_t> before;
+        PatchOutcome outcome = view.Bytes(copy.From - 1, before);
+        if (outcome != PatchOutcome::Done) return outcome;
+        if (before[0] != literal_[kept - 1]) break;
+        --kept;
+        --copy.From;
+        --copy.At;
+        ++copy.Length;
+      }
+    }
+    PatchOutcome outcome = WriteLiteral(kept);
+    literal_.clear();
+    copy_ = copy;
+    copying_ = true;
+    return outcome;
+  }
+
+  // Writes the first length collected bytes.
+  PatchOutcome WriteLiteral(size_t length) {
+    PatchOutcome outcome = actions_.Literal(std::span<const uint8_t>(literal_.data(), length));
+    literal_.erase(literal_.begin(), literal_.begin() + static_cast<ptrdiff_t>(length));
+    return outcome;
+  }
+
+  InputFile& original_;
+  InputFile& modified_;
+  WorkProgress& progress_;
+  BpsActions actions_;
+  size_t block_size_;
+  FileView source_view_;
+  FileView target_view_;  // the modified file's bytes before the ones read, for TargetCopies
+  uint64_t source_stride_;
+  uint64_t target_stride_;
+  size_t source_windows_;                // the windows of the original there are
+  std::vector<uint64_t> window_hashes_;  // theirs, until the indexes are made
+  std::optional<WindowIndex> source_index_;
+  std::optional<WindowIndex> target_index_;
+
+  uint64_t at_ = 0;  // the target's offset of the next byte to take
+  bool copying_ = true;
+  Copy copy_;                      // while copying_; the first is a SourceRead from 0
+  std::vector<uint8_t> literal_;   // the bytes collected, which end just before at_
+  RollingHash hash_;               // of the collected bytes' last window
+  uint64_t line_shift_ = 0;        // the last source copy's offset less its target's
+  std::span<const uint8_t> line_;  // bytes of the original from line_start_ on
+  uint64_t line_start_ = 0;
+  size_t equal_run_ = 0;
+  uint64_t searched_ =
+      0;  // bytes collected since the last copy  // the last collected bytes equal to the line's
+};
+
+}  // namespace
+
+PatchOutcome MakeBps(InputFile& original, InputFile& modified, OutputFile& out,
+                     WorkProgress& progress) {
+  PatchWriter writer(out);
+  if (Failed(writer.Write(kBpsHeader)) || Failed(writer.WriteNumber(original.Size())) ||
+      Failed(writer.WriteNumber(modified.Size())) || Failed(writer.WriteNumber(0))) {
+    return PatchOutcome::WriteFailed;
+  }
+  FileSums sums;
+  PatchOutcome outcome = BpsMaker(original, modified, writer, progress).Run(sums);
+  if (outcome != PatchOutcome::Done) return outcome;
+  if (Failed(writer.WriteLittleEndian32(sums.Original)) ||
+      Failed(writer.WriteLittleEndian32(sums.Modified)) ||
+      Failed(writer.WriteLittleEndian32(writer.Crc())) || Failed(writer.Flush())) {
+    return PatchOutcome::WriteFailed;
+  }
+  return PatchOutcome::Done;
+}
+
+}  // namespace varnoke
