@@ -151,6 +151,7 @@ pair inject64 "cp big.bin out.bin|$program inject64.txt"
 pair inject512 "cp big.bin out.bin|$program inject512run.txt"
 pair extract10k "python3 extract10k.py|$program extract10k.txt"
 pair makepatch "cmp -s big.bin last_byte.bin; true|$program makepatch.txt"
+pair makepatch_cat "cat big.bin scattered.bin >/dev/null|$program makepatch.txt"
 $program makepatch.txt >/dev/null
 patch_bytes=$(stat -c %s out.bps)
 clean
@@ -189,6 +190,7 @@ row "LoadFile + RunInject of a 64 MiB include vs cp" inject64 1.05
 row "LoadFile + RunInject of a 512 MiB include vs cp" inject512 1.05
 row "10,000 Extracts of 1 KiB vs a Python loop" extract10k 1.0
 row "MakePatch .bps, 64 MiB changed, vs cmp -s" makepatch 2.0
+row "MakePatch .bps, 64 MiB changed, vs cat of both" makepatch_cat 1.5
 for mib in 4 64; do
   for kind in "${patch_kinds[@]}"; do
     row "MakePatch .bps $kind, $mib MiB, vs xdelta3" "bps_${kind}_$mib" 1.0

@@ -3,21 +3,21 @@
 // exactly. The whole input is also applied as a patch (an IPS or BPS header put in front when
 // it has none, its CRC-32s set right so that the actions are read): a patch of any bytes
 // ends, fails or gives a file, and a failed one writes nothing.
-#include <zlib.h>
-
 #include <algorithm>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "engine/engine.h"
+#include "engine/patch/patch_stream.h"
 #include "fuzz_host.h"
 #include "fuzz_target.h"
 
 namespace {
 
 uint32_t Crc(const std::string& bytes) {
-  return static_cast<uint32_t>(
-      crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
+  return varnoke::Crc32(
+      0, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
 }
 
 void PutLittleEndian32(std::string& bytes, size_t at, uint32_t value) {

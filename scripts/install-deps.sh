@@ -11,7 +11,7 @@
 #   fresh    scripts/fresh-machine.sh: mmdebstrap, which bootstraps the fresh system
 set -euo pipefail
 what=${1:-build}
-build=(g++ cmake ninja-build make libedit-dev qt6-base-dev zlib1g-dev)
+build=(g++ cmake ninja-build make libedit-dev qt6-base-dev zlib1g-dev libdeflate-dev)
 deb=(dpkg-dev file)
 windows=(g++-mingw-w64-x86-64 libz-mingw-w64-dev zip nsis)
 case "$what" in

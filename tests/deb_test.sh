@@ -42,7 +42,8 @@ field() { dpkg-deb -f "$1" "$2"; }
 [ "$(field "$gui" Package) $(field "$gui" Version)" = "varnoke-gui $version" ] ||
   fail "the window package is $(field "$gui" Package) $(field "$gui" Version)"
 depends=$(field "$console" Depends)
-for library in libc6 libedit2 zlib1g libstdc++6; do
+# The CRC-32 of the patch formats comes from libdeflate on Linux.
+for library in libc6 libedit2 libdeflate0 libstdc++6; do
   grep -q "$library" <<<"$depends" || fail "varnoke does not declare $library: $depends"
 done
 grep -qi qt <<<"$depends" && fail "varnoke depends on Qt: $depends"

@@ -1,6 +1,5 @@
 #include "engine/patch/patch_stream.h"
 
-#include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
@@ -47,20 +46,6 @@ uint32_t Crc32Combine(uint32_t a, uint32_t b, uint64_t b_length) {
 size_t PatchBlockSize(const WorkProgress& progress) {
   uint64_t block = std::min<uint64_t>(kPatchBlock, progress.Block());
   return static_cast<size_t>(std::max<uint64_t>(block, AlignedBlock::kAlignment));
-}
-
-uint32_t Crc32(uint32_t crc, std::span<const uint8_t> bytes) {
-  uLong value = crc;
-  const uint8_t* data = bytes.data();
-  size_t left = bytes.size();
-  while (left > 0) {
-    // zlib counts in uInt; large spans go in pieces.
-    uInt piece = static_cast<uInt>(std::min<size_t>(left, size_t{1} << 30));
-    value = crc32(value, data, piece);
-    data += piece;
-    left -= piece;
-  }
-  return static_cast<uint32_t>(value);
 }
 
 PatchWriter::PatchWriter(OutputFile& out) : out_(out) {
