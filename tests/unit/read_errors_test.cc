@@ -100,8 +100,8 @@ std::vector<ReadErrorCase> ReadErrorCases() {
        CantRead("p.bps")},
       {"ApplyPatch BPS, the original's checksum", "ApplyPatch p.bps game.bin out.bin\n", "game.bin",
        100, 0, game},
-      {"ApplyPatch BPS, the original read again to apply it", "ApplyPatch p.bps game.bin out.bin\n",
-       "game.bin", 100, 1, game},
+      {"ApplyPatch BPS, the original's byte the patch replaces, read for its checksum alone",
+       "ApplyPatch p.bps game.bin out.bin\n", "game.bin", 200, 0, game},
   };
 }
 

@@ -189,7 +189,7 @@ Status CmdApplyPatch(Engine& engine, BatchState& batch) {
     return Status::Failed;
   }
 
-  // The whole patch (and for BPS the original) is checked before the output is made.
+  // The whole patch (and for BPS the original's size) is checked before the output is made.
   IpsPlan ips;
   BpsPlan bps;
   files.Bps = &bps;
@@ -218,7 +218,7 @@ Status CmdApplyPatch(Engine& engine, BatchState& batch) {
     outcome = ApplyIps(*patch.File, *original.File, ips, *out, progress);
     return FinishPatch(engine, *out, outcome, progress, files);
   }
-  WorkProgress progress(engine, bps.TargetSize);
+  WorkProgress progress(engine, BpsApplyLength(bps));
   outcome = ApplyBps(*patch.File, *original.File, bps, *out, progress);
   return FinishPatch(engine, *out, outcome, progress, files);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "engine/aligned_block.h"
@@ -37,6 +38,15 @@ PatchOutcome MoveBy(PatchReader& reader, uint64_t& offset) {
     offset += distance;
   }
   return PatchOutcome::Done;
+}
+
+// The original's CRC-32 is summed in order as the actions read it, summed being how far: the
+// bytes of a read past summed join the sum, and those between summed and the read, which no
+// action has read by then, are read for the sum alone first. Their count.
+uint64_t SumThrough(uint64_t& summed, uint64_t from, uint64_t length) {
+  uint64_t alone = from > summed ? from - summed : 0;
+  summed = std::max(summed, from + length);
+  return alone;
 }
 
 // The target being written: the newest bytes in a block, older ones in the output, where a
@@ -103,13 +113,17 @@ class BpsApplier {
       : reader_(patch, plan.ActionsEnd),
         original_(original),
         plan_(plan),
+        progress_(progress),
         target_(out, progress, PatchBlockSize(progress)) {}
 
   PatchOutcome Run() {
     PatchOutcome outcome = reader_.Skip(plan_.ActionsStart);
     while (outcome == PatchOutcome::Done && reader_.Left() > 0) outcome = Action();
     if (outcome == PatchOutcome::Done) outcome = target_.Flush();
+    if (outcome == PatchOutcome::Done) outcome = SumAlone(plan_.SourceSize);
     if (outcome != PatchOutcome::Done) return outcome;
+    // A wrong original explains a wrong result: it is named first.
+    if (source_crc_ != plan_.SourceCrc) return PatchOutcome::WrongSource;
     if (target_.Size() != plan_.TargetSize) return PatchOutcome::Damaged;
     return target_.Crc() == plan_.TargetCrc ? PatchOutcome::Done : PatchOutcome::WrongResult;
   }
@@ -145,14 +159,39 @@ class BpsApplier {
 
   PatchOutcome CopySource(uint64_t from, uint64_t length) {
     if (from > plan_.SourceSize || length > plan_.SourceSize - from) return PatchOutcome::Damaged;
-    while (length > 0) {
+    // The bytes before these that no action has read go into the sum first, read in order.
+    PatchOutcome outcome = SumAlone(from);
+    while (outcome == PatchOutcome::Done && length > 0) {
       std::span<uint8_t> room;
-      PatchOutcome outcome = target_.Room(length, room);
-      if (outcome != PatchOutcome::Done) return outcome;
+      outcome = target_.Room(length, room);
+      if (outcome != PatchOutcome::Done) break;
       if (Failed(original_.ReadAt(from, room))) return PatchOutcome::OriginalChanged;
+      SumSource(from, room);
       target_.Commit(room.size());
       from += room.size();
       length -= room.size();
+    }
+    return outcome;
+  }
+
+  // Adds the bytes just read from offset from, with the sum at from or past it, to the sum.
+  void SumSource(uint64_t from, std::span<const uint8_t> bytes) {
+    if (from + bytes.size() <= summed_) return;
+    source_crc_ = Crc32(source_crc_, bytes.subspan(static_cast<size_t>(summed_ - from)));
+    summed_ = from + bytes.size();
+  }
+
+  // Reads and sums the original up to end, from where its sum stands.
+  PatchOutcome SumAlone(uint64_t end) {
+    if (summed_ >= end) return PatchOutcome::Done;
+    if (!alone_) alone_.emplace(PatchBlockSize(progress_));
+    while (summed_ < end) {
+      std::span<uint8_t> bytes =
+          alone_->first(static_cast<size_t>(std::min<uint64_t>(end - summed_, alone_->size())));
+      if (Failed(original_.ReadAt(summed_, bytes))) return PatchOutcome::OriginalChanged;
+      source_crc_ = Crc32(source_crc_, bytes);
+      summed_ += bytes.size();
+      if (Failed(progress_.Add(bytes.size()))) return PatchOutcome::Stopped;
     }
     return PatchOutcome::Done;
   }
@@ -210,18 +249,23 @@ class BpsApplier {
   PatchReader reader_;
   InputFile& original_;
   const BpsPlan& plan_;
+  WorkProgress& progress_;
   TargetWriter target_;
   uint64_t source_relative_ = 0;
   uint64_t target_relative_ = 0;
+  uint64_t summed_ = 0;  // the original's bytes in source_crc_, from its start
+  uint32_t source_crc_ = 0;
+  std::optional<AlignedBlock> alone_;  // for the bytes read for the sum alone
 };
 
 // Reads the actions of the patch as the applier will, writing nothing: Damaged for one that
 // reaches outside the source or before the target's end; the bytes they make go to
-// plan.ActionsSize.
+// plan.ActionsSize, the original's bytes the applier will read for its sum alone to
+// plan.SourceOnly.
 PatchOutcome SumActions(InputFile& patch, BpsPlan& plan, WorkProgress& progress) {
   PatchReader reader(patch, plan.ActionsEnd);
   PatchOutcome outcome = reader.Skip(plan.ActionsStart);
-  uint64_t made = 0, source_relative = 0, target_relative = 0;
+  uint64_t made = 0, source_relative = 0, target_relative = 0, summed = 0, alone = 0;
   uint64_t counted = reader.Position();
   while (outcome == PatchOutcome::Done && reader.Left() > 0) {
     uint64_t number;
@@ -234,6 +278,8 @@ PatchOutcome SumActions(InputFile& patch, BpsPlan& plan, WorkProgress& progress)
       case BpsAction::SourceRead:
         if (made > plan.SourceSize || length > plan.SourceSize - made) {
           outcome = PatchOutcome::Damaged;
+        } else {
+          alone += SumThrough(summed, made, length);
         }
         break;
       case BpsAction::TargetRead:
@@ -244,6 +290,8 @@ PatchOutcome SumActions(InputFile& patch, BpsPlan& plan, WorkProgress& progress)
         if (outcome == PatchOutcome::Done &&
             (source_relative > plan.SourceSize || length > plan.SourceSize - source_relative)) {
           outcome = PatchOutcome::Damaged;
+        } else if (outcome == PatchOutcome::Done) {
+          alone += SumThrough(summed, source_relative, length);
         }
         source_relative += length;
         break;
@@ -265,6 +313,7 @@ PatchOutcome SumActions(InputFile& patch, BpsPlan& plan, WorkProgress& progress)
   if (outcome != PatchOutcome::Done) return outcome;
   if (Failed(progress.Add(reader.Position() - counted))) return PatchOutcome::Stopped;
   plan.ActionsSize = made;
+  plan.SourceOnly = alone + (plan.SourceSize - summed);
   return made == plan.TargetSize ? PatchOutcome::Done : PatchOutcome::SizeDisagrees;
 }
 
@@ -275,8 +324,8 @@ bool IsBpsPatch(std::span<const uint8_t> start) {
          std::memcmp(start.data(), kBpsHeader, sizeof kBpsHeader) == 0;
 }
 
-uint64_t BpsCheckLength(const InputFile& patch, const InputFile& original) {
-  return 2 * patch.Size() + original.Size();  // the patch's CRC-32, its actions, the source's
+uint64_t BpsCheckLength(const InputFile& patch, const InputFile& /*original*/) {
+  return 2 * patch.Size();  // the patch's CRC-32, its actions
 }
 
 PatchOutcome CheckBps(InputFile& patch, InputFile& original, WorkProgress& progress,
@@ -301,20 +350,21 @@ PatchOutcome CheckBps(InputFile& patch, InputFile& original, WorkProgress& progr
   if (outcome != PatchOutcome::Done) return outcome;
   plan.ActionsStart = reader.Position();
   plan.ActionsEnd = size - kBpsSums;
+  plan.SourceCrc = LittleEndian32(sums);
   plan.TargetCrc = LittleEndian32(sums + 4);
   outcome = SumActions(patch, plan, progress);
   if (outcome != PatchOutcome::Done) return outcome;
 
-  if (plan.SourceSize != original.Size()) return PatchOutcome::WrongSource;
-  uint32_t source_crc;
-  outcome = FileCrc(original, original.Size(), progress, PatchOutcome::OriginalChanged, source_crc);
-  if (outcome != PatchOutcome::Done) return outcome;
-  return source_crc == LittleEndian32(sums) ? PatchOutcome::Done : PatchOutcome::WrongSource;
+  return plan.SourceSize == original.Size() ? PatchOutcome::Done : PatchOutcome::WrongSource;
 }
 
 PatchOutcome ApplyBps(InputFile& patch, InputFile& original, const BpsPlan& plan, OutputFile& out,
                       WorkProgress& progress) {
   return BpsApplier(patch, original, plan, out, progress).Run();
+}
+
+uint64_t BpsApplyLength(const BpsPlan& plan) {
+  return plan.TargetSize + plan.SourceOnly;
 }
 
 }  // namespace varnoke

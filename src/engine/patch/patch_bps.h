@@ -40,8 +40,10 @@ struct BpsPlan {
   uint64_t TargetSize = 0;
   uint64_t ActionsStart = 0;  // the offset of the first action
   uint64_t ActionsEnd = 0;    // the offset of the three CRC-32s
+  uint32_t SourceCrc = 0;
   uint32_t TargetCrc = 0;
   uint64_t ActionsSize = 0;  // the bytes the actions make together
+  uint64_t SourceOnly = 0;   // the original's bytes ApplyBps reads for its CRC-32 alone
 };
 
 // The bytes CheckBps reads, for its progress.
@@ -51,14 +53,18 @@ uint64_t BpsCheckLength(const InputFile& patch, const InputFile& original);
 // CRC-32 or has actions that reach outside the source or the target (a pass over the patch
 // alone, which is small next to the target); SizeDisagrees when its actions make another size
 // than its target size (a patch of a few bytes may claim gigabytes); WrongSource for an
-// original of another size or CRC-32.
+// original of another size. The original's CRC-32 is left to ApplyBps, which reads it anyway.
 PatchOutcome CheckBps(InputFile& patch, InputFile& original, WorkProgress& progress, BpsPlan& plan);
 
-// Writes the target of a checked patch; progress counts plan.TargetSize bytes. Damaged for
-// actions that reach outside the source or the target; WrongResult when the target's CRC-32
-// is not the recorded one. Memory stays the same whatever the files' sizes: the target goes
-// out in blocks, and a TargetCopy reads older bytes back from the output.
+// Writes the target of a checked patch; progress counts BpsApplyLength(plan) bytes. Damaged
+// for actions that reach outside the source or the target; WrongSource when the original's
+// CRC-32 is not the recorded one, WrongResult when the target's is not: both are known only
+// once the target is written, and the caller drops it. The original is read once, in order:
+// the bytes no action has read by the time one reads past them are read then for the sum
+// alone, and so is the end no action reads. Memory stays the same whatever the files' sizes:
+// the target goes out in blocks, and a TargetCopy reads older bytes back from the output.
 PatchOutcome ApplyBps(InputFile& patch, InputFile& original, const BpsPlan& plan, OutputFile& out,
                       WorkProgress& progress);
+uint64_t BpsApplyLength(const BpsPlan& plan);
 
 }  // namespace varnoke
