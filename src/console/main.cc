@@ -73,6 +73,7 @@ int RunPatchMode(varnoke::Engine& engine, varnoke::ConsoleFrontEnd& front,
                    : varnoke::DefaultPatchedName(files[0], files[1], engine.platform().Style()))
             : files[2];
   std::vector<std::string> inputs = {files[0], files[1]};
+  if (!apply && files.size() > 3) inputs.push_back(files[3]);  // the metadata file
   for (const std::string& input : inputs) {
     if (varnoke::NamesSameFile(engine, target, input)) {
       front.WriteDiagnostic(
