@@ -1,6 +1,7 @@
 #include "engine/patch/patch_info.h"
 
 #include <algorithm>
+#include <cstddef>
 
 #include "engine/diagnostic.h"
 #include "engine/messages.h"
