@@ -15,7 +15,6 @@
 namespace varnoke {
 namespace {
 
-
 // The answer in lower case without blanks, so " OK " and "ok" read alike.
 std::string Word(const std::string& answer) {
   std::string word;

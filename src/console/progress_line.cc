@@ -16,8 +16,8 @@ std::string ProgressLine::Text(uint64_t done, uint64_t total, double seconds) {
       total == 0 ? 100.0 : 100.0 * static_cast<double>(done) / static_cast<double>(total);
   double rate = seconds > 0 ? static_cast<double>(done) / kMiB / seconds : 0;
   char text[128];
-  std::snprintf(text, sizeof text, msg::kProgressLine,
-                static_cast<double>(done) / kMiB, static_cast<double>(total) / kMiB, percent, rate);
+  std::snprintf(text, sizeof text, msg::kProgressLine, static_cast<double>(done) / kMiB,
+                static_cast<double>(total) / kMiB, percent, rate);
   return text;
 }
 

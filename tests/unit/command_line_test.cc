@@ -259,11 +259,152 @@ TEST_P(OptionPlaceTest, TakesTheOptionsBeforeTheDoubleDash) {
 INSTANTIATE_TEST_SUITE_P(Forms, OptionPlaceTest, ::testing::ValuesIn(kPlaceCases),
                          testing::NameField());
 
+// The patch modes: their files, and the command lines they make wrong.
+struct PatchModeCase {
+  const char* Name;
+  std::vector<std::string> Arguments;
+  CommandLine::Action What;
+  std::vector<std::string> Operands;
+  bool Strict;
+  std::string Problem;
+};
+
+void PrintTo(const PatchModeCase& c, std::ostream* os) {
+  *os << c.Name;
+}
+
+const PatchModeCase kPatchModeCases[] = {
+    {"apply with the default output",
+     {"--apply-patch", "mod.bps", "game.gba"},
+     CommandLine::ApplyPatch,
+     {"mod.bps", "game.gba"},
+     false,
+     ""},
+    {"apply to a given output",
+     {"--apply-patch", "mod.bps", "game.gba", "out.gba"},
+     CommandLine::ApplyPatch,
+     {"mod.bps", "game.gba", "out.gba"},
+     false,
+     ""},
+    {"files that exist are no second batch file",
+     {"--apply-patch", "split.txt", "inject.txt"},
+     CommandLine::ApplyPatch,
+     {"split.txt", "inject.txt"},
+     false,
+     ""},
+    {"make",
+     {"--make-patch", "game.gba", "mod.gba", "mod.bps"},
+     CommandLine::MakePatch,
+     {"game.gba", "mod.gba", "mod.bps"},
+     false,
+     ""},
+    {"make with metadata",
+     {"--make-patch", "game.gba", "mod.gba", "mod.bps", "readme.txt"},
+     CommandLine::MakePatch,
+     {"game.gba", "mod.gba", "mod.bps", "readme.txt"},
+     false,
+     ""},
+    {"info", {"--patch-info", "mod.bps"}, CommandLine::PatchInfo, {"mod.bps"}, false, ""},
+    {"strict on either side",
+     {"--strict", "--apply-patch", "mod.bps", "game.gba", "--strict"},
+     CommandLine::ApplyPatch,
+     {"mod.bps", "game.gba"},
+     true,
+     ""},
+    {"files named like options after the double dash",
+     {"--patch-info", "--", "-mod.bps"},
+     CommandLine::PatchInfo,
+     {"-mod.bps"},
+     false,
+     ""},
+    {"apply with one file",
+     {"--apply-patch", "mod.bps"},
+     CommandLine::Error,
+     {"mod.bps"},
+     false,
+     "--apply-patch takes PATCH ORIGINAL [OUTPUT]"},
+    {"apply with four files",
+     {"--apply-patch", "a", "b", "c", "d"},
+     CommandLine::Error,
+     {"a", "b", "c", "d"},
+     false,
+     "--apply-patch takes PATCH ORIGINAL [OUTPUT]"},
+    {"make with two files",
+     {"--make-patch", "game.gba", "mod.gba"},
+     CommandLine::Error,
+     {"game.gba", "mod.gba"},
+     false,
+     "--make-patch takes ORIGINAL MODIFIED PATCH [METADATA]"},
+    {"info without a file",
+     {"--patch-info"},
+     CommandLine::Error,
+     {},
+     false,
+     "--patch-info takes PATCH"},
+    {"info of two files",
+     {"--patch-info", "a.bps", "b.bps"},
+     CommandLine::Error,
+     {"a.bps", "b.bps"},
+     false,
+     "--patch-info takes PATCH"},
+    {"a mode after a batch file",
+     {"split.txt", "--apply-patch", "mod.bps", "game.gba"},
+     CommandLine::Error,
+     {},
+     false,
+     "--apply-patch does not go with a batch file"},
+    {"two modes",
+     {"--patch-info", "mod.bps", "--make-patch"},
+     CommandLine::Error,
+     {"mod.bps"},
+     false,
+     "one patch mode at a time: \"--make-patch\" is a second one"},
+    {"a mode and the map",
+     {"--map", "--apply-patch", "mod.bps", "game.gba"},
+     CommandLine::Error,
+     {"mod.bps", "game.gba"},
+     false,
+     "--apply-patch does not go with --map"},
+    {"a mode and the dry run",
+     {"--make-patch", "a", "b", "c.bps", "--dry-run"},
+     CommandLine::Error,
+     {"a", "b", "c.bps"},
+     false,
+     "--make-patch does not go with --dry-run"},
+    {"an unknown option in a mode",
+     {"--patch-info", "mod.bps", "--verbose"},
+     CommandLine::Error,
+     {"mod.bps"},
+     false,
+     "unknown option \"--verbose\""},
+};
+
+class PatchModeTest : public ::testing::TestWithParam<PatchModeCase> {};
+
+TEST_P(PatchModeTest, TakesTheModesFiles) {
+  const PatchModeCase& c = GetParam();
+  const std::set<std::string> files = {"split.txt", "inject.txt"};
+  CommandLine line = ParseCommandLine(
+      c.Arguments, [&](const std::string& name) { return files.count(name) != 0; });
+  EXPECT_EQ(line.What, c.What);
+  EXPECT_EQ(line.Operands, c.Operands);
+  EXPECT_EQ(line.Strict, c.Strict);
+  EXPECT_EQ(line.Problem, c.Problem);
+  EXPECT_EQ(line.BatchFile,
+            c.What == CommandLine::Error && c.Operands.empty() && c.Arguments.front() == "split.txt"
+                ? "split.txt"
+                : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, PatchModeTest, ::testing::ValuesIn(kPatchModeCases),
+                         testing::NameField());
+
 TEST(CommandLineTest, TheUsageNamesEveryFormAndTheExitStatuses) {
   std::string usage = UsageText();
   for (const char* part :
        {"--strict", "--map", "--dry-run", "Report.svg", "--help", "-h", "--version", "Exit status",
-        "0", "1", "2", "Varnoke.html", "VARNOKE_STRICT"}) {
+        "0", "1", "2", "Varnoke.html", "VARNOKE_STRICT", "--apply-patch PATCH ORIGINAL [OUTPUT]",
+        "--make-patch ORIGINAL MODIFIED PATCH [METADATA]", "--patch-info PATCH"}) {
     EXPECT_NE(usage.find(part), std::string::npos) << part;
   }
 }

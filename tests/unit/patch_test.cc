@@ -114,9 +114,9 @@ std::optional<uint64_t> BpsNumber(const std::string& patch, size_t& at, size_t e
 }
 
 // A BPS patch applied as the format describes it, every CRC checked; nothing when it fails.
-// kinds: how many actions of each kind it has.
+// kinds: how many actions of each kind it has; metadata: its metadata.
 std::optional<std::string> DecodeBps(const std::string& patch, const std::string& source,
-                                     int* kinds = nullptr) {
+                                     int* kinds = nullptr, std::string* metadata_out = nullptr) {
   if (patch.size() < 19 || patch.compare(0, 4, "BPS1") != 0) return std::nullopt;
   size_t end = patch.size() - 12;
   if (Crc(patch, patch.size() - 4) != Little32(patch, patch.size() - 4)) return std::nullopt;
@@ -128,6 +128,8 @@ std::optional<std::string> DecodeBps(const std::string& patch, const std::string
   if (!source_size || !target_size || !metadata || *source_size != source.size()) {
     return std::nullopt;
   }
+  if (*metadata > end - at) return std::nullopt;
+  if (metadata_out) *metadata_out = patch.substr(at, *metadata);
   at += *metadata;
   std::string target;
   int64_t source_relative = 0, target_relative = 0;
@@ -465,6 +467,56 @@ INSTANTIATE_TEST_SUITE_P(Patch, MovedDataTest, ::testing::ValuesIn(MovedDataPara
                                (test.param.Block == 4096 ? " 4k" : ""));
                          });
 
+// A fourth operand of MakePatch: the file whose bytes a BPS patch keeps as its metadata.
+struct MetadataCase {
+  const char* Name;
+  std::string Metadata;
+};
+
+void PrintTo(const MetadataCase& c, std::ostream* os) {
+  *os << c.Name;
+}
+
+const MetadataCase kMetadataCases[] = {
+    {"a line of text", "Hard mode by Anna\n"},
+    {"an empty file", ""},
+    {"bytes of every kind", std::string("\0\x01\x7F\x80\xFF\"\\", 7)},
+    {"longer than a one-byte size", std::string(300, 'm') + "end"},
+};
+
+class MetadataTest : public PatchTest, public ::testing::WithParamInterface<MetadataCase> {};
+
+TEST_P(MetadataTest, TheBpsKeepsTheFileAndStillAppliesAsTheDecoderHere) {
+  const MetadataCase& param = GetParam();
+  std::string original = Counting(5000), modified = Flipped(original, 100, 7, 40);
+  dir_.Write("game.bin", original);
+  dir_.Write("mod.bin", modified);
+  dir_.Write("meta.txt", param.Metadata);
+  ASSERT_EQ(Run("MakePatch game.bin mod.bin p.bps meta.txt\nPrint after\n"
+                "ApplyPatch p.bps game.bin out.bin\n"),
+            0)
+      << front_.output;
+  EXPECT_EQ(front_.output, "after\n");
+  std::string metadata = "not read";
+  std::optional<std::string> decoded = DecodeBps(dir_.Read("p.bps"), original, nullptr, &metadata);
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(*decoded, modified);
+  EXPECT_EQ(metadata, param.Metadata);
+  EXPECT_EQ(dir_.Read("out.bin"), modified);
+}
+
+INSTANTIATE_TEST_SUITE_P(Patch, MetadataTest, ::testing::ValuesIn(kMetadataCases),
+                         testing::NameField());
+
+TEST_F(PatchTest, WithoutAFourthOperandTheBpsHasNoMetadata) {
+  dir_.Write("game.bin", "abcdef");
+  dir_.Write("mod.bin", "abXdef");
+  ASSERT_EQ(Run("MakePatch game.bin mod.bin p.bps\nMakePatch game.bin mod.bin q.bps\n"), 0);
+  std::string metadata = "not read";
+  ASSERT_TRUE(DecodeBps(dir_.Read("p.bps"), "abcdef", nullptr, &metadata));
+  EXPECT_EQ(metadata, "");
+}
+
 TEST_F(PatchTest, TheEndingOfThePatchNameChoosesTheFormatInAnyCase) {
   dir_.Write("game.bin", "abcdef");
   dir_.Write("mod.bin", "abXdef");
@@ -494,6 +546,10 @@ std::vector<RefusedCase> MakeRefusedCases() {
        msg::kPatchTooLargeForIps, "p.ips"},
       {"a shorter file of 16 MiB or more for IPS", "MakePatch big.bin bigshort.bin p.ips\n",
        msg::kPatchTooLargeForIps, "p.ips"},
+      {"metadata for IPS", "MakePatch game.bin mod.bin p.ips meta.txt\n", msg::kPatchMetadataInIps,
+       "p.ips"},
+      {"a missing metadata file", "MakePatch game.bin mod.bin p.bps none.txt\n",
+       std::string(msg::kCantFindFileCopy) + "\n", "none.txt"},
   };
 }
 
@@ -507,6 +563,7 @@ TEST_P(MakePatchRefusedTest, StopsTheBatchAndWritesNothing) {
   dir_.Write("big.bin", big);
   dir_.Write("bigmod.bin", Flipped(big, 16 * kMiB + 5, 1, 1));
   dir_.Write("bigshort.bin", big.substr(0, 16 * kMiB));
+  dir_.Write("meta.txt", "Hard mode");
   dir_.Write("p.ips", "old");
   EXPECT_EQ(Run(param.Script + "Print after\n"), 1);
   EXPECT_EQ(front_.output, Message(param.Message.c_str(), param.Named));

@@ -3,8 +3,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/batch/commands.h"
+#include "engine/batch/patch_run.h"
 #include "engine/batch/path_resolve.h"
 #include "engine/engine.h"
 #include "engine/front_end.h"
@@ -39,9 +41,9 @@ struct PatchInput {
 
 // Reads a file operand and resolves it against base.
 Status ReadFileOperand(Engine& engine, BatchState& batch, const std::string& base,
-                       std::string& path) {
+                       std::string& path, TokenKind* kind = nullptr) {
   std::string operand;
-  if (Failed(ReadFileName(engine, batch, operand))) return Status::Failed;
+  if (Failed(ReadFileName(engine, batch, operand, kind))) return Status::Failed;
   return ResolveOperand(engine, batch, operand, base, path);
 }
 
@@ -142,41 +144,75 @@ PatchOutcome FormatOfPatch(InputFile& patch, PatchFormat& format) {
 }  // namespace
 
 Status CmdMakePatch(Engine& engine, BatchState& batch) {
-  PatchInput original, modified;
-  PatchFiles files{nullptr, &original, &modified, {}, {}};
-  if (Failed(ReadFileOperand(engine, batch, batch.SrcBase, original.Path)) ||
-      Failed(ReadFileOperand(engine, batch, batch.SrcBase, modified.Path)) ||
-      Failed(ReadFileOperand(engine, batch, batch.DestBase, files.Target))) {
+  std::string original, modified, target, metadata;
+  TokenKind kind = TokenKind::LastToken;
+  if (Failed(ReadFileOperand(engine, batch, batch.SrcBase, original)) ||
+      Failed(ReadFileOperand(engine, batch, batch.SrcBase, modified)) ||
+      Failed(ReadFileOperand(engine, batch, batch.DestBase, target, &kind))) {
     return Status::Failed;
   }
-  batch.TargetPath = files.Target;
+  // A fourth operand on the same line names the metadata file.
+  if (!EndsStatement(kind) &&
+      Failed(ReadFileOperand(engine, batch, batch.SrcBase, metadata, &kind))) {
+    return Status::Failed;
+  }
+  batch.TargetPath = target;
+  return MakePatchFiles(engine, original, modified, target, metadata);
+}
+
+Status MakePatchFiles(Engine& engine, const std::string& original_path,
+                      const std::string& modified_path, const std::string& target,
+                      const std::string& metadata_path) {
+  PatchInput original{original_path, nullptr}, modified{modified_path, nullptr};
+  PatchFiles files{nullptr, &original, &modified, target, {}};
   PatchFormat format = FormatOfName(files.Target);
   if (format == PatchFormat::None) {
     engine.Fail(Msg(MessageId::PatchNameEnding, files.Target));
     return Status::Failed;
   }
+  bool ips = format == PatchFormat::Ips;
+  if (ips && !metadata_path.empty()) {
+    engine.Fail(Msg(MessageId::PatchMetadataInIps, files.Target));
+    return Status::Failed;
+  }
   if (Failed(OpenPatchInput(engine, original)) || Failed(OpenPatchInput(engine, modified))) {
     return Status::Failed;
+  }
+  // The metadata is read whole before anything is written: the patch may replace its file.
+  std::vector<uint8_t> metadata;
+  if (!metadata_path.empty()) {
+    PatchInput text{metadata_path, nullptr};
+    if (Failed(OpenPatchInput(engine, text))) return Status::Failed;
+    metadata.resize(static_cast<size_t>(text.File->Size()));
+    if (Failed(text.File->ReadAt(0, metadata))) {
+      ReportCantRead(engine, text.Path, text.File->ReadError());
+      return Status::Failed;
+    }
   }
   std::unique_ptr<OutputFile> out =
       CreateOutputFile(engine, files.Target, kUnknownOutputSize, files.TargetFullPath);
   if (!out) return Status::Failed;
-  bool ips = format == PatchFormat::Ips;
   WorkProgress progress(engine, ScanLength(*original.File, *modified.File, !ips));
   PatchOutcome outcome = ips ? MakeIps(*original.File, *modified.File, *out, progress)
-                             : MakeBps(*original.File, *modified.File, *out, progress);
+                             : MakeBps(*original.File, *modified.File, *out, progress, metadata);
   return FinishPatch(engine, *out, outcome, progress, files);
 }
 
 Status CmdApplyPatch(Engine& engine, BatchState& batch) {
-  PatchInput patch, original;
-  PatchFiles files{&patch, &original, nullptr, {}, {}};
-  if (Failed(ReadFileOperand(engine, batch, batch.SrcBase, patch.Path)) ||
-      Failed(ReadFileOperand(engine, batch, batch.SrcBase, original.Path)) ||
-      Failed(ReadFileOperand(engine, batch, batch.DestBase, files.Target))) {
+  std::string patch, original, target;
+  if (Failed(ReadFileOperand(engine, batch, batch.SrcBase, patch)) ||
+      Failed(ReadFileOperand(engine, batch, batch.SrcBase, original)) ||
+      Failed(ReadFileOperand(engine, batch, batch.DestBase, target))) {
     return Status::Failed;
   }
-  batch.TargetPath = files.Target;
+  batch.TargetPath = target;
+  return ApplyPatchFiles(engine, patch, original, target);
+}
+
+Status ApplyPatchFiles(Engine& engine, const std::string& patch_path,
+                       const std::string& original_path, const std::string& target) {
+  PatchInput patch{patch_path, nullptr}, original{original_path, nullptr};
+  PatchFiles files{&patch, &original, nullptr, target, {}};
   if (Failed(OpenPatchInput(engine, patch)) || Failed(OpenPatchInput(engine, original))) {
     return Status::Failed;
   }

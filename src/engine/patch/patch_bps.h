@@ -30,9 +30,10 @@ bool IsBpsPatch(std::span<const uint8_t> start);
 // ScanLength(original, modified, true) bytes. Unchanged stretches become SourceReads, bytes
 // found elsewhere in the original SourceCopies, bytes found earlier in the modified file and
 // runs of one byte TargetCopies, the rest TargetReads: the patch is about as large as the new
-// bytes, also where data moved, whatever the files' sizes (patch_bps_make.cc).
+// bytes, also where data moved, whatever the files' sizes (patch_bps_make.cc). metadata goes
+// into the patch as it stands (the format leaves its meaning to the patch's maker).
 PatchOutcome MakeBps(InputFile& original, InputFile& modified, OutputFile& out,
-                     WorkProgress& progress);
+                     WorkProgress& progress, std::span<const uint8_t> metadata = {});
 
 // What a checked BPS patch says of its files.
 struct BpsPlan {

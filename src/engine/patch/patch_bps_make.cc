@@ -552,10 +552,11 @@ class BpsMaker {
 }  // namespace
 
 PatchOutcome MakeBps(InputFile& original, InputFile& modified, OutputFile& out,
-                     WorkProgress& progress) {
+                     WorkProgress& progress, std::span<const uint8_t> metadata) {
   PatchWriter writer(out);
   if (Failed(writer.Write(kBpsHeader)) || Failed(writer.WriteNumber(original.Size())) ||
-      Failed(writer.WriteNumber(modified.Size())) || Failed(writer.WriteNumber(0))) {
+      Failed(writer.WriteNumber(modified.Size())) || Failed(writer.WriteNumber(metadata.size())) ||
+      Failed(writer.Write(metadata))) {
     return PatchOutcome::WriteFailed;
   }
   FileSums sums;
