@@ -210,7 +210,7 @@ TEST_F(PatchInfoTest, TheLinesGiveOneFactEach) {
   ASSERT_EQ(Read(patch), PatchOutcome::Done);
   EXPECT_EQ(PatchInfoLines(info_),
             (std::vector<std::string>{
-                "Format: BPS", Format("Patch size: %zu bytes", patch.size()),
+                "Format: BPS", Format("Patch size: %llu bytes", static_cast<unsigned long long>(patch.size())),
                 "Source size: 20 bytes", "Target size: 12 bytes", "Metadata: 8 bytes",
                 "Metadata text: by Anna\\n", "Actions: 5", "SourceRead actions: 2",
                 "TargetRead actions: 1", "SourceCopy actions: 1", "TargetCopy actions: 1",
