@@ -31,16 +31,17 @@ constexpr size_t kBpsMinRun = 16;
 // Collected bytes are looked up in the indexes once there are this many: a change in place
 // ends sooner, and a copy found later takes in the equal bytes before its window.
 constexpr size_t kBpsLookAfter = 256;
-// After this many collected bytes without a copy, only the windows that start at every
-// kBpsSparseStep-th offset are looked up: a long stretch of new bytes costs less, and as the step
-// is odd and the strides powers of two, a copy is still found once it holds that many windows.
-constexpr uint64_t kBpsSparseAfter = uint64_t{64} << 10;
-constexpr uint64_t kBpsSparseStep = 7;
+// Only the windows that start at every kBpsLookStep-th offset are looked up: new bytes cost
+// less, and as the step is odd and the strides powers of two, a copy is still found once it
+// holds that many windows of the index; the equal bytes before the window found are taken in.
+constexpr uint64_t kBpsLookStep = 7;
 // Collected bytes are written as TargetReads this many at a time.
 constexpr size_t kBpsTargetLimit = size_t{1} << 20;
 // The collected bytes kept back when they are written early: a copy found later may start
 // among them.
 constexpr size_t kBpsTargetKeep = size_t{64} << 10;
+// The most bytes collected at once.
+constexpr size_t kLiteralRoom = kBpsTargetLimit + kBpsTargetKeep;
 // The windows of the original in its index, and of the target written: 4 MiB and 1 MiB of
 // slots at most, whatever the files' sizes.
 constexpr uint64_t kSourceWindows = uint64_t{1} << 18;
@@ -268,7 +269,7 @@ class BpsMaker {
         target_stride_(std::max(source_stride_, WindowStride(modified.Size(), UINT32_MAX - 1))),
         source_windows_(
             static_cast<size_t>(std::min(kSourceWindows, original.Size() / source_stride_ + 1))) {
-    literal_.reserve(kBpsTargetLimit + kBpsTargetKeep);
+    literal_.reserve(kLiteralRoom);
     window_hashes_.reserve(source_windows_);
   }
 
@@ -394,8 +395,6 @@ class BpsMaker {
     if (!copying_) return PatchOutcome::Done;
     copying_ = false;
     equal_run_ = 0;
-    searched_ = 0;
-    hash_.Reset();
     line_ = {};
     if (copy_.Length == 0) return PatchOutcome::Done;
     if (copy_.Kind == Origin::Target) return actions_.TargetCopy(copy_.From, copy_.Length);
@@ -404,69 +403,96 @@ class BpsMaker {
     return actions_.SourceCopy(copy_.From, copy_.Length);
   }
 
-  // Collects bytes until a copy starts; used is how many it took, the copy's included.
+  // Collects bytes until a copy starts; used is how many it took, the copy's included. The
+  // bytes are first run along the last source copy's line, to the first that takes it up again;
+  // the windows before it are then looked up in order, and the bytes between two lookups are
+  // collected at once.
   PatchOutcome Search(std::span<const uint8_t> bytes, size_t& used) {
-    uint64_t source_size = original_.Size();
-    for (size_t i = 0; i < bytes.size(); ++i) {
-      uint8_t byte = bytes[i];
-      uint64_t at = at_ + i;
-      literal_.push_back(byte);
-      // The last source copy's line: equal bytes there take it up again.
-      uint64_t on_line = at + line_shift_;
-      if (on_line < source_size) {
-        if (on_line - line_start_ >= line_.size()) {
-          PatchOutcome outcome = source_view_.Bytes(on_line, line_);
-          if (outcome != PatchOutcome::Done) return outcome;
-          line_start_ = on_line;
-        }
-        if (line_[on_line - line_start_] == byte) {
-          if (++equal_run_ == kBpsShortGap) {
-            used = i + 1;
-            uint64_t back = kBpsShortGap - 1;
-            return StartCopy({Origin::Source, on_line - back, at - back, kBpsShortGap}, false);
-          }
-        } else {
-          equal_run_ = 0;
-        }
-      } else {
-        equal_run_ = 0;
-      }
-      if (literal_.size() + kMatchWindow <= kBpsLookAfter) continue;
-      uint64_t start = at + 1 - kMatchWindow;
-      uint64_t hash = 0;
-      bool look;
-      if (++searched_ < kBpsSparseAfter) {
-        bool full = hash_.Full();
-        hash_.Roll(byte, full ? literal_[literal_.size() - 1 - kMatchWindow] : 0);
-        look = hash_.Full();
-        hash = hash_.Value();
-      } else {
-        // Far into new bytes only the windows looked up are hashed, each on its own.
-        look = start % kBpsSparseStep == 0 || start % target_stride_ == 0;
-        if (look) hash = RollingHash::Of(literal_.data() + literal_.size() - kMatchWindow);
-      }
-      if (look) {
-        bool found = false;
-        PatchOutcome outcome = LookUp(start, hash, found);
+    size_t resume = 0;
+    PatchOutcome outcome = LineResumes(bytes, resume);
+    if (outcome != PatchOutcome::Done) return outcome;
+    size_t end = resume < bytes.size() ? resume + 1 : bytes.size();
+    for (size_t i = 0; i < end;) {
+      size_t look = NextLook(i, resume);
+      size_t piece = std::min(look < resume ? look + 1 : end, i + (kLiteralRoom - literal_.size()));
+      literal_.insert(literal_.end(), bytes.begin() + static_cast<ptrdiff_t>(i),
+                      bytes.begin() + static_cast<ptrdiff_t>(piece));
+      i = piece;
+      if (literal_.size() >= kLiteralRoom && i <= resume) {
+        outcome = WriteLiteral(literal_.size() - kBpsTargetKeep);
         if (outcome != PatchOutcome::Done) return outcome;
-        if (found) {
-          used = i + 1;
+      }
+      if (look + 1 != i || look >= resume) continue;
+      bool found = false;
+      outcome = LookUp(at_ + i - kMatchWindow, found);
+      if (outcome != PatchOutcome::Done) return outcome;
+      if (found) {
+        used = i;
+        return PatchOutcome::Done;
+      }
+    }
+    used = end;
+    if (resume == bytes.size()) return PatchOutcome::Done;
+    uint64_t back = kBpsShortGap - 1;
+    uint64_t at = at_ + resume;
+    return StartCopy({Origin::Source, at + line_shift_ - back, at - back, kBpsShortGap}, false);
+  }
+
+  // The first of bytes that makes kBpsShortGap equal bytes on the last source copy's line (a
+  // change in place ends there, or bytes that moved go on), or bytes.size().
+  PatchOutcome LineResumes(std::span<const uint8_t> bytes, size_t& resume) {
+    uint64_t source_size = original_.Size();
+    resume = bytes.size();
+    for (size_t k = 0; k < bytes.size();) {
+      uint64_t on_line = at_ + k + line_shift_;
+      if (on_line >= source_size) {
+        equal_run_ = 0;  // and so for every later byte
+        return PatchOutcome::Done;
+      }
+      if (on_line - line_start_ >= line_.size()) {
+        PatchOutcome outcome = source_view_.Bytes(on_line, line_);
+        if (outcome != PatchOutcome::Done) return outcome;
+        line_start_ = on_line;
+      }
+      size_t inside = static_cast<size_t>(on_line - line_start_);
+      size_t length = std::min(bytes.size() - k, line_.size() - inside);
+      const uint8_t* line = line_.data() + inside;
+      const uint8_t* next = bytes.data() + k;
+      size_t run = equal_run_;
+      for (size_t j = 0; j < length; ++j) {
+        run = line[j] == next[j] ? run + 1 : 0;
+        if (run == kBpsShortGap) {
+          equal_run_ = run;
+          resume = k + j;
           return PatchOutcome::Done;
         }
       }
-      if (literal_.size() >= kBpsTargetLimit + kBpsTargetKeep) {
-        PatchOutcome outcome = WriteLiteral(literal_.size() - kBpsTargetKeep);
-        if (outcome != PatchOutcome::Done) return outcome;
-      }
+      equal_run_ = run;
+      k += length;
     }
-    used = bytes.size();
     return PatchOutcome::Done;
+  }
+
+  // The first of the bytes from the i-th on, before the limit-th, whose window (the one that
+  // ends with it) is looked up, or limit: only once a few hundred are collected, and then those
+  // that start at every kBpsLookStep-th offset of the target, or at its index's stride.
+  size_t NextLook(size_t i, size_t limit) const {
+    size_t collected = literal_.size();
+    size_t first = i;
+    if (collected + kMatchWindow < kBpsLookAfter) first += kBpsLookAfter - kMatchWindow - collected;
+    if (first >= limit) return limit;
+    uint64_t start = at_ + first + 1 - kMatchWindow;
+    uint64_t to_step = (kBpsLookStep - start % kBpsLookStep) % kBpsLookStep;
+    uint64_t to_stride = (target_stride_ - (start & (target_stride_ - 1))) & (target_stride_ - 1);
+    uint64_t look = first + std::min(to_step, to_stride);
+    return look < limit ? static_cast<size_t>(look) : limit;
   }
 
   // Looks the window of the last collected bytes, which starts at the target's start and has
   // the hash, up in the indexes; starts the copy it finds.
-  PatchOutcome LookUp(uint64_t start, uint64_t hash, bool& found) {
+  PatchOutcome LookUp(uint64_t start, bool& found) {
     std::span<const uint8_t> window(literal_.data() + literal_.size() - kMatchWindow, kMatchWindow);
+    uint64_t hash = RollingHash::Of(window.data());
     uint32_t number;
     MakeIndexes();
     if (source_index_->Find(hash, number)) {
@@ -482,7 +508,7 @@ class BpsMaker {
       if (outcome != PatchOutcome::Done) return outcome;
       if (found) return StartCopy({Origin::Target, from, start, kMatchWindow}, true);
     }
-    if (start % target_stride_ == 0) {
+    if ((start & (target_stride_ - 1)) == 0) {
       [[maybe_unused]] bool added =
           target_index_->Add(hash, static_cast<uint32_t>(start / target_stride_));
       // A full index of the target leaves later windows out: they are found in no copy.
@@ -540,13 +566,10 @@ class BpsMaker {
   bool copying_ = true;
   Copy copy_;                      // while copying_; the first is a SourceRead from 0
   std::vector<uint8_t> literal_;   // the bytes collected, which end just before at_
-  RollingHash hash_;               // of the collected bytes' last window
   uint64_t line_shift_ = 0;        // the last source copy's offset less its target's
   std::span<const uint8_t> line_;  // bytes of the original from line_start_ on
   uint64_t line_start_ = 0;
-  size_t equal_run_ = 0;
-  uint64_t searched_ =
-      0;  // bytes collected since the last copy  // the last collected bytes equal to the line's
+  size_t equal_run_ = 0;  // the last collected bytes equal to the line's
 };
 
 }  // namespace
