@@ -201,20 +201,31 @@ class BpsActions {
     return Copy(BpsAction::TargetCopy, target_relative_, from, length);
   }
 
-  // New bytes: TargetReads, and a TargetCopy for the rest of each long run of one byte.
+  // New bytes: TargetReads, and a TargetCopy for the rest of each long run of one byte. Such a
+  // run holds eight bytes from a multiple of eight on, so only those are tried.
   PatchOutcome Literal(std::span<const uint8_t> bytes) {
+    static_assert(kBpsMinRun >= 2 * 8 - 1);
     size_t literal = 0;
     PatchOutcome outcome = PatchOutcome::Done;
-    for (size_t i = 0; i < bytes.size() && outcome == PatchOutcome::Done;) {
-      size_t run = 1;
-      while (i + run < bytes.size() && bytes[i + run] == bytes[i]) ++run;
-      if (run >= kBpsMinRun) {
-        // The run's first byte is read, the others copied from the one before each.
-        outcome = TargetRead(bytes.subspan(literal, i + 1 - literal));
-        if (outcome == PatchOutcome::Done) outcome = TargetCopy(written_ - 1, run - 1);
-        literal = i + run;
+    for (size_t i = 0; i + 8 <= bytes.size() && outcome == PatchOutcome::Done;) {
+      uint64_t word;
+      std::memcpy(&word, bytes.data() + i, 8);
+      uint8_t byte = bytes[i];
+      if (word != byte * uint64_t{0x0101010101010101}) {
+        i += 8;
+        continue;
       }
-      i += run;
+      size_t start = i;
+      while (start > literal && bytes[start - 1] == byte) --start;
+      size_t end = i + 8;
+      while (end < bytes.size() && bytes[end] == byte) ++end;
+      i += 8;
+      if (end - start < kBpsMinRun) continue;
+      // The run's first byte is read, the others copied from the one before each.
+      outcome = TargetRead(bytes.subspan(literal, start + 1 - literal));
+      if (outcome == PatchOutcome::Done) outcome = TargetCopy(written_ - 1, end - start - 1);
+      literal = end;
+      i = (end + 7) / 8 * 8;
     }
     if (outcome == PatchOutcome::Done) outcome = TargetRead(bytes.subspan(literal));
     return outcome;
@@ -254,6 +265,16 @@ class BpsActions {
   uint64_t source_relative_ = 0;  // where the next SourceCopy's offset moves from
   uint64_t target_relative_ = 0;  // where the next TargetCopy's offset moves from
 };
+
+// Whether any of the eight bytes at a is equal to the one at the same place of b.
+inline bool AnyEqual(const uint8_t* a, const uint8_t* b) {
+  uint64_t x;
+  uint64_t y;
+  std::memcpy(&x, a, 8);
+  std::memcpy(&y, b, 8);
+  uint64_t differ = x ^ y;  // a zero byte where they are equal
+  return ((differ - 0x0101010101010101) & ~differ & 0x8080808080808080) != 0;
+}
 
 class BpsMaker {
  public:
@@ -412,6 +433,7 @@ class BpsMaker {
     PatchOutcome outcome = LineResumes(bytes, resume);
     if (outcome != PatchOutcome::Done) return outcome;
     size_t end = resume < bytes.size() ? resume + 1 : bytes.size();
+    LookAhead ahead;
     for (size_t i = 0; i < end;) {
       size_t look = NextLook(i, resume);
       size_t piece = std::min(look < resume ? look + 1 : end, i + (kLiteralRoom - literal_.size()));
@@ -424,7 +446,7 @@ class BpsMaker {
       }
       if (look + 1 != i || look >= resume) continue;
       bool found = false;
-      outcome = LookUp(at_ + i - kMatchWindow, found);
+      outcome = LookUp(at_ + i - kMatchWindow, ahead.Hash(*this, bytes, look, resume), found);
       if (outcome != PatchOutcome::Done) return outcome;
       if (found) {
         used = i;
@@ -460,6 +482,9 @@ class BpsMaker {
       const uint8_t* next = bytes.data() + k;
       size_t run = equal_run_;
       for (size_t j = 0; j < length; ++j) {
+        // Eight bytes none of which equals the line's beside it end every run: passed at once.
+        while (run == 0 && j + 8 <= length && !AnyEqual(line + j, next + j)) j += 8;
+        if (j == length) break;
         run = line[j] == next[j] ? run + 1 : 0;
         if (run == kBpsShortGap) {
           equal_run_ = run;
@@ -480,6 +505,11 @@ class BpsMaker {
     size_t collected = literal_.size();
     size_t first = i;
     if (collected + kMatchWindow < kBpsLookAfter) first += kBpsLookAfter - kMatchWindow - collected;
+    return StepLook(first, limit);
+  }
+
+  // The same once enough are collected.
+  size_t StepLook(size_t first, size_t limit) const {
     if (first >= limit) return limit;
     uint64_t start = at_ + first + 1 - kMatchWindow;
     uint64_t to_step = (kBpsLookStep - start % kBpsLookStep) % kBpsLookStep;
@@ -488,13 +518,45 @@ class BpsMaker {
     return look < limit ? static_cast<size_t>(look) : limit;
   }
 
+  // The hashes of the next windows of a block to be looked up, worked out a few at a time with
+  // the index's words for them asked of memory: nearly all are found nowhere, and the time
+  // of a lookup is the wait for those words.
+  class LookAhead {
+   public:
+    // The hash of the window that ends with the look-th of bytes, the limit-th the first not
+    // looked up.
+    uint64_t Hash(BpsMaker& maker, std::span<const uint8_t> bytes, size_t look, size_t limit) {
+      maker.MakeIndexes();
+      if (look + 1 < kMatchWindow) return RollingHash::Of(maker.LastWindow());
+      if (next_ == count_ || looks_[next_] != look) {
+        next_ = 0;
+        count_ = 0;
+        for (size_t at = look; at < limit && count_ < kCount; at = maker.StepLook(at + 1, limit)) {
+          looks_[count_] = at;
+          hashes_[count_] = RollingHash::Of(bytes.data() + at + 1 - kMatchWindow);
+          maker.source_index_->Prefetch(hashes_[count_]);
+          maker.target_index_->Prefetch(hashes_[count_]);
+          ++count_;
+        }
+      }
+      return hashes_[next_++];
+    }
+
+   private:
+    static constexpr size_t kCount = 16;
+    size_t looks_[kCount] = {};
+    uint64_t hashes_[kCount] = {};
+    size_t count_ = 0;
+    size_t next_ = 0;
+  };
+
+  const uint8_t* LastWindow() const { return literal_.data() + literal_.size() - kMatchWindow; }
+
   // Looks the window of the last collected bytes, which starts at the target's start and has
   // the hash, up in the indexes; starts the copy it finds.
-  PatchOutcome LookUp(uint64_t start, bool& found) {
-    std::span<const uint8_t> window(literal_.data() + literal_.size() - kMatchWindow, kMatchWindow);
-    uint64_t hash = RollingHash::Of(window.data());
+  PatchOutcome LookUp(uint64_t start, uint64_t hash, bool& found) {
+    std::span<const uint8_t> window(LastWindow(), kMatchWindow);
     uint32_t number;
-    MakeIndexes();
     if (source_index_->Find(hash, number)) {
       uint64_t from = uint64_t{number} * source_stride_;
       PatchOutcome outcome = source_view_.Holds(from, window, found);

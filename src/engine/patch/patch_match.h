@@ -80,6 +80,14 @@ class WindowIndex {
     }
     return false;
   }
+  // Asks for the index's word that Find of the hash reads first, ahead of the Find.
+  void Prefetch(uint64_t hash) const {
+#if defined(__GNUC__)
+    __builtin_prefetch(&marks_[MarkWord(Mix(hash))]);
+#else
+    (void)hash;
+#endif
+  }
 
  private:
   struct Slot {
@@ -92,7 +100,9 @@ class WindowIndex {
   // Two bits of a word for every hash added, in a table small enough to stay in the
   // processor's cache: nearly every lookup of bytes found nowhere ends there, without the
   // read of a slot, which would come from memory.
-  size_t MarkWord(uint64_t mixed) const { return (mixed >> 12) & (marks_.size() - 1); }
+  size_t MarkWord(uint64_t mixed) const {
+    return (mixed >> 12) & (marks_.size() - 1);
+  }
   static uint64_t MarkBits(uint64_t mixed) {
     return uint64_t{1} << ((mixed >> 32) & 63) | uint64_t{1} << ((mixed >> 38) & 63);
   }
