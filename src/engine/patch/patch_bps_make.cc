@@ -342,7 +342,7 @@ class BpsMaker {
         if (Failed(original_.ReadAt(window, across))) return PatchOutcome::OriginalChanged;
         at = across;
       }
-      AddSourceWindow(RollingHash::Of(at), window / source_stride_);
+      AddSourceWindow(WindowHash(at), window / source_stride_);
     }
     return PatchOutcome::Done;
   }
@@ -527,13 +527,13 @@ class BpsMaker {
     // looked up.
     uint64_t Hash(BpsMaker& maker, std::span<const uint8_t> bytes, size_t look, size_t limit) {
       maker.MakeIndexes();
-      if (look + 1 < kMatchWindow) return RollingHash::Of(maker.LastWindow());
+      if (look + 1 < kMatchWindow) return WindowHash(maker.LastWindow());
       if (next_ == count_ || looks_[next_] != look) {
         next_ = 0;
         count_ = 0;
         for (size_t at = look; at < limit && count_ < kCount; at = maker.StepLook(at + 1, limit)) {
           looks_[count_] = at;
-          hashes_[count_] = RollingHash::Of(bytes.data() + at + 1 - kMatchWindow);
+          hashes_[count_] = WindowHash(bytes.data() + at + 1 - kMatchWindow);
           maker.source_index_->Prefetch(hashes_[count_]);
           maker.target_index_->Prefetch(hashes_[count_]);
           ++count_;
