@@ -31,9 +31,12 @@ constexpr size_t kBpsMinRun = 16;
 // Collected bytes are looked up in the indexes once there are this many: a change in place
 // ends sooner, and a copy found later takes in the equal bytes before its window.
 constexpr size_t kBpsLookAfter = 256;
-// Only the windows that start at every kBpsLookStep-th offset are looked up: new bytes cost
-// less, and as the step is odd and the strides powers of two, a copy is still found once it
-// holds that many windows of the index; the equal bytes before the window found are taken in.
+// Past the first kBpsDenseLooks windows of new bytes, only those that start at every
+// kBpsLookStep-th offset are looked up: new bytes cost less, and as the step is odd and the
+// strides powers of two, a copy is still found once it holds that many windows of the index;
+// the equal bytes before the window found are taken in. The first ones are all looked up, so
+// that a copy close after the last one (a run, bytes repeated) is found at its nearest.
+constexpr size_t kBpsDenseLooks = size_t{4} << 10;
 constexpr uint64_t kBpsLookStep = 7;
 // Collected bytes are written as TargetReads this many at a time.
 constexpr size_t kBpsTargetLimit = size_t{1} << 20;
@@ -42,6 +45,10 @@ constexpr size_t kBpsTargetLimit = size_t{1} << 20;
 constexpr size_t kBpsTargetKeep = size_t{64} << 10;
 // The most bytes collected at once.
 constexpr size_t kLiteralRoom = kBpsTargetLimit + kBpsTargetKeep;
+// Collected bytes up to this many end windows looked up one by one; as fewer than the bytes kept
+// back, only those after a copy.
+constexpr size_t kDenseLiterals = kBpsLookAfter - kMatchWindow + kBpsDenseLooks;
+static_assert(kDenseLiterals < kBpsTargetKeep);
 // The windows of the original in its index, and of the target written: 4 MiB and 1 MiB of
 // slots at most, whatever the files' sizes.
 constexpr uint64_t kSourceWindows = uint64_t{1} << 18;
@@ -433,9 +440,11 @@ class BpsMaker {
     PatchOutcome outcome = LineResumes(bytes, resume);
     if (outcome != PatchOutcome::Done) return outcome;
     size_t end = resume < bytes.size() ? resume + 1 : bytes.size();
+    // The first of bytes past the windows looked up one by one.
+    size_t dense = literal_.size() < kDenseLiterals ? kDenseLiterals - literal_.size() : 0;
     LookAhead ahead;
     for (size_t i = 0; i < end;) {
-      size_t look = NextLook(i, resume);
+      size_t look = NextLook(i, resume, dense);
       size_t piece = std::min(look < resume ? look + 1 : end, i + (kLiteralRoom - literal_.size()));
       literal_.insert(literal_.end(), bytes.begin() + static_cast<ptrdiff_t>(i),
                       bytes.begin() + static_cast<ptrdiff_t>(piece));
@@ -446,7 +455,8 @@ class BpsMaker {
       }
       if (look + 1 != i || look >= resume) continue;
       bool found = false;
-      outcome = LookUp(at_ + i - kMatchWindow, ahead.Hash(*this, bytes, look, resume), found);
+      outcome =
+          LookUp(at_ + i - kMatchWindow, ahead.Hash(*this, bytes, look, resume, dense), found);
       if (outcome != PatchOutcome::Done) return outcome;
       if (found) {
         used = i;
@@ -499,18 +509,20 @@ class BpsMaker {
   }
 
   // The first of the bytes from the i-th on, before the limit-th, whose window (the one that
-  // ends with it) is looked up, or limit: only once a few hundred are collected, and then those
-  // that start at every kBpsLookStep-th offset of the target, or at its index's stride.
-  size_t NextLook(size_t i, size_t limit) const {
+  // ends with it) is looked up, or limit: only once a few hundred are collected, then each one
+  // before the dense-th, and past it those that start at every kBpsLookStep-th offset of the
+  // target or at its index's stride.
+  size_t NextLook(size_t i, size_t limit, size_t dense) const {
     size_t collected = literal_.size();
     size_t first = i;
     if (collected + kMatchWindow < kBpsLookAfter) first += kBpsLookAfter - kMatchWindow - collected;
-    return StepLook(first, limit);
+    return StepLook(first, limit, dense);
   }
 
   // The same once enough are collected.
-  size_t StepLook(size_t first, size_t limit) const {
+  size_t StepLook(size_t first, size_t limit, size_t dense) const {
     if (first >= limit) return limit;
+    if (first < dense) return first;
     uint64_t start = at_ + first + 1 - kMatchWindow;
     uint64_t to_step = (kBpsLookStep - start % kBpsLookStep) % kBpsLookStep;
     uint64_t to_stride = (target_stride_ - (start & (target_stride_ - 1))) & (target_stride_ - 1);
@@ -525,13 +537,15 @@ class BpsMaker {
    public:
     // The hash of the window that ends with the look-th of bytes, the limit-th the first not
     // looked up.
-    uint64_t Hash(BpsMaker& maker, std::span<const uint8_t> bytes, size_t look, size_t limit) {
+    uint64_t Hash(BpsMaker& maker, std::span<const uint8_t> bytes, size_t look, size_t limit,
+                  size_t dense) {
       maker.MakeIndexes();
       if (look + 1 < kMatchWindow) return WindowHash(maker.LastWindow());
       if (next_ == count_ || looks_[next_] != look) {
         next_ = 0;
         count_ = 0;
-        for (size_t at = look; at < limit && count_ < kCount; at = maker.StepLook(at + 1, limit)) {
+        for (size_t at = look; at < limit && count_ < kCount;
+             at = maker.StepLook(at + 1, limit, dense)) {
           looks_[count_] = at;
           hashes_[count_] = WindowHash(bytes.data() + at + 1 - kMatchWindow);
           maker.source_index_->Prefetch(hashes_[count_]);
