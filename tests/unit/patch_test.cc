@@ -441,6 +441,8 @@ std::vector<MovedData> MovedDataCases() {
        image.substr(0, 4000) + fresh + image.substr(4000, 500000) + fresh + image.substr(504000),
        20000 + 64, 2, 1},
       {"halves swapped", image, image.substr(kMiB / 2) + image.substr(0, kMiB / 2), 64, 2, 0},
+      {"bytes moved to the start, the rest where it was", image,
+       image.substr(300000, 64 * kib) + image.substr(64 * kib), 64, 1, 0},
       {"moved bytes after a long stretch of new ones", image,
        image.substr(0, 4000) + Counting(200 * kib, 9) + image.substr(600000, 100000) +
            image.substr(4000),

@@ -1,6 +1,8 @@
-// The BPS maker. The original is read once for its CRC-32 and the hashes of its windows at
-// every stride; then the modified file is read from its start. While its bytes go on as the
-// bytes of the last copy did, the copy grows; where they stop, the bytes are collected for a
+// The BPS maker. Both files are read side by side first, for their CRC-32s, the hashes of the
+// original's windows at every stride, and which blocks of the modified file hold the same bytes
+// as the original's at the same offsets; then the modified file is read from its start, all but
+// those blocks that the copy along the original's own offsets goes on over. While its bytes go on
+// as the bytes of the last copy did, the copy grows; where they stop, the bytes are collected for a
 // TargetRead, and each one is tried in two ways: as the start of a few bytes equal to the last
 // source copy's line again (a change in place, or among bytes that moved), and, once a few
 // hundred are collected, as the end of a window whose hash the index of the original or of
@@ -156,10 +158,11 @@ class BlockRing {
 // reading.
 class OriginalStretch {
  public:
-  OriginalStretch(uint64_t start, uint64_t end, size_t block_size)
+  OriginalStretch(uint64_t start, uint64_t end, size_t block_size, PatchOutcome failed)
       : position_(start),
         end_(end),
         block_size_(block_size),
+        failed_(failed),
         ring_(CrcThreads(end - start) > 0 ? kCrcRing : 1, block_size),
         crc_(CrcThreads(end - start)) {}
 
@@ -169,7 +172,7 @@ class OriginalStretch {
   PatchOutcome Next(InputFile& file, std::span<const uint8_t>& bytes, uint64_t& start) {
     AlignedBlock& block = ring_.For(number_++, crc_);
     size_t length = static_cast<size_t>(std::min<uint64_t>(block_size_, end_ - position_));
-    if (Failed(file.ReadAt(position_, block.first(length)))) return PatchOutcome::OriginalChanged;
+    if (Failed(file.ReadAt(position_, block.first(length)))) return failed_;
     crc_.Add(block.first(length));
     bytes = block.first(length);
     start = position_;
@@ -183,6 +186,7 @@ class OriginalStretch {
   uint64_t position_;
   uint64_t end_;
   size_t block_size_;
+  PatchOutcome failed_;
   uint64_t number_ = 0;
   BlockRing ring_;
   ParallelCrc crc_;  // after the blocks: its threads end before they go
@@ -302,8 +306,8 @@ class BpsMaker {
   }
 
   PatchOutcome Run(FileSums& sums) {
-    PatchOutcome outcome = IndexOriginal(sums.Original);
-    if (outcome == PatchOutcome::Done) outcome = ScanModified(sums.Modified);
+    PatchOutcome outcome = ReadBoth(sums);
+    if (outcome == PatchOutcome::Done) outcome = ScanModified();
     if (outcome == PatchOutcome::Done) outcome = EndCopy();
     if (outcome == PatchOutcome::Done) outcome = WriteLiteral(literal_.size());
     return outcome;
@@ -321,18 +325,35 @@ class BpsMaker {
     uint64_t Length = 0;
   };
 
-  // Reads the original for its CRC-32 and the hashes of its windows at every stride.
-  PatchOutcome IndexOriginal(uint32_t& sum) {
-    OriginalStretch original(0, original_.Size(), block_size_);
-    while (!original.Done()) {
-      std::span<const uint8_t> bytes;
+  // Reads both files side by side for their CRC-32s and the hashes of the original's windows
+  // at every stride, and marks the blocks of the modified file equal to the original's at the
+  // same offset: a copy along those offsets takes them in without reading them again.
+  PatchOutcome ReadBoth(FileSums& sums) {
+    OriginalStretch original(0, original_.Size(), block_size_, PatchOutcome::OriginalChanged);
+    OriginalStretch modified(0, modified_.Size(), block_size_, PatchOutcome::ModifiedChanged);
+    same_.assign(static_cast<size_t>((modified_.Size() + block_size_ - 1) / block_size_), false);
+    while (!original.Done() || !modified.Done()) {
+      std::span<const uint8_t> old_bytes;
       uint64_t start = 0;
-      PatchOutcome outcome = original.Next(original_, bytes, start);
-      if (outcome == PatchOutcome::Done) outcome = IndexWindows(bytes, start);
-      if (outcome != PatchOutcome::Done) return outcome;
-      if (Failed(progress_.Add(bytes.size()))) return PatchOutcome::Stopped;
+      if (!original.Done()) {
+        PatchOutcome outcome = original.Next(original_, old_bytes, start);
+        if (outcome == PatchOutcome::Done) outcome = IndexWindows(old_bytes, start);
+        if (outcome != PatchOutcome::Done) return outcome;
+        if (Failed(progress_.Add(old_bytes.size()))) return PatchOutcome::Stopped;
+      }
+      if (!modified.Done()) {
+        std::span<const uint8_t> new_bytes;
+        uint64_t new_start = 0;
+        PatchOutcome outcome = modified.Next(modified_, new_bytes, new_start);
+        if (outcome != PatchOutcome::Done) return outcome;
+        if (!old_bytes.empty() && new_bytes.size() == old_bytes.size() &&
+            std::memcmp(new_bytes.data(), old_bytes.data(), new_bytes.size()) == 0) {
+          same_[static_cast<size_t>(new_start / block_size_)] = true;
+        }
+      }
     }
-    sum = original.Sum();
+    sums.Original = original.Sum();
+    sums.Modified = modified.Sum();
     return PatchOutcome::Done;
   }
 
@@ -373,31 +394,33 @@ class BpsMaker {
         static_cast<size_t>(std::min(kTargetWindows, modified_.Size() / target_stride_ + 1)));
   }
 
-  // Reads the modified file from its start, growing copies and looking for new ones.
-  PatchOutcome ScanModified(uint32_t& sum) {
+  // Reads the modified file from its start, growing copies and looking for new ones; a block
+  // equal to the original's at its offset is taken in by a copy along those offsets unread.
+  PatchOutcome ScanModified() {
     uint64_t size = modified_.Size();
-    BlockRing ring(CrcThreads(size) > 0 ? kCrcRing : 1, block_size_);
-    ParallelCrc crc(CrcThreads(size));  // after the blocks: its threads end before they go
-    uint64_t number = 0;
-    for (uint64_t position = 0; position < size; ++number) {
-      AlignedBlock& block = ring.For(number, crc);
+    AlignedBlock block(block_size_);
+    for (uint64_t position = 0; position < size;) {
       size_t length = static_cast<size_t>(std::min<uint64_t>(block_size_, size - position));
-      if (Failed(modified_.ReadAt(position, block.first(length)))) {
-        return PatchOutcome::ModifiedChanged;
-      }
-      crc.Add(block.first(length));
-      std::span<const uint8_t> bytes = block.first(length);
-      while (!bytes.empty()) {
-        size_t used = 0;
-        PatchOutcome outcome = copying_ ? Grow(bytes, used) : Search(bytes, used);
-        if (outcome != PatchOutcome::Done) return outcome;
-        bytes = bytes.subspan(used);
-        at_ += used;
+      if (copying_ && copy_.Kind == Origin::Source && copy_.From + copy_.Length == position &&
+          same_[static_cast<size_t>(position / block_size_)]) {
+        copy_.Length += length;
+        at_ += length;
+      } else {
+        if (Failed(modified_.ReadAt(position, block.first(length)))) {
+          return PatchOutcome::ModifiedChanged;
+        }
+        std::span<const uint8_t> bytes = block.first(length);
+        while (!bytes.empty()) {
+          size_t used = 0;
+          PatchOutcome outcome = copying_ ? Grow(bytes, used) : Search(bytes, used);
+          if (outcome != PatchOutcome::Done) return outcome;
+          bytes = bytes.subspan(used);
+          at_ += used;
+        }
       }
       position += length;
       if (Failed(progress_.Add(length))) return PatchOutcome::Stopped;
     }
-    sum = crc.Sum();
     return PatchOutcome::Done;
   }
 
@@ -637,6 +660,7 @@ class BpsMaker {
   std::vector<uint64_t> window_hashes_;  // theirs, until the indexes are made
   std::optional<WindowIndex> source_index_;
   std::optional<WindowIndex> target_index_;
+  std::vector<bool> same_;  // for each block of the modified file: equal to the original's
 
   uint64_t at_ = 0;  // the target's offset of the next byte to take
   bool copying_ = true;
