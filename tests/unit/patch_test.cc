@@ -372,6 +372,33 @@ TEST_F(PatchTest, ARunBecomesATargetCopyInBps) {
 
 // Data that moved: a BPS patch copies it from where it was, in the original or in what the
 // patch has made so far, and is about as large as the new bytes alone.
+// A run of one byte among new bytes becomes a TargetCopy from the length where that costs less
+// on, wherever it starts and ends among them.
+TEST_F(PatchTest, OnlyARunLongEnoughBecomesATargetCopyWhereverItLies) {
+  const std::string original = Counting(200000);
+  dir_.Write("game.bin", original);
+  for (size_t length : {15, 16, 17, 24, 31}) {
+    for (size_t before : {0, 1, 7, 8, 13}) {
+      for (size_t after : {0, 300}) {
+        SCOPED_TRACE("run of " + std::to_string(length) + " after " + std::to_string(before) +
+                     " new bytes, before " + std::to_string(after));
+        std::string fresh = Counting(before, 21) + std::string(length, 'r') + Counting(after, 22);
+        std::string modified = With(original, 1000, fresh);
+        for (size_t edge : {size_t{999}, 1000 + before + length}) {
+          if (modified[edge] == 'r') modified[edge] = 's';
+        }
+        dir_.Write("mod.bin", modified);
+        EXPECT_EQ(Run("MakePatch game.bin mod.bin p.bps\n"), 0);
+        int kinds[4] = {};
+        std::optional<std::string> decoded = DecodeBps(dir_.Read("p.bps"), original, kinds);
+        ASSERT_TRUE(decoded.has_value());
+        EXPECT_TRUE(*decoded == modified);
+        EXPECT_EQ(kinds[3], length >= 16 ? 1 : 0);
+      }
+    }
+  }
+}
+
 struct MovedData {
   const char* Name;
   std::string Original;
@@ -416,6 +443,8 @@ std::vector<MovedData> MovedDataCases() {
        image.substr(0, 4000) + fresh + image.substr(4000, 500000) + fresh + image.substr(504000),
        20000 + 64, 2, 1},
       {"halves swapped", image, image.substr(kMiB / 2) + image.substr(0, kMiB / 2), 64, 2, 0},
+      {"bytes moved to the start, the rest where it was", image,
+       image.substr(300000, 64 * kib) + image.substr(64 * kib), 64, 1, 0},
       {"moved bytes after a long stretch of new ones", image,
        image.substr(0, 4000) + Counting(200 * kib, 9) + image.substr(600000, 100000) +
            image.substr(4000),

@@ -1,6 +1,8 @@
-// The BPS maker. The original is read once for its CRC-32 and the hashes of its windows at
-// every stride; then the modified file is read from its start. While its bytes go on as the
-// bytes of the last copy did, the copy grows; where they stop, the bytes are collected for a
+// The BPS maker. Both files are read side by side first, for their CRC-32s, the hashes of the
+// original's windows at every stride, and which blocks of the modified file hold the same bytes
+// as the original's at the same offsets; then the modified file is read from its start, all but
+// those blocks that the copy along the original's own offsets goes on over. While its bytes go on
+// as the bytes of the last copy did, the copy grows; where they stop, the bytes are collected for a
 // TargetRead, and each one is tried in two ways: as the start of a few bytes equal to the last
 // source copy's line again (a change in place, or among bytes that moved), and, once a few
 // hundred are collected, as the end of a window whose hash the index of the original or of
@@ -31,16 +33,24 @@ constexpr size_t kBpsMinRun = 16;
 // Collected bytes are looked up in the indexes once there are this many: a change in place
 // ends sooner, and a copy found later takes in the equal bytes before its window.
 constexpr size_t kBpsLookAfter = 256;
-// After this many collected bytes without a copy, only the windows that start at every
-// kBpsSparseStep-th offset are looked up: a long stretch of new bytes costs less, and as the step
-// is odd and the strides powers of two, a copy is still found once it holds that many windows.
-constexpr uint64_t kBpsSparseAfter = uint64_t{64} << 10;
-constexpr uint64_t kBpsSparseStep = 7;
+// Past the first kBpsDenseLooks windows of new bytes, only those that start at every
+// kBpsLookStep-th offset are looked up: new bytes cost less, and as the step is odd and the
+// strides powers of two, a copy is still found once it holds that many windows of the index;
+// the equal bytes before the window found are taken in. The first ones are all looked up, so
+// that a copy close after the last one (a run, bytes repeated) is found at its nearest.
+constexpr size_t kBpsDenseLooks = size_t{4} << 10;
+constexpr uint64_t kBpsLookStep = 7;
 // Collected bytes are written as TargetReads this many at a time.
 constexpr size_t kBpsTargetLimit = size_t{1} << 20;
 // The collected bytes kept back when they are written early: a copy found later may start
 // among them.
 constexpr size_t kBpsTargetKeep = size_t{64} << 10;
+// The most bytes collected at once.
+constexpr size_t kLiteralRoom = kBpsTargetLimit + kBpsTargetKeep;
+// Collected bytes up to this many end windows looked up one by one; as fewer than the bytes kept
+// back, only those after a copy.
+constexpr size_t kDenseLiterals = kBpsLookAfter - kMatchWindow + kBpsDenseLooks;
+static_assert(kDenseLiterals < kBpsTargetKeep);
 // The windows of the original in its index, and of the target written: 4 MiB and 1 MiB of
 // slots at most, whatever the files' sizes.
 constexpr uint64_t kSourceWindows = uint64_t{1} << 18;
@@ -148,10 +158,11 @@ class BlockRing {
 // reading.
 class OriginalStretch {
  public:
-  OriginalStretch(uint64_t start, uint64_t end, size_t block_size)
+  OriginalStretch(uint64_t start, uint64_t end, size_t block_size, PatchOutcome failed)
       : position_(start),
         end_(end),
         block_size_(block_size),
+        failed_(failed),
         ring_(CrcThreads(end - start) > 0 ? kCrcRing : 1, block_size),
         crc_(CrcThreads(end - start)) {}
 
@@ -161,7 +172,7 @@ class OriginalStretch {
   PatchOutcome Next(InputFile& file, std::span<const uint8_t>& bytes, uint64_t& start) {
     AlignedBlock& block = ring_.For(number_++, crc_);
     size_t length = static_cast<size_t>(std::min<uint64_t>(block_size_, end_ - position_));
-    if (Failed(file.ReadAt(position_, block.first(length)))) return PatchOutcome::OriginalChanged;
+    if (Failed(file.ReadAt(position_, block.first(length)))) return failed_;
     crc_.Add(block.first(length));
     bytes = block.first(length);
     start = position_;
@@ -175,6 +186,7 @@ class OriginalStretch {
   uint64_t position_;
   uint64_t end_;
   size_t block_size_;
+  PatchOutcome failed_;
   uint64_t number_ = 0;
   BlockRing ring_;
   ParallelCrc crc_;  // after the blocks: its threads end before they go
@@ -200,20 +212,31 @@ class BpsActions {
     return Copy(BpsAction::TargetCopy, target_relative_, from, length);
   }
 
-  // New bytes: TargetReads, and a TargetCopy for the rest of each long run of one byte.
+  // New bytes: TargetReads, and a TargetCopy for the rest of each long run of one byte. Such a
+  // run holds eight bytes from a multiple of eight on, so only those are tried.
   PatchOutcome Literal(std::span<const uint8_t> bytes) {
+    static_assert(kBpsMinRun >= 2 * 8 - 1);
     size_t literal = 0;
     PatchOutcome outcome = PatchOutcome::Done;
-    for (size_t i = 0; i < bytes.size() && outcome == PatchOutcome::Done;) {
-      size_t run = 1;
-      while (i + run < bytes.size() && bytes[i + run] == bytes[i]) ++run;
-      if (run >= kBpsMinRun) {
-        // The run's first byte is read, the others copied from the one before each.
-        outcome = TargetRead(bytes.subspan(literal, i + 1 - literal));
-        if (outcome == PatchOutcome::Done) outcome = TargetCopy(written_ - 1, run - 1);
-        literal = i + run;
+    for (size_t i = 0; i + 8 <= bytes.size() && outcome == PatchOutcome::Done;) {
+      uint64_t word;
+      std::memcpy(&word, bytes.data() + i, 8);
+      uint8_t byte = bytes[i];
+      if (word != byte * uint64_t{0x0101010101010101}) {
+        i += 8;
+        continue;
       }
-      i += run;
+      size_t start = i;
+      while (start > literal && bytes[start - 1] == byte) --start;
+      size_t end = i + 8;
+      while (end < bytes.size() && bytes[end] == byte) ++end;
+      i += 8;
+      if (end - start < kBpsMinRun) continue;
+      // The run's first byte is read, the others copied from the one before each.
+      outcome = TargetRead(bytes.subspan(literal, start + 1 - literal));
+      if (outcome == PatchOutcome::Done) outcome = TargetCopy(written_ - 1, end - start - 1);
+      literal = end;
+      i = (end + 7) / 8 * 8;
     }
     if (outcome == PatchOutcome::Done) outcome = TargetRead(bytes.subspan(literal));
     return outcome;
@@ -254,6 +277,16 @@ class BpsActions {
   uint64_t target_relative_ = 0;  // where the next TargetCopy's offset moves from
 };
 
+// Whether any of the eight bytes at a is equal to the one at the same place of b.
+inline bool AnyEqual(const uint8_t* a, const uint8_t* b) {
+  uint64_t x;
+  uint64_t y;
+  std::memcpy(&x, a, 8);
+  std::memcpy(&y, b, 8);
+  uint64_t differ = x ^ y;  // a zero byte where they are equal
+  return ((differ - 0x0101010101010101) & ~differ & 0x8080808080808080) != 0;
+}
+
 class BpsMaker {
  public:
   BpsMaker(InputFile& original, InputFile& modified, PatchWriter& writer, WorkProgress& progress)
@@ -268,13 +301,13 @@ class BpsMaker {
         target_stride_(std::max(source_stride_, WindowStride(modified.Size(), UINT32_MAX - 1))),
         source_windows_(
             static_cast<size_t>(std::min(kSourceWindows, original.Size() / source_stride_ + 1))) {
-    literal_.reserve(kBpsTargetLimit + kBpsTargetKeep);
+    literal_.reserve(kLiteralRoom);
     window_hashes_.reserve(source_windows_);
   }
 
   PatchOutcome Run(FileSums& sums) {
-    PatchOutcome outcome = IndexOriginal(sums.Original);
-    if (outcome == PatchOutcome::Done) outcome = ScanModified(sums.Modified);
+    PatchOutcome outcome = ReadBoth(sums);
+    if (outcome == PatchOutcome::Done) outcome = ScanModified();
     if (outcome == PatchOutcome::Done) outcome = EndCopy();
     if (outcome == PatchOutcome::Done) outcome = WriteLiteral(literal_.size());
     return outcome;
@@ -292,18 +325,35 @@ class BpsMaker {
     uint64_t Length = 0;
   };
 
-  // Reads the original for its CRC-32 and the hashes of its windows at every stride.
-  PatchOutcome IndexOriginal(uint32_t& sum) {
-    OriginalStretch original(0, original_.Size(), block_size_);
-    while (!original.Done()) {
-      std::span<const uint8_t> bytes;
+  // Reads both files side by side for their CRC-32s and the hashes of the original's windows
+  // at every stride, and marks the blocks of the modified file equal to the original's at the
+  // same offset: a copy along those offsets takes them in without reading them again.
+  PatchOutcome ReadBoth(FileSums& sums) {
+    OriginalStretch original(0, original_.Size(), block_size_, PatchOutcome::OriginalChanged);
+    OriginalStretch modified(0, modified_.Size(), block_size_, PatchOutcome::ModifiedChanged);
+    same_.assign(static_cast<size_t>((modified_.Size() + block_size_ - 1) / block_size_), false);
+    while (!original.Done() || !modified.Done()) {
+      std::span<const uint8_t> old_bytes;
       uint64_t start = 0;
-      PatchOutcome outcome = original.Next(original_, bytes, start);
-      if (outcome == PatchOutcome::Done) outcome = IndexWindows(bytes, start);
-      if (outcome != PatchOutcome::Done) return outcome;
-      if (Failed(progress_.Add(bytes.size()))) return PatchOutcome::Stopped;
+      if (!original.Done()) {
+        PatchOutcome outcome = original.Next(original_, old_bytes, start);
+        if (outcome == PatchOutcome::Done) outcome = IndexWindows(old_bytes, start);
+        if (outcome != PatchOutcome::Done) return outcome;
+        if (Failed(progress_.Add(old_bytes.size()))) return PatchOutcome::Stopped;
+      }
+      if (!modified.Done()) {
+        std::span<const uint8_t> new_bytes;
+        uint64_t new_start = 0;
+        PatchOutcome outcome = modified.Next(modified_, new_bytes, new_start);
+        if (outcome != PatchOutcome::Done) return outcome;
+        if (!old_bytes.empty() && new_bytes.size() == old_bytes.size() &&
+            std::memcmp(new_bytes.data(), old_bytes.data(), new_bytes.size()) == 0) {
+          same_[static_cast<size_t>(new_start / block_size_)] = true;
+        }
+      }
     }
-    sum = original.Sum();
+    sums.Original = original.Sum();
+    sums.Modified = modified.Sum();
     return PatchOutcome::Done;
   }
 
@@ -320,7 +370,7 @@ class BpsMaker {
         if (Failed(original_.ReadAt(window, across))) return PatchOutcome::OriginalChanged;
         at = across;
       }
-      AddSourceWindow(RollingHash::Of(at), window / source_stride_);
+      AddSourceWindow(WindowHash(at), window / source_stride_);
     }
     return PatchOutcome::Done;
   }
@@ -344,31 +394,33 @@ class BpsMaker {
         static_cast<size_t>(std::min(kTargetWindows, modified_.Size() / target_stride_ + 1)));
   }
 
-  // Reads the modified file from its start, growing copies and looking for new ones.
-  PatchOutcome ScanModified(uint32_t& sum) {
+  // Reads the modified file from its start, growing copies and looking for new ones; a block
+  // equal to the original's at its offset is taken in by a copy along those offsets unread.
+  PatchOutcome ScanModified() {
     uint64_t size = modified_.Size();
-    BlockRing ring(CrcThreads(size) > 0 ? kCrcRing : 1, block_size_);
-    ParallelCrc crc(CrcThreads(size));  // after the blocks: its threads end before they go
-    uint64_t number = 0;
-    for (uint64_t position = 0; position < size; ++number) {
-      AlignedBlock& block = ring.For(number, crc);
+    AlignedBlock block(block_size_);
+    for (uint64_t position = 0; position < size;) {
       size_t length = static_cast<size_t>(std::min<uint64_t>(block_size_, size - position));
-      if (Failed(modified_.ReadAt(position, block.first(length)))) {
-        return PatchOutcome::ModifiedChanged;
-      }
-      crc.Add(block.first(length));
-      std::span<const uint8_t> bytes = block.first(length);
-      while (!bytes.empty()) {
-        size_t used = 0;
-        PatchOutcome outcome = copying_ ? Grow(bytes, used) : Search(bytes, used);
-        if (outcome != PatchOutcome::Done) return outcome;
-        bytes = bytes.subspan(used);
-        at_ += used;
+      if (copying_ && copy_.Kind == Origin::Source && copy_.From + copy_.Length == position &&
+          same_[static_cast<size_t>(position / block_size_)]) {
+        copy_.Length += length;
+        at_ += length;
+      } else {
+        if (Failed(modified_.ReadAt(position, block.first(length)))) {
+          return PatchOutcome::ModifiedChanged;
+        }
+        std::span<const uint8_t> bytes = block.first(length);
+        while (!bytes.empty()) {
+          size_t used = 0;
+          PatchOutcome outcome = copying_ ? Grow(bytes, used) : Search(bytes, used);
+          if (outcome != PatchOutcome::Done) return outcome;
+          bytes = bytes.subspan(used);
+          at_ += used;
+        }
       }
       position += length;
       if (Failed(progress_.Add(length))) return PatchOutcome::Stopped;
     }
-    sum = crc.Sum();
     return PatchOutcome::Done;
   }
 
@@ -394,8 +446,6 @@ class BpsMaker {
     if (!copying_) return PatchOutcome::Done;
     copying_ = false;
     equal_run_ = 0;
-    searched_ = 0;
-    hash_.Reset();
     line_ = {};
     if (copy_.Length == 0) return PatchOutcome::Done;
     if (copy_.Kind == Origin::Target) return actions_.TargetCopy(copy_.From, copy_.Length);
@@ -404,71 +454,146 @@ class BpsMaker {
     return actions_.SourceCopy(copy_.From, copy_.Length);
   }
 
-  // Collects bytes until a copy starts; used is how many it took, the copy's included.
+  // Collects bytes until a copy starts; used is how many it took, the copy's included. The
+  // bytes are first run along the last source copy's line, to the first that takes it up again;
+  // the windows before it are then looked up in order, and the bytes between two lookups are
+  // collected at once.
   PatchOutcome Search(std::span<const uint8_t> bytes, size_t& used) {
-    uint64_t source_size = original_.Size();
-    for (size_t i = 0; i < bytes.size(); ++i) {
-      uint8_t byte = bytes[i];
-      uint64_t at = at_ + i;
-      literal_.push_back(byte);
-      // The last source copy's line: equal bytes there take it up again.
-      uint64_t on_line = at + line_shift_;
-      if (on_line < source_size) {
-        if (on_line - line_start_ >= line_.size()) {
-          PatchOutcome outcome = source_view_.Bytes(on_line, line_);
-          if (outcome != PatchOutcome::Done) return outcome;
-          line_start_ = on_line;
-        }
-        if (line_[on_line - line_start_] == byte) {
-          if (++equal_run_ == kBpsShortGap) {
-            used = i + 1;
-            uint64_t back = kBpsShortGap - 1;
-            return StartCopy({Origin::Source, on_line - back, at - back, kBpsShortGap}, false);
-          }
-        } else {
-          equal_run_ = 0;
-        }
-      } else {
-        equal_run_ = 0;
-      }
-      if (literal_.size() + kMatchWindow <= kBpsLookAfter) continue;
-      uint64_t start = at + 1 - kMatchWindow;
-      uint64_t hash = 0;
-      bool look;
-      if (++searched_ < kBpsSparseAfter) {
-        bool full = hash_.Full();
-        hash_.Roll(byte, full ? literal_[literal_.size() - 1 - kMatchWindow] : 0);
-        look = hash_.Full();
-        hash = hash_.Value();
-      } else {
-        // Far into new bytes only the windows looked up are hashed, each on its own.
-        look = start % kBpsSparseStep == 0 || start % target_stride_ == 0;
-        if (look) hash = RollingHash::Of(literal_.data() + literal_.size() - kMatchWindow);
-      }
-      if (look) {
-        bool found = false;
-        PatchOutcome outcome = LookUp(start, hash, found);
+    size_t resume = 0;
+    PatchOutcome outcome = LineResumes(bytes, resume);
+    if (outcome != PatchOutcome::Done) return outcome;
+    size_t end = resume < bytes.size() ? resume + 1 : bytes.size();
+    // The first of bytes past the windows looked up one by one.
+    size_t dense = literal_.size() < kDenseLiterals ? kDenseLiterals - literal_.size() : 0;
+    LookAhead ahead;
+    for (size_t i = 0; i < end;) {
+      size_t look = NextLook(i, resume, dense);
+      size_t piece = std::min(look < resume ? look + 1 : end, i + (kLiteralRoom - literal_.size()));
+      literal_.insert(literal_.end(), bytes.begin() + static_cast<ptrdiff_t>(i),
+                      bytes.begin() + static_cast<ptrdiff_t>(piece));
+      i = piece;
+      if (literal_.size() >= kLiteralRoom && i <= resume) {
+        outcome = WriteLiteral(literal_.size() - kBpsTargetKeep);
         if (outcome != PatchOutcome::Done) return outcome;
-        if (found) {
-          used = i + 1;
+      }
+      if (look + 1 != i || look >= resume) continue;
+      bool found = false;
+      outcome =
+          LookUp(at_ + i - kMatchWindow, ahead.Hash(*this, bytes, look, resume, dense), found);
+      if (outcome != PatchOutcome::Done) return outcome;
+      if (found) {
+        used = i;
+        return PatchOutcome::Done;
+      }
+    }
+    used = end;
+    if (resume == bytes.size()) return PatchOutcome::Done;
+    uint64_t back = kBpsShortGap - 1;
+    uint64_t at = at_ + resume;
+    return StartCopy({Origin::Source, at + line_shift_ - back, at - back, kBpsShortGap}, false);
+  }
+
+  // The first of bytes that makes kBpsShortGap equal bytes on the last source copy's line (a
+  // change in place ends there, or bytes that moved go on), or bytes.size().
+  PatchOutcome LineResumes(std::span<const uint8_t> bytes, size_t& resume) {
+    uint64_t source_size = original_.Size();
+    resume = bytes.size();
+    for (size_t k = 0; k < bytes.size();) {
+      uint64_t on_line = at_ + k + line_shift_;
+      if (on_line >= source_size) {
+        equal_run_ = 0;  // and so for every later byte
+        return PatchOutcome::Done;
+      }
+      if (on_line - line_start_ >= line_.size()) {
+        PatchOutcome outcome = source_view_.Bytes(on_line, line_);
+        if (outcome != PatchOutcome::Done) return outcome;
+        line_start_ = on_line;
+      }
+      size_t inside = static_cast<size_t>(on_line - line_start_);
+      size_t length = std::min(bytes.size() - k, line_.size() - inside);
+      const uint8_t* line = line_.data() + inside;
+      const uint8_t* next = bytes.data() + k;
+      size_t run = equal_run_;
+      for (size_t j = 0; j < length; ++j) {
+        // Eight bytes none of which equals the line's beside it end every run: passed at once.
+        while (run == 0 && j + 8 <= length && !AnyEqual(line + j, next + j)) j += 8;
+        if (j == length) break;
+        run = line[j] == next[j] ? run + 1 : 0;
+        if (run == kBpsShortGap) {
+          equal_run_ = run;
+          resume = k + j;
           return PatchOutcome::Done;
         }
       }
-      if (literal_.size() >= kBpsTargetLimit + kBpsTargetKeep) {
-        PatchOutcome outcome = WriteLiteral(literal_.size() - kBpsTargetKeep);
-        if (outcome != PatchOutcome::Done) return outcome;
-      }
+      equal_run_ = run;
+      k += length;
     }
-    used = bytes.size();
     return PatchOutcome::Done;
   }
+
+  // The first of the bytes from the i-th on, before the limit-th, whose window (the one that
+  // ends with it) is looked up, or limit: only once a few hundred are collected, then each one
+  // before the dense-th, and past it those that start at every kBpsLookStep-th offset of the
+  // target or at its index's stride.
+  size_t NextLook(size_t i, size_t limit, size_t dense) const {
+    size_t collected = literal_.size();
+    size_t first = i;
+    if (collected + kMatchWindow < kBpsLookAfter) first += kBpsLookAfter - kMatchWindow - collected;
+    return StepLook(first, limit, dense);
+  }
+
+  // The same once enough are collected.
+  size_t StepLook(size_t first, size_t limit, size_t dense) const {
+    if (first >= limit) return limit;
+    if (first < dense) return first;
+    uint64_t start = at_ + first + 1 - kMatchWindow;
+    uint64_t to_step = (kBpsLookStep - start % kBpsLookStep) % kBpsLookStep;
+    uint64_t to_stride = (target_stride_ - (start & (target_stride_ - 1))) & (target_stride_ - 1);
+    uint64_t look = first + std::min(to_step, to_stride);
+    return look < limit ? static_cast<size_t>(look) : limit;
+  }
+
+  // The hashes of the next windows of a block to be looked up, worked out a few at a time with
+  // the index's words for them asked of memory: nearly all are found nowhere, and the time
+  // of a lookup is the wait for those words.
+  class LookAhead {
+   public:
+    // The hash of the window that ends with the look-th of bytes, the limit-th the first not
+    // looked up.
+    uint64_t Hash(BpsMaker& maker, std::span<const uint8_t> bytes, size_t look, size_t limit,
+                  size_t dense) {
+      maker.MakeIndexes();
+      if (look + 1 < kMatchWindow) return WindowHash(maker.LastWindow());
+      if (next_ == count_ || looks_[next_] != look) {
+        next_ = 0;
+        count_ = 0;
+        for (size_t at = look; at < limit && count_ < kCount;
+             at = maker.StepLook(at + 1, limit, dense)) {
+          looks_[count_] = at;
+          hashes_[count_] = WindowHash(bytes.data() + at + 1 - kMatchWindow);
+          maker.source_index_->Prefetch(hashes_[count_]);
+          maker.target_index_->Prefetch(hashes_[count_]);
+          ++count_;
+        }
+      }
+      return hashes_[next_++];
+    }
+
+   private:
+    static constexpr size_t kCount = 16;
+    size_t looks_[kCount] = {};
+    uint64_t hashes_[kCount] = {};
+    size_t count_ = 0;
+    size_t next_ = 0;
+  };
+
+  const uint8_t* LastWindow() const { return literal_.data() + literal_.size() - kMatchWindow; }
 
   // Looks the window of the last collected bytes, which starts at the target's start and has
   // the hash, up in the indexes; starts the copy it finds.
   PatchOutcome LookUp(uint64_t start, uint64_t hash, bool& found) {
-    std::span<const uint8_t> window(literal_.data() + literal_.size() - kMatchWindow, kMatchWindow);
+    std::span<const uint8_t> window(LastWindow(), kMatchWindow);
     uint32_t number;
-    MakeIndexes();
     if (source_index_->Find(hash, number)) {
       uint64_t from = uint64_t{number} * source_stride_;
       PatchOutcome outcome = source_view_.Holds(from, window, found);
@@ -482,7 +607,7 @@ class BpsMaker {
       if (outcome != PatchOutcome::Done) return outcome;
       if (found) return StartCopy({Origin::Target, from, start, kMatchWindow}, true);
     }
-    if (start % target_stride_ == 0) {
+    if ((start & (target_stride_ - 1)) == 0) {
       [[maybe_unused]] bool added =
           target_index_->Add(hash, static_cast<uint32_t>(start / target_stride_));
       // A full index of the target leaves later windows out: they are found in no copy.
@@ -535,18 +660,16 @@ class BpsMaker {
   std::vector<uint64_t> window_hashes_;  // theirs, until the indexes are made
   std::optional<WindowIndex> source_index_;
   std::optional<WindowIndex> target_index_;
+  std::vector<bool> same_;  // for each block of the modified file: equal to the original's
 
   uint64_t at_ = 0;  // the target's offset of the next byte to take
   bool copying_ = true;
   Copy copy_;                      // while copying_; the first is a SourceRead from 0
   std::vector<uint8_t> literal_;   // the bytes collected, which end just before at_
-  RollingHash hash_;               // of the collected bytes' last window
   uint64_t line_shift_ = 0;        // the last source copy's offset less its target's
   std::span<const uint8_t> line_;  // bytes of the original from line_start_ on
   uint64_t line_start_ = 0;
-  size_t equal_run_ = 0;
-  uint64_t searched_ =
-      0;  // bytes collected since the last copy  // the last collected bytes equal to the line's
+  size_t equal_run_ = 0;  // the last collected bytes equal to the line's
 };
 
 }  // namespace

@@ -2,20 +2,17 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 namespace varnoke {
 
-// The same polynomial as Roll's in four lanes of every fourth byte, which the processor works
-// out side by side: the windows of a whole original are hashed at about the speed of reading.
-uint64_t RollingHash::Of(const uint8_t* bytes) {
-  constexpr uint64_t kM2 = kMultiplier * kMultiplier;
-  constexpr uint64_t kM3 = kM2 * kMultiplier;
-  constexpr uint64_t kM4 = kM2 * kM2;
-  uint64_t lanes[4] = {};
-  for (size_t i = 0; i < kMatchWindow; i += 4) {
-    for (size_t j = 0; j < 4; ++j) lanes[j] = lanes[j] * kM4 + bytes[i + j];
-  }
-  return lanes[0] * kM3 + lanes[1] * kM2 + lanes[2] * kMultiplier + lanes[3];
+uint64_t WindowHash(const uint8_t* bytes) {
+  static_assert(kMatchWindow == 32);
+  uint64_t words[4];
+  std::memcpy(words, bytes, sizeof words);
+  return words[0] * 0x9E3779B97F4A7C15ull + std::rotl(words[1] * 0xC2B2AE3D27D4EB4Full, 17) +
+         std::rotl(words[2] * 0x165667B19E3779F9ull, 34) +
+         std::rotl(words[3] * 0xD6E8FEB86659FD93ull, 51);
 }
 
 WindowIndex::WindowIndex(size_t capacity) : left_(capacity) {
