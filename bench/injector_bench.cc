@@ -49,8 +49,11 @@ std::string StatementScript(int count, int label_every) {
   std::string script = "StartSeg $0\n";
   for (int i = 0; i < count; ++i) {
     if (label_every != 0 && i % label_every == 0) script += "l" + std::to_string(i) + ": ";
-    script += (i % 2 == 0) ? "BYTE " : "WORD ";
-    script += std::to_string(i) + "+$10\n";
+    // Values that fit their statement: a value too wide draws a warning, which the diagnostics
+    // benchmark measures.
+    script +=
+        (i % 2 == 0) ? "BYTE " + std::to_string(i % 200) : "WORD " + std::to_string(i % 60000);
+    script += "+$10\n";
   }
   script += "EndSeg\n";
   return script;
