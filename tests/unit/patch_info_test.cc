@@ -13,24 +13,17 @@
 #include "engine/output.h"
 #include "engine/progress.h"
 #include "support/memory_platform.h"
+#include "support/patch_bytes.h"
 #include "support/test_front_end.h"
 #include "support/test_names.h"
 
 namespace varnoke {
 namespace {
 
+using testing::BpsNumber;
+using testing::Little32;
 using testing::MemoryPlatform;
 using testing::TestFrontEnd;
-
-// The CRC-32 (reflected, polynomial 0xEDB88320), bit by bit.
-uint32_t Crc(const std::string& bytes) {
-  uint32_t crc = 0xFFFFFFFF;
-  for (char c : bytes) {
-    crc ^= static_cast<uint8_t>(c);
-    for (int bit = 0; bit < 8; ++bit) crc = crc >> 1 ^ (crc & 1 ? 0xEDB88320 : 0);
-  }
-  return ~crc;
-}
 
 std::string Big(uint64_t value, int count) {
   std::string bytes;
@@ -46,36 +39,19 @@ std::string IpsRun(uint32_t offset, uint16_t count, char byte) {
   return Big(offset, 3) + Big(0, 2) + Big(count, 2) + std::string(1, byte);
 }
 
-// A number of the BPS format.
-std::string Number(uint64_t value) {
-  std::string bytes;
-  for (;;) {
-    uint8_t x = value & 0x7F;
-    value >>= 7;
-    if (value == 0) return bytes + static_cast<char>(0x80 | x);
-    bytes.push_back(static_cast<char>(x));
-    --value;
-  }
-}
-
-std::string Little(uint32_t value) {
-  std::string bytes;
-  for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>(value >> (8 * i)));
-  return bytes;
-}
-
 // A BPS patch of the given header values and actions, its own CRC-32 right.
 std::string Bps(uint64_t source, uint64_t target, const std::string& metadata,
                 const std::string& actions, uint32_t source_crc, uint32_t target_crc) {
-  std::string patch = "BPS1" + Number(source) + Number(target) + Number(metadata.size()) +
-                      metadata + actions + Little(source_crc) + Little(target_crc);
-  return patch + Little(Crc(patch));
+  std::string patch = "BPS1" + BpsNumber(source) + BpsNumber(target) + BpsNumber(metadata.size()) +
+                      metadata + actions + Little32(source_crc) + Little32(target_crc);
+  return patch + Little32(testing::ReferenceCrc32(patch));
 }
 
 // One action of each kind and a second SourceRead, making 2 + 3 + 4 + 2 + 1 bytes.
-const std::string kActions = Number((2 - 1) << 2 | 0) + Number((3 - 1) << 2 | 1) + "XYZ" +
-                             Number((4 - 1) << 2 | 2) + Number(3 << 1) + Number((2 - 1) << 2 | 3) +
-                             Number(1 << 1 | 1) + Number(0 << 2 | 0);
+const std::string kActions = BpsNumber((2 - 1) << 2 | 0) + BpsNumber((3 - 1) << 2 | 1) + "XYZ" +
+                             BpsNumber((4 - 1) << 2 | 2) + BpsNumber(3 << 1) +
+                             BpsNumber((2 - 1) << 2 | 3) + BpsNumber(1 << 1 | 1) +
+                             BpsNumber(0 << 2 | 0);
 
 class PatchInfoTest : public ::testing::Test {
  protected:
@@ -148,7 +124,7 @@ TEST_F(PatchInfoTest, ABpsPatchTellsItsSizesMetadataActionsAndSums) {
   EXPECT_EQ(info_.ActionsSize, 12u);
   EXPECT_EQ(info_.SourceCrc, 0x12345678u);
   EXPECT_EQ(info_.TargetCrc, 0x9ABCDEF0u);
-  EXPECT_EQ(info_.PatchCrc, Crc(patch.substr(0, patch.size() - 4)));
+  EXPECT_EQ(info_.PatchCrc, testing::ReferenceCrc32(patch.substr(0, patch.size() - 4)));
   EXPECT_EQ(info_.PatchCrcFound, info_.PatchCrc);
 }
 
@@ -157,7 +133,7 @@ TEST_F(PatchInfoTest, ABpsPatchWithAWrongCrcIsReadThroughAndSaysSo) {
   patch[patch.find("XYZ")] = 'x';
   ASSERT_EQ(Read(patch), PatchOutcome::Done);
   EXPECT_EQ(info_.ActionsSize, 12u);
-  EXPECT_EQ(info_.PatchCrcFound, Crc(patch.substr(0, patch.size() - 4)));
+  EXPECT_EQ(info_.PatchCrcFound, testing::ReferenceCrc32(patch.substr(0, patch.size() - 4)));
   EXPECT_NE(info_.PatchCrc, info_.PatchCrcFound);
   std::vector<std::string> lines = PatchInfoLines(info_);
   EXPECT_EQ(lines.back(), Format("Patch CRC-32: %08X (wrong: its bytes give %08X)", info_.PatchCrc,
@@ -180,11 +156,11 @@ const UnreadableCase kUnreadableCases[] = {
     {"an IPS record cut off", "PATCH" + Record(0x10, "abcd").substr(0, 7), PatchInfo::Ips},
     {"an IPS without its end marker", "PATCH" + Record(0x10, "ab"), PatchInfo::Ips},
     {"bytes after the IPS end marker", "PATCH" + Record(0x10, "ab") + "EOF" + "xy", PatchInfo::Ips},
-    {"metadata longer than the BPS patch", Bps(1, 1, "", "", 0, 0).replace(6, 1, Number(5000)),
+    {"metadata longer than the BPS patch", Bps(1, 1, "", "", 0, 0).replace(6, 1, BpsNumber(5000)),
      PatchInfo::Bps},
-    {"a BPS TargetRead past the actions", Bps(1, 4, "", Number((40 - 1) << 2 | 1) + "abc", 0, 0),
+    {"a BPS TargetRead past the actions", Bps(1, 4, "", BpsNumber((40 - 1) << 2 | 1) + "abc", 0, 0),
      PatchInfo::Bps},
-    {"a BPS shorter than its sums", "BPS1" + Number(1) + Number(1), PatchInfo::Bps},
+    {"a BPS shorter than its sums", "BPS1" + BpsNumber(1) + BpsNumber(1), PatchInfo::Bps},
 };
 
 class UnreadableInfoTest : public PatchInfoTest,
@@ -210,12 +186,14 @@ TEST_F(PatchInfoTest, TheLinesGiveOneFactEach) {
   ASSERT_EQ(Read(patch), PatchOutcome::Done);
   EXPECT_EQ(PatchInfoLines(info_),
             (std::vector<std::string>{
-                "Format: BPS", Format("Patch size: %llu bytes", static_cast<unsigned long long>(patch.size())),
+                "Format: BPS",
+                Format("Patch size: %llu bytes", static_cast<unsigned long long>(patch.size())),
                 "Source size: 20 bytes", "Target size: 12 bytes", "Metadata: 8 bytes",
                 "Metadata text: by Anna\\n", "Actions: 5", "SourceRead actions: 2",
                 "TargetRead actions: 1", "SourceCopy actions: 1", "TargetCopy actions: 1",
                 "Bytes the actions make: 12", "Source CRC-32: 000000AB", "Target CRC-32: CDEF0123",
-                Format("Patch CRC-32: %08X (right)", Crc(patch.substr(0, patch.size() - 4)))}));
+                Format("Patch CRC-32: %08X (right)",
+                       testing::ReferenceCrc32(patch.substr(0, patch.size() - 4)))}));
 }
 
 TEST_F(PatchInfoTest, WithoutMetadataNoTextLine) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -13,12 +14,14 @@
 #include "engine/messages.h"
 #include "engine/output.h"
 #include "support/memory_platform.h"
+#include "support/patch_bytes.h"
 #include "support/test_front_end.h"
 #include "support/test_names.h"
 
 namespace varnoke {
 namespace {
 
+using testing::BpsBuilder;
 using testing::MemoryDir;
 using testing::MemoryPlatform;
 using testing::TestFrontEnd;
@@ -37,14 +40,9 @@ std::string Counting(size_t size, unsigned seed = 1) {
   return bytes;
 }
 
-// The CRC-32 (reflected, polynomial 0xEDB88320), bit by bit.
+// The CRC-32 of the first length bytes.
 uint32_t Crc(const std::string& bytes, size_t length) {
-  uint32_t crc = 0xFFFFFFFF;
-  for (size_t i = 0; i < length; ++i) {
-    crc ^= static_cast<uint8_t>(bytes[i]);
-    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
-  }
-  return ~crc;
+  return testing::ReferenceCrc32(std::string_view(bytes).substr(0, length));
 }
 
 uint64_t Big(const std::string& bytes, size_t at, int count) {
@@ -167,62 +165,6 @@ std::optional<std::string> DecodeBps(const std::string& patch, const std::string
   if (Crc(target, target.size()) != Little32(patch, end + 4)) return std::nullopt;
   return target;
 }
-
-// Builds BPS patches by hand.
-class BpsBuilder {
- public:
-  BpsBuilder(const std::string& source, uint64_t target_size) : source_(source) {
-    bytes_ = "BPS1";
-    Number(source.size());
-    Number(target_size);
-    Number(0);
-  }
-  BpsBuilder& SourceRead(uint64_t length) { return Action(0, length); }
-  BpsBuilder& TargetRead(const std::string& bytes) {
-    Action(1, bytes.size());
-    bytes_ += bytes;
-    return *this;
-  }
-  BpsBuilder& SourceCopy(uint64_t length, int64_t move) { return Action(2, length).Move(move); }
-  BpsBuilder& TargetCopy(uint64_t length, int64_t move) { return Action(3, length).Move(move); }
-  // The sums, for the target given (the real one, or another to test the check).
-  std::string Finish(const std::string& target) {
-    std::string patch = bytes_;
-    Little(patch, Crc(source_, source_.size()));
-    Little(patch, Crc(target, target.size()));
-    Little(patch, Crc(patch, patch.size()));
-    return patch;
-  }
-
- private:
-  BpsBuilder& Action(uint64_t kind, uint64_t length) {
-    Number((length - 1) << 2 | kind);
-    return *this;
-  }
-  BpsBuilder& Move(int64_t move) {
-    uint64_t distance = static_cast<uint64_t>(move < 0 ? -move : move);
-    Number(distance << 1 | (move < 0 ? 1 : 0));
-    return *this;
-  }
-  void Number(uint64_t value) {
-    for (;;) {
-      uint8_t x = value & 0x7F;
-      value >>= 7;
-      if (value == 0) {
-        bytes_.push_back(static_cast<char>(0x80 | x));
-        return;
-      }
-      bytes_.push_back(static_cast<char>(x));
-      --value;
-    }
-  }
-  static void Little(std::string& out, uint32_t value) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(value >> (8 * i)));
-  }
-
-  std::string source_;
-  std::string bytes_;
-};
 
 class PatchTest : public ::testing::Test {
  protected:
