@@ -11,7 +11,7 @@ BackgroundCrc::~BackgroundCrc() {
     std::lock_guard<std::mutex> hold(lock_);
     stop_ = true;
   }
-  changed_.notify_all();
+  work_.notify_all();
   worker_.join();
 }
 
@@ -21,13 +21,13 @@ void BackgroundCrc::Add(std::span<const uint8_t> bytes) {
     waiting_.push_back(bytes);
   }
   ++added_;
-  changed_.notify_all();
+  work_.notify_one();
 }
 
 void BackgroundCrc::WaitFor(uint64_t count) {
   if (count > added_) count = added_;
   std::unique_lock<std::mutex> hold(lock_);
-  changed_.wait(hold, [&] { return summed_ >= count; });
+  summed_changed_.wait(hold, [&] { return summed_ >= count; });
 }
 
 uint32_t BackgroundCrc::Sum() {
@@ -42,7 +42,7 @@ void BackgroundCrc::Run() {
     std::span<const uint8_t> bytes;
     {
       std::unique_lock<std::mutex> hold(lock_);
-      changed_.wait(hold, [&] { return stop_ || !waiting_.empty(); });
+      work_.wait(hold, [&] { return stop_ || !waiting_.empty(); });
       if (stop_) return;
       bytes = waiting_.front();
       waiting_.pop_front();
@@ -53,7 +53,7 @@ void BackgroundCrc::Run() {
       crc_ = crc;
       ++summed_;
     }
-    changed_.notify_all();
+    summed_changed_.notify_one();
   }
 }
 
@@ -66,7 +66,7 @@ ParallelCrc::~ParallelCrc() {
     std::lock_guard<std::mutex> hold(lock_);
     stop_ = true;
   }
-  changed_.notify_all();
+  work_.notify_all();
   for (std::thread& worker : workers_) worker.join();
 }
 
@@ -83,13 +83,13 @@ void ParallelCrc::Add(std::span<const uint8_t> bytes) {
     waiting_.push_back(bytes);
   }
   ++added_;
-  changed_.notify_all();
+  work_.notify_one();
 }
 
 void ParallelCrc::WaitFor(uint64_t count) {
   if (count > added_) count = added_;
   std::unique_lock<std::mutex> hold(lock_);
-  changed_.wait(hold, [&] { return summed_ >= count; });
+  summed_changed_.wait(hold, [&] { return summed_ >= count; });
 }
 
 uint32_t ParallelCrc::Sum() {
@@ -104,7 +104,7 @@ void ParallelCrc::Run() {
     uint64_t number;
     {
       std::unique_lock<std::mutex> hold(lock_);
-      changed_.wait(hold, [&] { return stop_ || !waiting_.empty(); });
+      work_.wait(hold, [&] { return stop_ || !waiting_.empty(); });
       if (stop_) return;
       bytes = waiting_.front();
       waiting_.pop_front();
@@ -122,7 +122,7 @@ void ParallelCrc::Run() {
         ++summed_;
       }
     }
-    changed_.notify_all();
+    summed_changed_.notify_one();
   }
 }
 

@@ -32,7 +32,8 @@ class BackgroundCrc {
   void Run();
 
   std::mutex lock_;
-  std::condition_variable changed_;
+  std::condition_variable work_;    // a block handed over, or the stop: the worker waits
+  std::condition_variable summed_changed_;  // a block summed: the caller waits
   std::deque<std::span<const uint8_t>> waiting_;
   uint64_t added_ = 0;   // written by the caller's thread only
   uint64_t summed_ = 0;  // under lock_
@@ -66,7 +67,10 @@ class ParallelCrc {
   void Run();
 
   std::mutex lock_;
-  std::condition_variable changed_;
+  // Each kind of waiter waits on its own: a block handed over wakes one worker, not the
+  // caller, and a block summed wakes the caller only when it waits.
+  std::condition_variable work_;            // a block handed over, or the stop: workers wait
+  std::condition_variable summed_changed_;  // blocks summed: the caller waits
   std::deque<std::span<const uint8_t>> waiting_;  // the blocks from taken_ on
   std::deque<Summed> summing_;                    // the blocks from summed_ on, under way
   uint64_t added_ = 0;                            // written by the caller's thread only
