@@ -145,7 +145,8 @@ Status DryRunPlatform::MakeDirectory(const std::string& path, PlatformReason* wh
 }
 
 int DryRunPlatform::RunCommand(const std::string& command_line, const std::string& /*folder*/,
-                               const CommandOutputSink* /*capture*/) {
+                               const CommandOutputSink* /*capture*/,
+                               CommandControl* /*control*/) {
   Action run;
   run.What = Action::RunProgram;
   run.Path = command_line;

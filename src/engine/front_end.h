@@ -10,6 +10,7 @@
 
 namespace varnoke {
 
+class CommandControl;
 struct Diagnostic;
 struct PlacementPicture;
 
@@ -53,6 +54,9 @@ class FrontEnd {
   // True when what Extern's programs write is to be shown through WriteOutput (a GUI); false
   // when they share the program's own standard streams (the console).
   virtual bool CapturesCommandOutput() const { return false; }
+  // With captured output: the input and stop of Extern's programs (a GUI's input line); null
+  // when they get an empty standard input and are not stopped.
+  virtual CommandControl* CommandControls() { return nullptr; }
   // Shows the map of a placement that was reported (EngineOptions::Map); a GUI draws it in a window
   // of its own. The console program shows nothing.
   virtual void ShowPlacement(const PlacementPicture& /*picture*/) {}

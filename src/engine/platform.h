@@ -123,6 +123,26 @@ inline constexpr uint64_t kUnknownOutputSize = UINT64_MAX;
 // Receives what a command writes to its standard output and error, as it comes.
 using CommandOutputSink = std::function<void(std::string_view text)>;
 
+// What a front end that captures a command's output also gives it while it runs: lines typed for
+// its standard input, and the user's stop. The platform asks both every few tens of
+// milliseconds while the command runs, on the thread that runs it.
+class CommandControl {
+ public:
+  virtual ~CommandControl() = default;
+  // The command has started; Ended comes once it has ended (its streams closed).
+  virtual void Started() {}
+  virtual void Ended() {}
+  // Appends to input what the user typed for the command since the last call. True once the
+  // user has ended the input: the command's standard input is then closed (it reads the end).
+  virtual bool TakeInput(std::string& input) = 0;
+  // True once the user has asked to stop: the command and every program it started are ended,
+  // after a short grace in which they may end by themselves.
+  virtual bool StopRequested() = 0;
+};
+
+// RunCommand's result for a command ended because the user asked to stop.
+inline constexpr int kCommandStopped = -2;
+
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -139,10 +159,11 @@ class Platform {
   virtual Status MakeDirectory(const std::string& path, PlatformReason* why = nullptr) = 0;
   // Runs a command line through the system command interpreter in folder and waits for it:
   // its exit status, or -1 when it could not be started. With capture, the command's standard
-  // output and error go to it and its standard input is empty; without, it shares the
-  // program's standard streams.
+  // output and error go to it and its standard input is empty, or, with control, what the user
+  // types (see CommandControl; kCommandStopped when the user stopped it); without capture, it
+  // shares the program's standard streams and control is not used.
   virtual int RunCommand(const std::string& command_line, const std::string& folder,
-                         const CommandOutputSink* capture) = 0;
+                         const CommandOutputSink* capture, CommandControl* control = nullptr) = 0;
   // The argument as the command interpreter reads it back as one word: quoted where it holds
   // blanks or characters the interpreter would take specially, else unchanged.
   virtual std::string QuoteArgument(const std::string& argument) const = 0;

@@ -12,12 +12,22 @@ enum class RunState {
 
 // Which menu commands can be chosen.
 struct MenuEnablement {
-  bool RunBatch;  // Run Batch and the recent batch files
+  bool RunBatch;  // Run Batch, Run Again, Dry Run, the recent batch files, the Patch menu
   bool Stop;
   bool Exit;
   bool Documentation;
   bool About;
   bool operator==(const MenuEnablement&) const = default;
+};
+
+// What the window offers after a run, besides the menu the run state allows: each is there
+// once the run has given it.
+struct RunOffers {
+  bool RunAgain = false;          // F5: a batch has been run
+  bool SaveLog = false;           // the run's text can be written out
+  bool OpenOutputFolder = false;  // the run wrote a file
+  bool OpenReport = false;        // the run wrote a Report.txt
+  bool operator==(const RunOffers&) const = default;
 };
 
 // One batch at a time: Run Batch only when idle, Stop only while a batch runs and has not been

@@ -5,7 +5,7 @@
 
 namespace varnoke::gui {
 
-Session::Session(Window& window, Platform& platform, Poster post)
+Session::Session(Window& window, Platform& platform, Poster post, Scheduler /*later*/)
     : window_(window),
       platform_(platform),
       bridge_(std::move(post)),
@@ -43,7 +43,8 @@ void Session::RunBatchCommand() {
   const std::vector<FileFilter> filter = {{msg::kTxtFilesDisplay, msg::kTxtFilesPattern},
                                           {msg::kAllFilesDisplay, msg::kAllFilesPattern}};
   for (;;) {
-    std::optional<std::string> path = window_.ChooseFile(msg::kBatchFileTitle, filter, DialogFolder());
+    std::optional<std::string> path =
+        window_.ChooseFile(msg::kBatchFileTitle, filter, DialogFolder());
     if (path && !path->empty()) {
       StartBatch(*path);
       return;
@@ -144,5 +145,37 @@ void Session::AwaitKey(const Reply<bool>& reply) {
   key_reply_ = reply;
   SetState(RunState::WaitingForAnswer);
 }
+
+// Not built yet: each does nothing.
+void Session::UseSettings(const std::string& /*path*/) {}
+void Session::RunAgainCommand() {}
+void Session::DryRunCommand() {}
+bool Session::StartDryRun(const std::string& /*path*/) {
+  return false;
+}
+void Session::ApplyPatchCommand() {}
+bool Session::StartApplyPatch(const std::string& /*patch*/, const std::string& /*original*/) {
+  return false;
+}
+void Session::CreatePatchCommand() {}
+bool Session::StartMakePatch(const std::string& /*original*/, const std::string& /*modified*/,
+                             const std::string& /*patch*/) {
+  return false;
+}
+bool Session::DropFiles(const std::vector<std::string>& paths) {
+  return !paths.empty() && StartBatch(paths.front());
+}
+void Session::SaveLogCommand() {}
+std::string Session::LogText() const {
+  return {};
+}
+void Session::OpenOutputFolderCommand() {}
+void Session::OpenReportCommand() {}
+bool Session::OpenPathAt(const std::string& /*line*/, size_t /*column*/) {
+  return false;
+}
+void Session::OpenDiagnostic(size_t /*index*/) {}
+void Session::SendInput(const std::string& /*line*/) {}
+void Session::EndInput() {}
 
 }  // namespace varnoke::gui

@@ -21,10 +21,19 @@
 
 namespace varnoke::gui {
 
+// Runs a task on the window thread after about the milliseconds given (the toolkit's timer).
+using Scheduler = std::function<void(int milliseconds, Task)>;
+
+// The console pane keeps this many lines of output at most.
+inline constexpr uint64_t kPaneLineLimit = 100000;
+// The pane takes new output at most this often while a batch writes.
+inline constexpr int kOutputIntervalMs = 50;
+
 class Session {
  public:
-  // post: runs a task on the window thread later (the toolkit's queued call).
-  Session(Window& window, Platform& platform, Poster post);
+  // post: runs a task on the window thread later (the toolkit's queued call); later: the same
+  // after a delay (without one, output is shown as soon as it is posted).
+  Session(Window& window, Platform& platform, Poster post, Scheduler later = nullptr);
   // Stops a running batch and waits for its thread.
   ~Session();
   Session(const Session&) = delete;
@@ -48,6 +57,43 @@ class Session {
   bool KeyPressed();
   // Moves pending output to the pane (also done before every dialog).
   void DrainOutput();
+
+  // The settings file (the recent files, the editor command) read from path, and written there
+  // as they change; none is read or written without one.
+  void UseSettings(const std::string& path);
+  // F5: runs the batch file run last again; nothing while a batch runs or before any.
+  void RunAgainCommand();
+  // File > Dry Run: asks for a batch file and runs it as the console's --dry-run does.
+  void DryRunCommand();
+  bool StartDryRun(const std::string& path);
+  // Patch > Apply Patch...: asks for the patch and the original, writes the patched file
+  // beside the original (as the console's --apply-patch names it) and shows the checks.
+  void ApplyPatchCommand();
+  bool StartApplyPatch(const std::string& patch, const std::string& original);
+  // Patch > Create Patch...: asks for the original, the modified file and the patch to write
+  // (IPS or BPS by its ending).
+  void CreatePatchCommand();
+  bool StartMakePatch(const std::string& original, const std::string& modified,
+                      const std::string& patch);
+  // Files dropped on the window: a batch file is run, an .ips or .bps patch applied (the
+  // original asked for, or the second file dropped). False when nothing was started.
+  bool DropFiles(const std::vector<std::string>& paths);
+  // File > Save Log: asks where, and writes the whole text of the last run there.
+  void SaveLogCommand();
+  // The whole text of the run going on or of the last one, as shown before any trimming.
+  std::string LogText() const;
+  // After a run: opens the folder of the file it wrote last, or the Report.txt it wrote.
+  void OpenOutputFolderCommand();
+  void OpenReportCommand();
+  // A double-click on the pane's line text at column (from 0): opens the file or folder whose
+  // path is written there, when one exists. True when one was opened.
+  bool OpenPathAt(const std::string& line, size_t column);
+  // A double-click on the error list's row index: opens its script at its line in the editor.
+  void OpenDiagnostic(size_t index);
+  // The input line: a line typed for the running program (sent with its line feed, and shown
+  // in the pane as typed), and End input (Ctrl+D).
+  void SendInput(const std::string& line);
+  void EndInput();
 
   RunState State() const { return state_; }
   const RecentFiles& Recent() const { return recent_; }

@@ -7,12 +7,35 @@
 #include <string>
 #include <vector>
 
+#include "engine/diagnostic.h"
 #include "engine/front_end.h"
 #include "engine/placement/placement_map.h"
 #include "gui/output_buffer.h"
 #include "gui/run_state.h"
 
 namespace varnoke::gui {
+
+// Where a run is, for the status line.
+enum class RunOutcome { Running, Finished, Failed, Stopped };
+
+struct RunResult {
+  RunOutcome Outcome = RunOutcome::Running;
+  // The status line's text: "Running split.txt", "Finished", "Stopped at split.txt:12 - Can't
+  // find file ..." (with the exit status the console program would give).
+  std::string Text;
+  int ExitStatus = 0;
+  bool operator==(const RunResult&) const = default;
+};
+
+// One row of the error list.
+struct DiagnosticRow {
+  Severity Level = Severity::Error;
+  std::string Place;  // "split.txt:12" (the file as the user named it), or empty
+  std::string Text;   // the diagnostic's first line
+  std::string File;   // the script's full path, for opening it; empty when none
+  int Line = 0;       // from 1; 0 when none
+  bool operator==(const DiagnosticRow&) const = default;
+};
 
 class Window {
  public:
@@ -41,6 +64,36 @@ class Window {
   virtual void ShowPlacement(const PlacementPicture& picture) = 0;
   // Ends the program (the batch, if any, has ended).
   virtual void Quit() = 0;
+
+  // The pane keeps a bounded number of lines: takes its oldest lines off the top (below the
+  // marker line, which is not counted) and shows the marker line as the pane's first,
+  // DroppedLinesText(dropped), dropped being every line no longer shown since the window
+  // opened.
+  virtual void TrimPane(uint64_t /*oldest_lines*/, uint64_t /*dropped*/) {}
+  // The progress's words beside its bar ("12.0 of 512.0 MiB, 80.1 MiB/s"); empty when idle.
+  virtual void ShowProgressText(const std::string& /*text*/) {}
+  // The status line at the foot, and the colour of the pane's last line: a run going on, one
+  // that finished, or one that stopped at a failure or the user's stop.
+  virtual void ShowResult(const RunResult& /*result*/) {}
+  // The error list: every error and warning of the run so far, in order (a new run empties it).
+  virtual void ShowDiagnosticList(const std::vector<DiagnosticRow>& /*rows*/) {}
+  // Whether the input line sends to a running program now (enabled, with End input) or not.
+  virtual void ShowInputOpen(bool /*open*/) {}
+  // What the window offers after a run (Run Again, Save Log, Open Output Folder, Open Report).
+  virtual void ShowOffers(const RunOffers& /*offers*/) {}
+  // The save-file dialog, the first filter preselected: the chosen path, or nothing on cancel.
+  virtual std::optional<std::string> ChooseSaveFile(const std::string& /*title*/,
+                                                    const std::vector<FileFilter>& /*filter*/,
+                                                    const std::string& /*folder*/) {
+    return std::nullopt;
+  }
+  // Opens a file or a folder with the program the system has for it; false when it can't.
+  virtual bool OpenWithSystem(const std::string& /*path*/) { return false; }
+  // Starts a program with its arguments (the first is the program), not waiting for it; false
+  // when it can't be started.
+  virtual bool StartProgram(const std::vector<std::string>& /*arguments*/) { return false; }
+  // A message box with OK, for a result the user must read (a patch's checks).
+  virtual void ShowMessage(const std::string& /*text*/, const std::string& /*caption*/) {}
 };
 
 }  // namespace varnoke::gui

@@ -19,7 +19,7 @@ class NativePlatform : public Platform {
   std::optional<std::string> ExistingFolder(const std::string& path) override;
   Status MakeDirectory(const std::string& path, PlatformReason* why = nullptr) override;
   int RunCommand(const std::string& command_line, const std::string& folder,
-                 const CommandOutputSink* capture) override;
+                 const CommandOutputSink* capture, CommandControl* control = nullptr) override;
   std::string QuoteArgument(const std::string& argument) const override;
   std::unique_ptr<InputFile> OpenInput(const std::string& path) override;
   std::unique_ptr<OutputFile> CreateOutput(const std::string& path,

@@ -27,8 +27,8 @@ class HookedPlatform : public Platform {
     return inner_.MakeDirectory(path, why);
   }
   int RunCommand(const std::string& command_line, const std::string& folder,
-                 const CommandOutputSink* capture) override {
-    return inner_.RunCommand(command_line, folder, capture);
+                 const CommandOutputSink* capture, CommandControl* control = nullptr) override {
+    return inner_.RunCommand(command_line, folder, capture, control);
   }
   std::string QuoteArgument(const std::string& argument) const override {
     return inner_.QuoteArgument(argument);

@@ -167,7 +167,7 @@ Status MemoryPlatform::MakeDirectory(const std::string& path, PlatformReason* wh
 }
 
 int MemoryPlatform::RunCommand(const std::string& command_line, const std::string& folder,
-                               const CommandOutputSink* capture) {
+                               const CommandOutputSink* capture, CommandControl* /*control*/) {
   commands.push_back({command_line, folder});
   if (capture != nullptr && !command_output.empty()) (*capture)(command_output);
   return command_status;

@@ -226,9 +226,9 @@ class RecordingPlatform : public testing::HookedPlatform {
     return HookedPlatform::MakeDirectory(path, why);
   }
   int RunCommand(const std::string& command_line, const std::string& folder,
-                 const CommandOutputSink* capture) override {
+                 const CommandOutputSink* capture, CommandControl* control = nullptr) override {
     ran.push_back(command_line);
-    return HookedPlatform::RunCommand(command_line, folder, capture);
+    return HookedPlatform::RunCommand(command_line, folder, capture, control);
   }
   std::unique_ptr<OutputFile> CreateOutput(const std::string& path, uint64_t size,
                                            PlatformReason* why) override {

@@ -415,7 +415,7 @@ PlatformReason NativePlatform::Explain(const std::string& path) {
 }
 
 int NativePlatform::RunCommand(const std::string& command_line, const std::string& folder,
-                               const CommandOutputSink* capture) {
+                               const CommandOutputSink* capture, CommandControl* /*control*/) {
   std::fflush(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);

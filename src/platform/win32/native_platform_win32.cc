@@ -731,7 +731,7 @@ PlatformReason NativePlatform::Explain(const std::string& path) {
 }
 
 int NativePlatform::RunCommand(const std::string& command_line, const std::string& folder,
-                               const CommandOutputSink* capture) {
+                               const CommandOutputSink* capture, CommandControl* /*control*/) {
   std::fflush(nullptr);
   // Without /s and the outer quotes, cmd would strip the quotes of a quoted program that has
   // a quoted argument.
