@@ -147,17 +147,22 @@ TEST(ExternControlTest, AConsoleGivesItsProgramsNoControl) {
 // The same on the real system: a program that waits is ended by the stop, and the batch with it.
 TEST(ExternControlTest, AStoppedProgramOnTheSystemEndsTheBatch) {
   NativePlatform platform;
-  if (platform.Style() != PathStyle::Posix) GTEST_SKIP() << "the command is written for sh";
+  bool posix = platform.Style() == PathStyle::Posix;
   TempDir dir;
   dir.Write("game.bin", "new bytes");
   dir.Write("out.bin", "old");
-  dir.Write("tool.sh", "echo ready\nsleep 30\n");
-  dir.Write("batch.txt", "Extern sh tool.sh\nCopy game.bin out.bin\n");
+  if (posix) {
+    dir.Write("tool.sh", "echo ready\nsleep 30\n");
+  } else {
+    dir.Write("tool.cmd", "@echo ready\r\n@ping -n 30 127.0.0.1 >nul\r\n");
+  }
+  dir.Write("batch.txt", std::string(posix ? "Extern sh tool.sh" : "Extern tool.cmd") +
+                             "\nCopy game.bin out.bin\n");
   ControllingFrontEnd front(true);
   front.control.stop_on = "ready";
   Engine engine(front, platform);
   EXPECT_EQ(engine.RunBatchFile(dir / "batch.txt"), 1);
-  EXPECT_EQ(front.output, "ready\n" + kStopped);
+  EXPECT_EQ(front.output, std::string(posix ? "ready\n" : "ready\r\n") + kStopped);
   EXPECT_EQ(dir.Read("out.bin"), "old");
   EXPECT_EQ(front.control.started, 1);
   EXPECT_EQ(front.control.ended, 1);
