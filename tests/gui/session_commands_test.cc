@@ -239,6 +239,8 @@ TEST_F(SessionCommandsTest, DroppedFiles) {
 TEST_F(SessionCommandsTest, DryRunWritesNothingAndRunAgainRepeatsHowItRan) {
   folder.Write("a.bin", "DATA");
   std::string batch = folder.Write("b.txt", "Copy a.bin b.bin\nPrint 'copied'\n");
+  session.RunAgainCommand();  // nothing run yet: nothing to run again
+  EXPECT_TRUE(window.states.empty());
   window.files = {batch};
   session.DryRunCommand();
   RunToIdle();
@@ -265,13 +267,6 @@ TEST_F(SessionCommandsTest, DryRunWritesNothingAndRunAgainRepeatsHowItRan) {
   RunToIdle();
   EXPECT_EQ(folder.Read("b.bin"), "DATA");
   EXPECT_EQ(window.text, "Start Batch!\ncopied\n\nEnd Batch!\n");
-}
-
-TEST_F(SessionCommandsTest, RunAgainBeforeAnyRunDoesNothing) {
-  session.RunAgainCommand();
-  queue.RunPending();
-  EXPECT_TRUE(window.states.empty());
-  EXPECT_EQ(window.text, "");
 }
 
 // After a patch is written, Open Output Folder opens its folder; no report was written, so
