@@ -232,7 +232,7 @@ bool Session::StartApplyPatch(const std::string& patch, const std::string& origi
   std::string target = DefaultPatchedName(patch, original, platform_.Style());
   return StartWork(
       patch,
-      [this, patch, original, target](Engine& engine) {
+      [patch, original, target](Engine& engine) {
         // Never written over a file it is made from ("game.bps" on "game.gba" names the original).
         for (const std::string& input : {patch, original}) {
           if (NamesSameFile(engine, target, input)) {
@@ -286,7 +286,7 @@ bool Session::StartMakePatch(const std::string& original, const std::string& mod
   std::string target = IsPatchName(patch) ? patch : patch + ".bps";
   return StartWork(
       target,
-      [this, original, modified, target](Engine& engine) {
+      [original, modified, target](Engine& engine) {
         for (const std::string& input : {original, modified}) {
           if (NamesSameFile(engine, target, input)) {
             engine.Fail(Msg(MessageId::OutputIsInput, target, input));
