@@ -202,6 +202,8 @@ bool Session::StartDryRun(const std::string& path) {
           DryRunPlatform dry(platform_, scratch.Path());
           {
             Engine dry_engine(engine.front(), dry, engine.options());
+            [[maybe_unused]] Status entered =
+                dry_engine.ChangeWorkingFolder(engine.WorkingFolder());
             status = dry_engine.RunBatchFile(path);
           }
           ReportDryRun(dry, engine.front(), base);

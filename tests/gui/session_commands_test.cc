@@ -372,6 +372,10 @@ TEST_F(SessionCommandsTest, SettingsRoundTrip) {
 }
 
 TEST_F(SessionCommandsTest, ADamagedOrUnreadableSettingsFileIsAnEmptyOne) {
+  // Bytes of no text: what makes sense is read, the rest kept.
+  folder.Write("damaged.conf", std::string("\xff\x00recent\n=x\r\nrecent=/valid.txt\nrecent", 37));
+  session.UseSettings(folder.path() + "/damaged.conf");
+  EXPECT_EQ(window.recent, (std::vector<std::string>{"/valid.txt"}));
   // A folder where the file should be: nothing read, and the failure to write it is told once.
   std::filesystem::create_directory(folder.path() + "/VarnokeG.conf");
   session.UseSettings(folder.path() + "/VarnokeG.conf");
