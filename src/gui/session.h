@@ -17,6 +17,8 @@
 #include "gui/output_buffer.h"
 #include "gui/recent_files.h"
 #include "gui/run_state.h"
+#include "gui/settings.h"
+#include "gui/tracking_platform.h"
 #include "gui/window.h"
 
 namespace varnoke::gui {
@@ -131,6 +133,34 @@ class Session {
   bool close_pending_ = false;
   std::optional<Reply<bool>> key_reply_;
   std::thread batch_;
+
+  // The commands beside running a batch (session_commands.cc).
+  // Starts work on the batch thread as StartBatch starts a batch (label names it); work gets an
+  // engine over the tracked platform, and done then runs on the window thread with its result
+  // (not when the window is closing). False while something runs.
+  bool StartWork(const std::string& label, std::function<int(Engine&)> work,
+                 std::function<void(int)> done);
+  // A run begins: nothing of it written yet (for Open Output Folder / Report).
+  void RunStarting();
+  // A run has ended: the window learns what it offers now.
+  void RunEnded();
+  // What the window offers after the runs so far.
+  RunOffers CurrentOffers() const;
+  // The folder relative names of the runs are taken against, read on the window thread.
+  std::string RunFolder() const;
+  // The first line of the first error of the work that ended last.
+  std::string FirstErrorLine();
+  // Writes the settings file, when one is used.
+  void SaveSettings();
+  // The patch result's box, and the same text in the pane.
+  void TellPatchResult(const std::string& text);
+
+  TrackingPlatform tracked_{platform_};
+  std::string work_label_;          // what runs now, or ran last
+  uint64_t dry_run_additions_ = 0;  // recent_.Additions() after the last dry run started
+  std::optional<std::string> settings_path_;
+  Settings settings_;
+  bool settings_failure_told_ = false;
 };
 
 }  // namespace varnoke::gui

@@ -132,6 +132,20 @@ TEST(RecentFilesTest, NewestFirstEachOnceAtMostTheLimit) {
   EXPECT_EQ(recent.Paths().size(), kRecentFilesShown);
 }
 
+// Read back from the settings: the same rules as runs, and no one is told of a load.
+TEST(RecentFilesTest, LoadKeepsTheOrderEachOnceAtMostTheLimit) {
+  RecentFiles recent;
+  int told = 0;
+  recent.OnAdd([&] { ++told; });
+  recent.Load({"/a.txt", "", "/b.txt", "/a.txt", "/c.txt", "/d.txt", "/e.txt"});
+  EXPECT_EQ(recent.Paths(), (std::vector<std::string>{"/a.txt", "/b.txt", "/c.txt", "/d.txt"}));
+  EXPECT_EQ(told, 0);
+  recent.Add("/c.txt");
+  EXPECT_EQ(recent.Paths(), (std::vector<std::string>{"/c.txt", "/a.txt", "/b.txt", "/d.txt"}));
+  EXPECT_EQ(told, 1);
+  EXPECT_EQ(recent.Additions(), 1u);
+}
+
 TEST(RecentFilesTest, ItemTextNumbersTheEntryAndShowsAmpersandsAsThemselves) {
   EXPECT_EQ(RecentItemText(0, "/mods/split.txt"), "&1 /mods/split.txt");
   EXPECT_EQ(RecentItemText(3, "/R&D/100%s.txt"), "&4 /R&&D/100%s.txt");

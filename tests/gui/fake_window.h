@@ -138,6 +138,37 @@ class FakeWindow : public Window {
     answers.pop_front();
     return answer;
   }
+
+  // The save dialog, the message box, the system's opener and programs started, the offers.
+ public:
+  std::optional<std::string> ChooseSaveFile(const std::string& title,
+                                            const std::vector<FileFilter>& filter,
+                                            const std::string& folder) override {
+    asked.push_back("save:" + title);
+    last_filter = filter;
+    last_folder = folder;
+    return Next(save_files);
+  }
+  void ShowMessage(const std::string& message, const std::string& caption) override {
+    messages.push_back(caption + "|" + message);
+  }
+  bool OpenWithSystem(const std::string& path) override {
+    opened.push_back(path);
+    return opens;
+  }
+  bool StartProgram(const std::vector<std::string>& arguments) override {
+    started.push_back(arguments);
+    return starts;
+  }
+  void ShowOffers(const RunOffers& shown) override { offers.push_back(shown); }
+
+  std::deque<std::optional<std::string>> save_files;  // nothing stands for a cancel
+  std::vector<std::string> messages;                  // "caption|text" of each box
+  std::vector<std::string> opened;                    // every path given to the opener
+  bool opens = true;                                  // what the opener answers
+  std::vector<std::vector<std::string>> started;      // every program started
+  bool starts = true;                                 // whether it can be started
+  std::vector<RunOffers> offers;
 };
 
 }  // namespace varnoke::gui::testing
