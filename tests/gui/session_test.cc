@@ -280,6 +280,10 @@ TEST_F(SessionTest, ExternOutputIsCapturedIntoThePane) {
               : folder.Write("tool.sh", "echo out\necho err >&2\nread x || echo no-input\n");
   std::string batch = folder.Write("b.txt", windows ? "Extern 'tool.cmd'\nPrint 'after'\n"
                                                     : "Extern 'sh' 'tool.sh'\nPrint 'after'\n");
+  // Where the program reads the input line, its input is ended at once: the read finds the end.
+  window.on_input_open = [&](bool open) {
+    if (open) session.EndInput();
+  };
   ASSERT_TRUE(session.StartBatch(batch));
   RunToIdle();
   std::string shown = window.text;
