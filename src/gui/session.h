@@ -15,7 +15,9 @@
 #include "gui/bridge.h"
 #include "gui/gui_front_end.h"
 #include "gui/output_buffer.h"
+#include "gui/pane_lines.h"
 #include "gui/recent_files.h"
+#include "gui/run_log.h"
 #include "gui/run_state.h"
 #include "gui/settings.h"
 #include "gui/tracking_platform.h"
@@ -82,7 +84,8 @@ class Session {
   bool DropFiles(const std::vector<std::string>& paths);
   // File > Save Log: asks where, and writes the whole text of the last run there.
   void SaveLogCommand();
-  // The whole text of the run going on or of the last one, as shown before any trimming.
+  // The whole text of the run going on or of the last one, as shown before any trimming (at
+  // most kLogByteLimit bytes: a last line then says how much was left out).
   std::string LogText() const;
   // After a run: opens the folder of the file it wrote last, or the Report.txt it wrote.
   void OpenOutputFolderCommand();
@@ -93,7 +96,8 @@ class Session {
   // A double-click on the error list's row index: opens its script at its line in the editor.
   void OpenDiagnostic(size_t index);
   // The input line: a line typed for the running program (sent with its line feed, and shown
-  // in the pane as typed), and End input (Ctrl+D).
+  // in the pane as typed), and End input (Ctrl+D). While no program runs both do nothing: the
+  // line is dropped.
   void SendInput(const std::string& line);
   void EndInput();
 
@@ -117,8 +121,20 @@ class Session {
   void DrainProgress();
   // The window shows a placement's map, after the output written before it.
   void ShowPlacement(const PlacementPicture& picture);
-  // The batch thread has ended.
-  void Finished();
+  // The batch thread has ended; status is RunBatchFile's.
+  void Finished(int status);
+  // The batch thread wrote into an empty buffer: drains now, or once the pane's interval is
+  // over.
+  void OutputWritten();
+  // Starts an interval in which output waits, and drains what came in it at its end.
+  void RestOutput();
+  // The error list takes the rows reported since it was last shown.
+  void DrainDiagnostics();
+  // The status line at a run's end.
+  RunResult ResultOf(int status);
+  void ShowOffers();
+  // A run begins: its diagnostics, error list, log and tracked outputs start empty.
+  void ResetRun();
   // Where the Run Batch dialog opens.
   std::string DialogFolder() const;
 
@@ -127,11 +143,26 @@ class Session {
   Bridge bridge_;
   OutputBuffer buffer_;
   GuiFrontEnd front_;
+  // What the runs put in place (for Open Output Folder and Open Report): the engines' platform.
+  TrackingPlatform tracked_{platform_};
   Engine engine_;
   RunState state_ = RunState::Idle;
   RecentFiles recent_;
   bool close_pending_ = false;
   std::optional<Reply<bool>> key_reply_;
+
+  // Output shown at most every kOutputIntervalMs while a batch writes.
+  Scheduler later_;
+  bool output_resting_ = false;  // within an interval after a drain
+  bool output_due_ = false;      // output waits for the interval's end
+  // Lives as long as the session: a timer that fires after it is gone does nothing.
+  std::shared_ptr<int> life_ = std::make_shared<int>(0);
+  PaneLines pane_{kPaneLineLimit};
+  RunLog log_;
+  bool logging_ = false;  // a run goes on: what is drained goes into its log
+  std::vector<DiagnosticRow> rows_;
+  bool ran_batch_ = false;
+
   std::thread batch_;
 
   // The commands beside running a batch (session_commands.cc).
@@ -155,7 +186,6 @@ class Session {
   // The patch result's box, and the same text in the pane.
   void TellPatchResult(const std::string& text);
 
-  TrackingPlatform tracked_{platform_};
   std::string work_label_;          // what runs now, or ran last
   uint64_t dry_run_additions_ = 0;  // recent_.Additions() after the last dry run started
   std::optional<std::string> settings_path_;

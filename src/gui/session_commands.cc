@@ -43,12 +43,11 @@ bool Session::StartWork(const std::string& label, std::function<int(Engine&)> wo
                         std::function<void(int)> done) {
   if (state_ != RunState::Idle) return false;
   if (batch_.joinable()) batch_.join();
-  front_.ClearStop();
-  front_.ClearDiagnostics();
-  RunStarting();
+  ResetRun();
   work_label_ = label;
   DrainOutput();
   SetState(RunState::Running);
+  window_.ShowResult({RunOutcome::Running, Format(msg::kStatusRunningFormat, label.c_str()), 0});
   // The work's engine starts where the session's is, with its options (read here, while idle).
   EngineOptions options = engine_.options();
   std::string folder = engine_.WorkingFolder();
@@ -58,7 +57,7 @@ bool Session::StartWork(const std::string& label, std::function<int(Engine&)> wo
     int status = work(engine);
     bridge_.Post([this, status, done] {
       bool closing = close_pending_;
-      Finished();
+      Finished(status);
       if (closing) return;
       if (done) done(status);
       RunEnded();
