@@ -269,6 +269,30 @@ TEST_F(SessionCommandsTest, DryRunWritesNothingAndRunAgainRepeatsHowItRan) {
   EXPECT_EQ(window.text, "Start Batch!\ncopied\n\nEnd Batch!\n");
 }
 
+// A batch's own outputs are tracked too: after an inject run, Open Report opens the Report.txt
+// it wrote and Open Output Folder the folder of its last file.
+TEST_F(SessionCommandsTest, ABatchRunOffersItsReportAndOutputFolder) {
+  std::filesystem::create_directory(folder.path() + "/out");
+  folder.Write("image.bin", std::string(64, '\0'));
+  folder.Write("inject.txt", "StartSeg $10\nBYTE 1\nEndSeg\n");
+  std::string batch = folder.Write(
+      "b.txt", "LoadFile image.bin\nLoadInject inject.txt\nRunInject 'out/patched.bin'\n");
+  ASSERT_TRUE(session.StartBatch(batch));
+  RunToIdle();
+  ASSERT_TRUE(Exists("out/patched.bin")) << window.text;
+  ASSERT_FALSE(window.offers.empty());
+  EXPECT_TRUE(window.offers.back().OpenOutputFolder);
+  EXPECT_TRUE(window.offers.back().OpenReport);
+  session.OpenReportCommand();
+  ASSERT_EQ(window.opened.size(), 1u);
+  EXPECT_EQ(std::filesystem::path(window.opened[0]).filename(), "Report.txt");
+  EXPECT_TRUE(std::filesystem::exists(window.opened[0]));
+  window.opened.clear();
+  session.OpenOutputFolderCommand();
+  ASSERT_EQ(window.opened.size(), 1u);
+  EXPECT_TRUE(std::filesystem::is_directory(window.opened[0])) << window.opened[0];
+}
+
 // After a patch is written, Open Output Folder opens its folder; no report was written, so
 // Open Report opens nothing. A new run that writes nothing offers neither.
 TEST_F(SessionCommandsTest, OpenOutputFolderOpensTheFolderOfTheLastFileWritten) {
