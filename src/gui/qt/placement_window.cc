@@ -1,8 +1,12 @@
 #include "gui/qt/placement_window.h"
 
+#include <QClipboard>
 #include <QColor>
 #include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHelpEvent>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
@@ -10,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "engine/messages.h"
+#include "engine/output.h"
 
 namespace varnoke::gui {
 namespace {
@@ -31,7 +36,7 @@ PlacementView::PlacementView(QWidget* parent) : QWidget(parent) {
   setObjectName("placementView");
   setMouseTracking(true);
   QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-  font.setPixelSize(11);
+  font.setPixelSize(kMapFontSize);
   setFont(font);
   setAutoFillBackground(true);
   QPalette colours = palette();
@@ -45,58 +50,48 @@ void PlacementView::SetPicture(const PlacementPicture& picture, int width) {
 }
 
 void PlacementView::Fit(int width) {
-  int wide = MapWidth(picture_, width);
-  rects_ = LayOutMap(picture_, wide);
-  setFixedSize(wide, MapHeight(picture_));
+  drawing_ = DrawMap(picture_, width);
+  setFixedSize(drawing_.Width, drawing_.Height);
   update();
 }
 
 int PlacementView::BoxAt(QPoint point) const {
-  for (size_t i = rects_.size(); i-- > 0;) {
-    const MapRect& r = rects_[i];
-    if (point.x() >= r.X && point.x() < r.X + std::max(r.Width, 1) && point.y() >= r.Y &&
-        point.y() < r.Y + r.Height) {
-      return static_cast<int>(i);
-    }
-  }
-  return -1;
+  return varnoke::BoxAt(drawing_, point.x(), point.y());
 }
 
 void PlacementView::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   const QRect shown = event->rect();
-  for (int row = 0; row < kMapRows; ++row) {
-    painter.setPen(Qt::black);
-    painter.drawText(
-        QRect(kMapMargin, RowTop(static_cast<MapRow>(row)), kMapRowNameWidth, kMapRowHeight),
-        Qt::AlignVCenter | Qt::AlignLeft, RowName(static_cast<MapRow>(row)));
-  }
-  for (size_t i = 0; i < rects_.size(); ++i) {
-    const MapBox& box = picture_.Boxes[i];
-    const MapRect& r = rects_[i];
-    if (r.Width <= 0) continue;  // empty unused space covers nothing
-    QRect area(r.X, r.Y, r.Width, r.Height);
-    if (!area.intersects(shown)) continue;
-    painter.setPen(Colour(LineColour(box.Kind)));
-    painter.setBrush(Colour(FillColour(box.Kind)));
-    painter.drawRect(area.adjusted(0, 0, -1, -1));
-    if (box.Kind != MapKind::Image && LabelFits(r, box.Label)) {
-      painter.setPen(Qt::black);
-      painter.drawText(area.adjusted(2, 0, -2, 0), Qt::AlignVCenter | Qt::AlignLeft, Q(box.Label));
+  QFontMetrics metrics(font());
+  for (const MapShape& shape : drawing_.Shapes) {
+    QPen pen = shape.Stroke == kMapNoColour ? QPen(Qt::NoPen) : QPen(Colour(shape.Stroke));
+    if (shape.Dashed) pen.setStyle(Qt::DashLine);
+    switch (shape.Kind) {
+      case MapShapeKind::Rect: {
+        if (shape.Width <= 0 || shape.Height <= 0) break;  // empty unused space covers nothing
+        QRect area(shape.X, shape.Y, shape.Width, shape.Height);
+        if (!area.intersects(shown)) break;
+        painter.setPen(pen);
+        painter.setBrush(shape.Fill == kMapNoColour ? QBrush(Qt::NoBrush)
+                                                    : QBrush(Colour(shape.Fill)));
+        painter.drawRect(area.adjusted(0, 0, -1, -1));
+        break;
+      }
+      case MapShapeKind::Line:
+        painter.setPen(pen);
+        painter.drawLine(shape.X, shape.Y, shape.X2, shape.Y2);
+        break;
+      case MapShapeKind::Text: {
+        QString text = Q(shape.Text);
+        int x = shape.X;
+        int w = metrics.horizontalAdvance(text);
+        if (shape.Anchor == MapAnchor::Middle) x -= w / 2;
+        if (shape.Anchor == MapAnchor::End) x -= w;
+        painter.setPen(pen);
+        painter.drawText(QPoint(x, shape.Y), text);
+        break;
+      }
     }
-  }
-  painter.setPen(Qt::black);
-  int axis = RowTop(MapRow::Free) + kMapRowHeight;
-  int right = BarRight(width());
-  painter.drawText(QRect(BarLeft(), axis, 200, kMapAxisHeight), Qt::AlignVCenter | Qt::AlignLeft,
-                   "$0");
-  painter.drawText(QRect(right - 200, axis, 200, kMapAxisHeight), Qt::AlignVCenter | Qt::AlignRight,
-                   Q(HexAddress(picture_.End)));
-  int y = axis + kMapAxisHeight;
-  for (const std::string& note : picture_.Notes) {
-    painter.drawText(QRect(kMapMargin, y, width() - 2 * kMapMargin, kMapNoteHeight),
-                     Qt::AlignVCenter | Qt::AlignLeft, Q(note));
-    y += kMapNoteHeight;
   }
 }
 
@@ -116,24 +111,52 @@ bool PlacementView::event(QEvent* event) {
   return QWidget::event(event);
 }
 
+void PlacementView::mousePressEvent(QMouseEvent* event) {
+  int box = BoxAt(event->position().toPoint());
+  if (box >= 0 && event->button() == Qt::LeftButton && clicked_) {
+    clicked_(box);
+    return;
+  }
+  QWidget::mousePressEvent(event);
+}
+
 PlacementWindow::PlacementWindow(QWidget* owner) : QWidget(owner, Qt::Window) {
   setObjectName("placementWindow");
   setWindowTitle(msg::kMapTitle);
   setAttribute(Qt::WA_ShowWithoutActivating);  // Pause's keys still go to the main window
+  // The window is never active while a batch runs: its tool tips show all the same.
+  setAttribute(Qt::WA_AlwaysShowToolTips);
   scroll_ = new QScrollArea(this);
   view_ = new PlacementView(scroll_);
   scroll_->setWidget(view_);
   scroll_->setWidgetResizable(false);
+  status_ = new QLabel(this);
+  status_->setObjectName("placementStatus");
+  status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  status_->setContentsMargins(kMapMargin, 2, kMapMargin, 2);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
   layout->addWidget(scroll_);
-  resize(kInitialWidth, MapHeight(PlacementPicture{}) + 2 * kMapNoteHeight + 24);
+  layout->addWidget(status_);
+  view_->OnClick([this](int box) { Choose(box); });
+  resize(kInitialWidth, MapHeight(PlacementPicture{}) + 2 * kMapNoteHeight + kMapLegendHeight + 48);
 }
 
 void PlacementWindow::ShowPicture(const PlacementPicture& picture) {
   show();  // first, so that the picture fits the window as laid out
   view_->SetPicture(picture, scroll_->viewport()->width());
+  status_->clear();
   raise();
+}
+
+void PlacementWindow::Choose(int box) {
+  const std::vector<MapBox>& boxes = view_->picture().Boxes;
+  if (box < 0 || static_cast<size_t>(box) >= boxes.size()) return;
+  const MapBox& chosen = boxes[static_cast<size_t>(box)];
+  std::string address = HexAddress(chosen.Start);
+  QGuiApplication::clipboard()->setText(Q(address));
+  status_->setText(Q(Format(msg::kMapCopied, chosen.Title.c_str(), address.c_str())));
 }
 
 void PlacementWindow::resizeEvent(QResizeEvent* event) {

@@ -1,6 +1,7 @@
 // VarnokeG's placement window on Windows: the map of the last inject run, painted with GDI from
-// the same layout as Report.svg, scrolled sideways when it is wider than the window; the
-// report's line for the box under the pointer shows at its foot.
+// the same shapes as Report.svg, scrolled sideways when it is wider than the window; the
+// report's line for the box under the pointer shows at its foot, and a click on a box keeps it
+// there and copies the box's address to the clipboard.
 #pragma once
 
 #include <windows.h>
@@ -33,16 +34,16 @@ class PlacementWindow {
   void Fit();
   void Paint(HDC dc);
   void Scroll(int to);
-  // The box drawn on top at a point of the picture, or -1.
-  int BoxAt(int x, int y) const;
+  void Choose(int box);
 
   HWND window_ = nullptr;
   HFONT font_ = nullptr;
   PlacementPicture picture_;
-  std::vector<MapRect> rects_;
+  MapDrawing drawing_;
   int width_ = 0;   // of the picture
   int scroll_ = 0;  // how far the picture is scrolled to the left
   int hovered_ = -1;
+  std::string chosen_;  // the line of the box clicked last
 };
 
 }  // namespace varnoke::gui
