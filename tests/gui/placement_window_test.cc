@@ -1,9 +1,13 @@
 // VarnokeG's placement window on the offscreen platform: hover and click on its boxes while
 // the window is not the active one, as it is beside a running batch.
+#include <cstdlib>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
+#include <QScrollBar>
 #include <QToolTip>
+#include <QWheelEvent>
 #include <QtTest>
 
 #include "engine/placement/placement_map.h"
@@ -90,6 +94,60 @@ class PlacementWindowTest : public QObject {
                qPrintable(window.status().text()));
       QVERIFY(window.status().text().contains(address));
     }
+  }
+
+  void theWheelZoomsAroundThePointerAndADragPans() {
+    PlacementWindow window(nullptr);
+    window.resize(700, 420);
+    window.ShowPicture(Picture());
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    PlacementView& view = window.view();
+    QScrollBar* bar = window.scroll().horizontalScrollBar();
+    int width = view.width();
+    // Zoomed in around a point of the view: it grows, and once the picture is wide enough not
+    // to break its axis the address under the pointer stays under it.
+    auto wheel = [&](int on_screen) {
+      QPoint at(bar->value() + on_screen, view.rects()[0].Y + 5);
+      QWheelEvent event(at, view.mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                        Qt::NoModifier, Qt::NoScrollPhase, false);
+      QApplication::sendEvent(&view, &event);
+    };
+    int on_screen = window.scroll().viewport()->width() / 2;
+    wheel(on_screen);
+    QVERIFY(view.width() > width);
+    uint64_t address = AddressAt(view.drawing(), bar->value() + on_screen);
+    for (int i = 0; i < 2; ++i) wheel(on_screen);
+    QVERIFY2(view.width() > width * 3 / 2, qPrintable(QString::number(view.width())));
+    int now = XOf(view.drawing(), address) - bar->value();
+    QVERIFY2(std::abs(now - on_screen) <= 2, qPrintable(QString("%1 %2").arg(now).arg(on_screen)));
+    // A drag to the left shows what lies to the right.
+    int before = bar->value();
+    QPoint from(view.rects()[0].X + 300, view.rects()[0].Y + 5);
+    QTest::mousePress(&view, Qt::LeftButton, Qt::NoModifier, from);
+    QMouseEvent move(QEvent::MouseMove, QPointF(from - QPoint(100, 0)),
+                     QPointF(view.mapToGlobal(from - QPoint(100, 0))), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(&view, &move);
+    QTest::mouseRelease(&view, Qt::LeftButton, Qt::NoModifier, from - QPoint(100, 0));
+    QCOMPARE(bar->value(), std::min(before + 100, bar->maximum()));
+    QVERIFY(bar->value() > before);
+  }
+
+  void theSearchFramesTheBoxOfAName() {
+    PlacementWindow window(nullptr);
+    PlacementPicture picture = Picture();
+    window.ShowPicture(picture);
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.search().setText("cred");
+    int found = window.view().selected();
+    QVERIFY(found > 0);
+    QCOMPARE(QString::fromStdString(picture.Boxes[static_cast<size_t>(found)].Label),
+             QString("Credits"));
+    QCOMPARE(window.status().text(),
+             QString::fromStdString(picture.Boxes[static_cast<size_t>(found)].Title));
+    window.search().setText("nothing like it");
+    QCOMPARE(window.view().selected(), -1);
+    QVERIFY(window.status().text().contains("nothing like it"));
   }
 };
 

@@ -589,6 +589,24 @@ TEST(LayoutTest, WhatARangeHoldsSitsInsideItsOutline) {
   }
 }
 
+TEST(LayoutTest, AnAddressAndItsPlaceOnTheBarGoBothWays) {
+  const uint64_t end = uint64_t{1} << 24;
+  PlacementPicture picture =
+      Picture(end, {Box(MapKind::Image, 0, end), Box(MapKind::Fixed, 0x100, 0x140),
+                    Box(MapKind::Fixed, 0x800000, 0x800010)});
+  for (int width : {800, 4000}) {
+    MapDrawing drawing = DrawMap(picture, width);
+    EXPECT_EQ(AddressAt(drawing, drawing.Rects[0].X), 0u) << "the image's box starts at 0";
+    for (size_t i = 1; i < picture.Boxes.size(); ++i) {
+      EXPECT_EQ(XOf(drawing, picture.Boxes[i].Start), drawing.Rects[i].X);
+      uint64_t at = AddressAt(drawing, drawing.Rects[i].X);
+      EXPECT_EQ(XOf(drawing, at), drawing.Rects[i].X) << HexAddress(at);
+    }
+    EXPECT_EQ(AddressAt(drawing, 0), 0u);
+    EXPECT_EQ(AddressAt(drawing, drawing.Width * 2), end);
+  }
+}
+
 TEST(LayoutTest, ALabelFitsOnlyAWideEnoughBox) {
   MapRect wide{0, 0, 100, kMapRowHeight};
   MapRect narrow{0, 0, 20, kMapRowHeight};

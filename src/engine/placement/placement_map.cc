@@ -781,6 +781,33 @@ int BoxAt(const MapDrawing& drawing, int x, int y) {
   return -1;
 }
 
+uint64_t AddressAt(const MapDrawing& drawing, int x) {
+  const std::vector<MapStretch>& stretches = drawing.Stretches;
+  if (stretches.empty()) return 0;
+  double at = x;
+  auto after = std::upper_bound(stretches.begin(), stretches.end(), at,
+                                [](double a, const MapStretch& s) { return a < s.Left; });
+  const MapStretch& in = *(after == stretches.begin() ? after : after - 1);
+  double offset = std::clamp(at - in.Left, 0.0, in.Right - in.Left);
+  double bytes = static_cast<double>(in.End - in.Start);
+  double share = in.Right > in.Left ? offset / (in.Right - in.Left) : 0;
+  auto address = in.Start + static_cast<uint64_t>(std::llround(share * bytes));
+  return std::min(address, in.End);
+}
+
+int XOf(const MapDrawing& drawing, uint64_t address) {
+  for (const MapStretch& stretch : drawing.Stretches) {
+    if (address > stretch.End) continue;
+    double share = stretch.End > stretch.Start
+                       ? static_cast<double>(address - std::min(address, stretch.Start)) /
+                             static_cast<double>(stretch.End - stretch.Start)
+                       : 0;
+    return static_cast<int>(std::lround(stretch.Left + share * (stretch.Right - stretch.Left)));
+  }
+  return drawing.Stretches.empty() ? BarLeft()
+                                   : static_cast<int>(std::lround(drawing.Stretches.back().Right));
+}
+
 const char* RoleName(MapRole role) {
   switch (role) {
     case MapRole::Box:

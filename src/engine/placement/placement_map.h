@@ -221,5 +221,9 @@ struct MapDrawing {
 MapDrawing DrawMap(const PlacementPicture& picture, int at_least = kMapNarrowest);
 // The box drawn on top at a point, or -1.
 int BoxAt(const MapDrawing& drawing, int x, int y);
+// The address drawn at an x of the bar (clamped to it), and the x of an address: a window that
+// zooms keeps the address under the pointer where it was.
+uint64_t AddressAt(const MapDrawing& drawing, int x);
+int XOf(const MapDrawing& drawing, uint64_t address);
 
 }  // namespace varnoke

@@ -1,17 +1,23 @@
 #include "gui/qt/placement_window.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QClipboard>
 #include <QColor>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QScrollBar>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include "engine/messages.h"
 #include "engine/output.h"
@@ -46,12 +52,33 @@ PlacementView::PlacementView(QWidget* parent) : QWidget(parent) {
 
 void PlacementView::SetPicture(const PlacementPicture& picture, int width) {
   picture_ = picture;
+  zoom_ = 1;
+  selected_ = -1;
   Fit(width);
 }
 
 void PlacementView::Fit(int width) {
-  drawing_ = DrawMap(picture_, width);
+  window_width_ = width;
+  LayOut();
+}
+
+void PlacementView::LayOut() {
+  drawing_ = DrawMap(picture_, static_cast<int>(std::lround(window_width_ * zoom_)));
   setFixedSize(drawing_.Width, drawing_.Height);
+  update();
+}
+
+int PlacementView::ZoomAt(double factor, int x) {
+  uint64_t address = AddressAt(drawing_, x);
+  int before = XOf(drawing_, address);
+  double most = static_cast<double>(kMapWidest) / std::max(window_width_, 1);
+  zoom_ = std::clamp(zoom_ * factor, 1.0, std::max(most, 1.0));
+  LayOut();
+  return XOf(drawing_, address) - before;
+}
+
+void PlacementView::Select(int box) {
+  selected_ = box;
   update();
 }
 
@@ -93,6 +120,12 @@ void PlacementView::paintEvent(QPaintEvent* event) {
       }
     }
   }
+  if (selected_ >= 0 && static_cast<size_t>(selected_) < drawing_.Rects.size()) {
+    const MapRect& r = drawing_.Rects[static_cast<size_t>(selected_)];
+    painter.setPen(QPen(QColor(0, 80, 255), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRect(r.X - 2, r.Y - 2, std::max(r.Width, 1) + 4, r.Height + 4));
+  }
 }
 
 bool PlacementView::event(QEvent* event) {
@@ -112,12 +145,30 @@ bool PlacementView::event(QEvent* event) {
 }
 
 void PlacementView::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+  pressed_ = true;
+  drag_x_ = static_cast<int>(event->globalPosition().x());
   int box = BoxAt(event->position().toPoint());
-  if (box >= 0 && event->button() == Qt::LeftButton && clicked_) {
-    clicked_(box);
-    return;
-  }
-  QWidget::mousePressEvent(event);
+  if (box >= 0 && clicked_) clicked_(box);
+}
+
+void PlacementView::mouseMoveEvent(QMouseEvent* event) {
+  if (!pressed_ || !(event->buttons() & Qt::LeftButton)) return QWidget::mouseMoveEvent(event);
+  int x = static_cast<int>(event->globalPosition().x());
+  if (x != drag_x_ && dragged_) dragged_(x - drag_x_);
+  drag_x_ = x;
+}
+
+void PlacementView::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) pressed_ = false;
+  QWidget::mouseReleaseEvent(event);
+}
+
+void PlacementView::wheelEvent(QWheelEvent* event) {
+  int steps = event->angleDelta().y();
+  if (steps == 0 || !zoom_to_) return QWidget::wheelEvent(event);
+  zoom_to_(std::pow(1.25, steps / 120.0), static_cast<int>(event->position().x()));
+  event->accept();
 }
 
 PlacementWindow::PlacementWindow(QWidget* owner) : QWidget(owner, Qt::Window) {
@@ -126,6 +177,11 @@ PlacementWindow::PlacementWindow(QWidget* owner) : QWidget(owner, Qt::Window) {
   setAttribute(Qt::WA_ShowWithoutActivating);  // Pause's keys still go to the main window
   // The window is never active while a batch runs: its tool tips show all the same.
   setAttribute(Qt::WA_AlwaysShowToolTips);
+  search_ = new QLineEdit(this);
+  search_->setObjectName("placementSearch");
+  search_->setPlaceholderText(msg::kMapSearch);
+  search_->setClearButtonEnabled(true);
+  search_->setFocusPolicy(Qt::ClickFocus);  // shown without taking the keys
   scroll_ = new QScrollArea(this);
   view_ = new PlacementView(scroll_);
   scroll_->setWidget(view_);
@@ -137,9 +193,21 @@ PlacementWindow::PlacementWindow(QWidget* owner) : QWidget(owner, Qt::Window) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
+  layout->addWidget(search_);
   layout->addWidget(scroll_);
   layout->addWidget(status_);
   view_->OnClick([this](int box) { Choose(box); });
+  view_->OnZoom([this](double factor, int x) { ZoomAt(factor, x); });
+  view_->OnDrag([this](int dx) {
+    QScrollBar* bar = scroll_->horizontalScrollBar();
+    bar->setValue(bar->value() - dx);
+  });
+  // Each change of the text looks from the start; Return goes on to the next.
+  connect(search_, &QLineEdit::textChanged, this, [this] {
+    view_->Select(-1);
+    FindNext();
+  });
+  connect(search_, &QLineEdit::returnPressed, this, [this] { FindNext(); });
   resize(kInitialWidth, MapHeight(PlacementPicture{}) + 2 * kMapNoteHeight + kMapLegendHeight + 48);
 }
 
@@ -157,6 +225,50 @@ void PlacementWindow::Choose(int box) {
   std::string address = HexAddress(chosen.Start);
   QGuiApplication::clipboard()->setText(Q(address));
   status_->setText(Q(Format(msg::kMapCopied, chosen.Title.c_str(), address.c_str())));
+}
+
+void PlacementWindow::ZoomAt(double factor, int x) {
+  QScrollBar* bar = scroll_->horizontalScrollBar();
+  int shift = view_->ZoomAt(factor, x);
+  // The scroll area takes the new width in later; the scroll wants it now.
+  bar->setRange(0, std::max(0, view_->width() - scroll_->viewport()->width()));
+  bar->setValue(bar->value() + shift);
+}
+
+bool PlacementWindow::FindNext() {
+  const std::vector<MapBox>& boxes = view_->picture().Boxes;
+  QString wanted = search_->text();
+  if (wanted.isEmpty() || boxes.empty()) return false;
+  size_t count = boxes.size();
+  size_t from = view_->selected() < 0 ? 0 : static_cast<size_t>(view_->selected()) + 1;
+  for (size_t n = 0; n < count; ++n) {
+    size_t i = (from + n) % count;
+    if (boxes[i].Kind == MapKind::Image || boxes[i].Kind == MapKind::Unused) continue;
+    if (!Q(boxes[i].Label).contains(wanted, Qt::CaseInsensitive)) continue;
+    view_->Select(static_cast<int>(i));
+    const MapRect& r = view_->rects()[i];
+    scroll_->ensureVisible(r.X + r.Width / 2, r.Y + r.Height / 2, r.Width / 2 + 40, 20);
+    status_->setText(Q(boxes[i].Title));
+    return true;
+  }
+  status_->setText(Q(Format(msg::kMapNotFound, wanted.toStdString().c_str())));
+  return false;
+}
+
+void PlacementWindow::keyPressEvent(QKeyEvent* event) {
+  // Around the middle of what shows.
+  int x = scroll_->horizontalScrollBar()->value() + scroll_->viewport()->width() / 2;
+  switch (event->key()) {
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+      ZoomAt(1.25, x);
+      return;
+    case Qt::Key_Minus:
+      ZoomAt(0.8, x);
+      return;
+    default:
+      QWidget::keyPressEvent(event);
+  }
 }
 
 void PlacementWindow::resizeEvent(QResizeEvent* event) {
