@@ -1,6 +1,7 @@
 #include "gui/win32/placement_window.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "engine/messages.h"
@@ -56,6 +57,7 @@ void PlacementWindow::Show(HWND owner, HINSTANCE instance, const PlacementPictur
   picture_ = picture;
   hovered_ = -1;
   chosen_.clear();
+  zoom_ = 1;
   scroll_ = 0;
   Fit();
   ShowWindow(window_, SW_SHOWNOACTIVATE);  // Pause's keys still go to the main window
@@ -65,7 +67,7 @@ void PlacementWindow::Show(HWND owner, HINSTANCE instance, const PlacementPictur
 void PlacementWindow::Fit() {
   RECT client;
   GetClientRect(window_, &client);
-  drawing_ = DrawMap(picture_, client.right);
+  drawing_ = DrawMap(picture_, static_cast<int>(std::lround(client.right * zoom_)));
   width_ = drawing_.Width;
   SCROLLINFO info{sizeof info,
                   SIF_RANGE | SIF_PAGE | SIF_POS,
@@ -86,6 +88,17 @@ void PlacementWindow::Scroll(int to) {
   if (to == scroll_) return;
   scroll_ = to;
   SetScrollPos(window_, SB_HORZ, scroll_, TRUE);
+  InvalidateRect(window_, nullptr, TRUE);
+}
+
+void PlacementWindow::ZoomAt(double factor, int x) {
+  RECT client;
+  GetClientRect(window_, &client);
+  uint64_t address = AddressAt(drawing_, x + scroll_);
+  double most = static_cast<double>(kMapWidest) / std::max<LONG>(client.right, 1);
+  zoom_ = std::clamp(zoom_ * factor, 1.0, std::max(most, 1.0));
+  Fit();
+  Scroll(XOf(drawing_, address) - x);  // the address back under x
   InvalidateRect(window_, nullptr, TRUE);
 }
 
@@ -227,8 +240,37 @@ LRESULT PlacementWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_LBUTTONDOWN:
       Choose(BoxAt(drawing_, static_cast<short>(LOWORD(lparam)) + scroll_,
                    static_cast<short>(HIWORD(lparam))));
+      SetCapture(window_);  // a drag pans
+      dragging_ = true;
+      drag_x_ = static_cast<short>(LOWORD(lparam));
       return 0;
+    case WM_LBUTTONUP:
+      if (dragging_) ReleaseCapture();
+      dragging_ = false;
+      return 0;
+    case WM_CAPTURECHANGED:
+      dragging_ = false;
+      return 0;
+    case WM_MOUSEWHEEL: {
+      POINT at{static_cast<short>(LOWORD(lparam)), static_cast<short>(HIWORD(lparam))};
+      ScreenToClient(window_, &at);  // the wheel's point is on the screen
+      int steps = GET_WHEEL_DELTA_WPARAM(wparam);
+      ZoomAt(std::pow(1.25, steps / static_cast<double>(WHEEL_DELTA)), at.x);
+      return 0;
+    }
+    case WM_CHAR: {
+      RECT client;
+      GetClientRect(window_, &client);
+      if (wparam == L'+' || wparam == L'=') ZoomAt(1.25, client.right / 2);
+      if (wparam == L'-') ZoomAt(0.8, client.right / 2);
+      return 0;
+    }
     case WM_MOUSEMOVE: {
+      if (dragging_ && (wparam & MK_LBUTTON) != 0) {
+        int x = static_cast<short>(LOWORD(lparam));
+        Scroll(scroll_ - (x - drag_x_));
+        drag_x_ = x;
+      }
       int box = BoxAt(drawing_, static_cast<short>(LOWORD(lparam)) + scroll_,
                       static_cast<short>(HIWORD(lparam)));
       if (box != hovered_) {

@@ -1,7 +1,8 @@
 // VarnokeG's placement window on Windows: the map of the last inject run, painted with GDI from
 // the same shapes as Report.svg, scrolled sideways when it is wider than the window; the
 // report's line for the box under the pointer shows at its foot, and a click on a box keeps it
-// there and copies the box's address to the clipboard.
+// there and copies the box's address to the clipboard. The wheel (or + and -) zooms around the
+// pointer, a drag pans.
 #pragma once
 
 #include <windows.h>
@@ -35,6 +36,8 @@ class PlacementWindow {
   void Paint(HDC dc);
   void Scroll(int to);
   void Choose(int box);
+  // Zooms by factor around an x of the client area, keeping the address there under it.
+  void ZoomAt(double factor, int x);
 
   HWND window_ = nullptr;
   HFONT font_ = nullptr;
@@ -44,6 +47,9 @@ class PlacementWindow {
   int scroll_ = 0;  // how far the picture is scrolled to the left
   int hovered_ = -1;
   std::string chosen_;  // the line of the box clicked last
+  double zoom_ = 1;
+  bool dragging_ = false;
+  int drag_x_ = 0;  // the pointer's last x while the button is down
 };
 
 }  // namespace varnoke::gui
