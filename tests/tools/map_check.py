@@ -190,8 +190,10 @@ def main():
             continue
         groups.append(group)
         title = group.find(SVG + "title")
+        # The report's line first; a range's fill after it.
+        line = title.text.split("\n")[0] if title is not None and title.text else None
         boxes.append((kind, int(group.get("data-index")), group.get("data-start"),
-                      group.get("data-end"), title.text if title is not None else None))
+                      group.get("data-end"), line))
     problems = []
     if len(boxes) != len(items):
         problems.append("%d boxes for %d placement lines of the report" % (len(boxes), len(items)))

@@ -118,9 +118,13 @@ TEST(PlacementSvgTest, EveryBoxIsDrawnInOrderWithItsAddresses) {
     EXPECT_EQ(boxes[i].Attributes["data-start"], HexAddress(box.Start));
     EXPECT_EQ(boxes[i].Attributes["data-end"], HexAddress(box.End));
     EXPECT_EQ(boxes[i].Attributes["data-index"], std::to_string(box.Index));
-    EXPECT_EQ(Unescape(boxes[i].Title), box.Title);
+    EXPECT_EQ(Unescape(boxes[i].Title), HoverText(box));
   }
   EXPECT_EQ(boxes[3].Title, "Segment 001 - Greeting: Offset $200  Size $13");
+  EXPECT_EQ(boxes[2].Title,
+            "Dispose 000: Offset $200  End $240  Size $40\n"
+            "Dispose 000: 29% used ($13 of $40)")
+      << "a range's hover text holds its fill, which may find no room elsewhere";
   EXPECT_EQ(boxes[5].Attributes["data-kind"], "appended");
   EXPECT_EQ(boxes[5].Label, "Text") << "a wide segment carries its name";
   EXPECT_EQ(boxes[3].Label, "Greeting") << "a narrow one under the axis";

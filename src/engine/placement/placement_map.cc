@@ -781,6 +781,11 @@ int BoxAt(const MapDrawing& drawing, int x, int y) {
   return -1;
 }
 
+std::string HoverText(const MapBox& box, const char* between) {
+  if (box.Kind != MapKind::Range || box.Label.empty()) return box.Title;
+  return box.Title + between + box.Label;
+}
+
 uint64_t AddressAt(const MapDrawing& drawing, int x) {
   const std::vector<MapStretch>& stretches = drawing.Stretches;
   if (stretches.empty()) return 0;

@@ -221,6 +221,8 @@ struct MapDrawing {
 MapDrawing DrawMap(const PlacementPicture& picture, int at_least = kMapNarrowest);
 // The box drawn on top at a point, or -1.
 int BoxAt(const MapDrawing& drawing, int x, int y);
+// What hovering over a box shows: its report line, and for a range its fill after between.
+std::string HoverText(const MapBox& box, const char* between = "\n");
 // The address drawn at an x of the bar (clamped to it), and the x of an address: a window that
 // zooms keeps the address under the pointer where it was.
 uint64_t AddressAt(const MapDrawing& drawing, int x);

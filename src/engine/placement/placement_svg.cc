@@ -197,7 +197,7 @@ std::string PlacementSvg(const PlacementPicture& picture) {
         "data-end=\"%s\"><title>",
         box_index, KindName(box.Kind), box.Index, Attribute(box.Start).c_str(),
         Attribute(box.End).c_str());
-    svg += XmlText(box.Title);
+    svg += XmlText(HoverText(box));
     svg += "</title>";
     for (; s < shapes.size() && shapes[s].Box == box_index; ++s) WriteShape(svg, shapes[s]);
     svg += "</g>\n";

@@ -133,7 +133,7 @@ bool PlacementView::event(QEvent* event) {
     auto* help = static_cast<QHelpEvent*>(event);
     int box = BoxAt(help->pos());
     if (box >= 0) {
-      QToolTip::showText(help->globalPos(), Q(picture_.Boxes[static_cast<size_t>(box)].Title),
+      QToolTip::showText(help->globalPos(), Q(HoverText(picture_.Boxes[static_cast<size_t>(box)])),
                          this);
     } else {
       QToolTip::hideText();
@@ -224,7 +224,7 @@ void PlacementWindow::Choose(int box) {
   const MapBox& chosen = boxes[static_cast<size_t>(box)];
   std::string address = HexAddress(chosen.Start);
   QGuiApplication::clipboard()->setText(Q(address));
-  status_->setText(Q(Format(msg::kMapCopied, chosen.Title.c_str(), address.c_str())));
+  status_->setText(Q(Format(msg::kMapCopied, HoverText(chosen, "  ").c_str(), address.c_str())));
 }
 
 void PlacementWindow::ZoomAt(double factor, int x) {
@@ -248,7 +248,7 @@ bool PlacementWindow::FindNext() {
     view_->Select(static_cast<int>(i));
     const MapRect& r = view_->rects()[i];
     scroll_->ensureVisible(r.X + r.Width / 2, r.Y + r.Height / 2, r.Width / 2 + 40, 20);
-    status_->setText(Q(boxes[i].Title));
+    status_->setText(Q(HoverText(boxes[i], "  ")));
     return true;
   }
   status_->setText(Q(Format(msg::kMapNotFound, wanted.toStdString().c_str())));

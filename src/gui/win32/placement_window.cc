@@ -106,7 +106,7 @@ void PlacementWindow::Choose(int box) {
   if (box < 0 || static_cast<size_t>(box) >= picture_.Boxes.size()) return;
   const MapBox& chosen = picture_.Boxes[static_cast<size_t>(box)];
   std::string address = HexAddress(chosen.Start);
-  chosen_ = Format(msg::kMapCopied, chosen.Title.c_str(), address.c_str());
+  chosen_ = Format(msg::kMapCopied, HoverText(chosen, "  ").c_str(), address.c_str());
   std::wstring wide = Widen(address);
   if (OpenClipboard(window_)) {
     EmptyClipboard();
@@ -178,7 +178,7 @@ void PlacementWindow::Paint(HDC dc) {
   SetTextColor(dc, RGB(0, 0, 0));
   int y = drawing_.Height;
   if (hovered_ >= 0) {
-    Text(dc, kMapMargin, y, picture_.Boxes[static_cast<size_t>(hovered_)].Title);
+    Text(dc, kMapMargin, y, HoverText(picture_.Boxes[static_cast<size_t>(hovered_)], "  "));
   } else if (!chosen_.empty()) {
     Text(dc, kMapMargin, y, chosen_);
   }
