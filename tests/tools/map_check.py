@@ -7,7 +7,15 @@ The map must be well-formed XML and hold one box for each line of the report's p
 the report's order, at the report's addresses: the fixed segments, each dispose range with
 the segments put into it and its unused space, and the segments appended at the image end.
 Every segment of the report is there exactly once (after a failed placement, every segment
-placed before it failed). Exit status 0 when all holds, else 1.
+placed before it failed).
+
+The drawing must be true to the bytes: every unbroken stretch of the axis has one scale
+(data-per-byte), a box lies where that scale and the breaks (data-breaks) put its address and
+is as wide as its bytes (to a pixel; a box too thin for that at the widest picture is drawn
+a few pixels wide), and boxes of equal size are equally wide. Names come from the report: a name drawn in a
+box or under a leader is the report's name of that segment, and a box wide enough for its name
+shows it; a range's fill, where it is written, is its report's bytes put into it.
+Exit status 0 when all holds, else 1.
 """
 import re
 import sys
@@ -17,6 +25,10 @@ SVG = "{http://www.w3.org/2000/svg}"
 SEGMENT = re.compile(r"^ ?\*Segment ([0-9A-F]{3,}) - (.*): Offset \$([0-9A-F]+)  Size \$([0-9A-F]+)$")
 DISPOSE = re.compile(r"^\*Dispose ([0-9A-F]{3,}): Offset \$([0-9A-F]+)  End \$([0-9A-F]+)  Size \$[0-9A-F]+$")
 UNUSED = re.compile(r"^ \*Unused Space: Offset \$([0-9A-F]+)  Size \$([0-9A-F]+)$")
+# The layout's sizes: a thin box is drawn this wide, a box's name needs this room.
+MIN_BOX_WIDTH = 2
+CHAR_WIDTH = 7
+BREAK_WIDTH = 20
 
 
 def hex_address(value):
@@ -62,6 +74,102 @@ def report_items(text):
     return items, segments
 
 
+def address(text):
+    return int(text[1:], 16)
+
+
+class Axis:
+    """The x of an address, from the drawing's bar, scale and breaks."""
+
+    def __init__(self, root):
+        self.left = int(root.get("data-bar-left"))
+        self.per_byte = float(root.get("data-per-byte"))
+        self.breaks = []
+        for stretch in (root.get("data-breaks") or "").split():
+            start, end = stretch.split("-")
+            self.breaks.append((address(start), address(end)))
+
+    def x(self, at):
+        x = self.left
+        done = 0
+        for start, end in self.breaks:
+            if at <= start:
+                break
+            x += (start - done) * self.per_byte
+            if at < end:
+                return round(x + (at - start) / (end - start) * BREAK_WIDTH)
+            x += BREAK_WIDTH
+            done = end
+        return round(x + (at - done) * self.per_byte)
+
+    def broken(self, start, end):
+        """True when the bytes reach into a break."""
+        return any(start < b_end and b_start < end for b_start, b_end in self.breaks)
+
+
+def check_drawing(root, groups, items, problems):
+    """The boxes' widths against their bytes, and their labels against the report."""
+    if root.get("data-per-byte") is None or root.get("data-bar-left") is None:
+        problems.append("the drawing does not say its scale (data-per-byte, data-bar-left)")
+        return
+    axis = Axis(root)
+    widths = {}
+    for group, item in zip(groups, items):
+        kind, index, start, end, title = item
+        rect = group.find(SVG + "rect")
+        x, width = int(rect.get("x")), int(rect.get("width"))
+        size = end - start
+        if size == 0:
+            continue
+        if axis.broken(start, end):
+            problems.append("a break inside %s" % title)
+            continue
+        want = size * axis.per_byte
+        if want >= MIN_BOX_WIDTH and abs(width - want) > 1:
+            problems.append("%s is %d pixels wide, its bytes %.1f" % (title, width, want))
+        if abs(x - axis.x(start)) > 1:
+            problems.append("%s at x %d, its address at %d" % (title, x, axis.x(start)))
+        if width < MIN_BOX_WIDTH:
+            problems.append("%s is only %d pixels wide" % (title, width))
+        widths.setdefault(size, []).append((width, title))
+    for size, drawn in widths.items():
+        if max(w for w, _ in drawn) - min(w for w, _ in drawn) > 1:
+            problems.append("boxes of $%X bytes drawn %s wide" % (size, sorted(set(w for w, _ in drawn))))
+
+    # Each range's bytes put into it, from the report's lines after it.
+    used = {}
+    current = None
+    for kind, index, start, end, title in items:
+        if kind == "range":
+            current = index
+            used[current] = (0, end - start)
+        elif kind == "floating" and current is not None:
+            used[current] = (used[current][0] + end - start, used[current][1])
+    for group, item in zip(groups, items):
+        kind, index, start, end, title = item
+        texts = [(t.get("class"), t.text or "") for t in group.iter(SVG + "text")]
+        if kind == "range":
+            fill, size = used[index]
+            percent = fill * 100 // size if size else 0
+            want = "Dispose %03X: %d%% used ($%X of $%X)" % (index, percent, fill, size)
+            for role, text in texts:
+                if text != want:
+                    problems.append("range %03X says %r, the report %r" % (index, text, want))
+            continue
+        if kind == "unused":
+            continue
+        match = SEGMENT.match(" *" + title)
+        name = match[2] if match else None
+        for role, text in texts:
+            if text != name:
+                problems.append("%s is labelled %r" % (title, text))
+        rect = group.find(SVG + "rect")
+        room = int(rect.get("width"))
+        if name is not None and len(name) * CHAR_WIDTH + 4 <= room and int(rect.get("height")) >= 12:
+            if ("label", name) not in texts:
+                problems.append("%s has room for its name but does not show it" % title)
+
+
 def main():
     svg_path, report_path = sys.argv[1], sys.argv[2]
     try:
@@ -75,13 +183,17 @@ def main():
     with open(report_path, encoding="utf-8", errors="replace") as report:
         items, segments = report_items(report.read())
     boxes = []
+    groups = []
     for group in root.iter(SVG + "g"):
         kind = group.get("data-kind")
         if kind is None or kind == "image":
             continue
+        groups.append(group)
         title = group.find(SVG + "title")
+        # The report's line first; a range's fill after it.
+        line = title.text.split("\n")[0] if title is not None and title.text else None
         boxes.append((kind, int(group.get("data-index")), group.get("data-start"),
-                      group.get("data-end"), title.text if title is not None else None))
+                      group.get("data-end"), line))
     problems = []
     if len(boxes) != len(items):
         problems.append("%d boxes for %d placement lines of the report" % (len(boxes), len(items)))
@@ -103,6 +215,8 @@ def main():
             if start != at:
                 problems.append("a box at $%X where its range had reached $%X" % (start, at))
             at = end
+    if not problems:
+        check_drawing(root, groups, items, problems)
     for problem in problems:
         print(problem)
     return 1 if problems else 0

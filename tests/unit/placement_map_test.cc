@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -160,52 +162,25 @@ MapBox Box(MapKind kind, uint64_t start, uint64_t end, std::string label = "") {
   return box;
 }
 
-// Three stretches (0-$800, $800-$C00, $C00-$1000) of a 928-pixel bar: 32 pixels each, and the
-// other 832 shared by size.
-TEST(LayoutTest, LargeStretchesMapAlmostLinearlyOntoTheBar) {
-  const int width = 1000;
-  int left = kMapMargin + kMapRowNameWidth;
-  int span = width - left - kMapMargin;
-  ASSERT_EQ(span, 928);
-  PlacementPicture picture =
-      Picture(0x1000, {Box(MapKind::Image, 0, 0x1000), Box(MapKind::Fixed, 0x800, 0xC00),
-                       Box(MapKind::Appended, 0xC00, 0x1000)});
-  std::vector<MapRect> rects = LayOutMap(picture, width);
-  ASSERT_EQ(rects.size(), 3u);
-  EXPECT_EQ(rects[0].X, left);
-  EXPECT_EQ(rects[0].Width, span);
-  EXPECT_EQ(rects[1].X, left + 32 + 416);
-  EXPECT_EQ(rects[1].Width, 32 + 208);
-  EXPECT_EQ(rects[2].X + rects[2].Width, left + span) << "the appended segment ends the bar";
-  EXPECT_EQ(rects[0].Y, rects[2].Y) << "appended segments share the image's row";
-  EXPECT_EQ(rects[1].Y, RowTop(MapRow::Fixed));
-}
-
-TEST(LayoutTest, TinySegmentsStayVisibleAndInsideTheBar) {
-  const int width = 800;
-  const uint64_t end = uint64_t{1} << 32;
-  PlacementPicture picture =
-      Picture(end, {Box(MapKind::Fixed, 0, 1), Box(MapKind::Floating, 0x1000, 0x1001),
-                    Box(MapKind::Appended, end - 1, end), Box(MapKind::Range, 0x40, 0x40),
-                    Box(MapKind::Unused, 0x40, 0x40), Box(MapKind::Unused, 0x80, 0x81)});
-  std::vector<MapRect> rects = LayOutMap(picture, width);
-  int right = width - kMapMargin;
-  for (size_t i = 0; i < 3; ++i) {
-    EXPECT_GE(rects[i].Width, kMapMinStretch) << "a byte of a 4 GiB image has its room: " << i;
-    EXPECT_LE(rects[i].X + rects[i].Width, right) << i;
-    EXPECT_GE(rects[i].X, kMapMargin + kMapRowNameWidth) << i;
+// The shapes of a drawing in one role.
+std::vector<MapShape> Shapes(const MapDrawing& drawing, MapRole role) {
+  std::vector<MapShape> shapes;
+  for (const MapShape& shape : drawing.Shapes) {
+    if (shape.Role == role) shapes.push_back(shape);
   }
-  EXPECT_EQ(rects[3].Width, kMapMinBoxWidth) << "an empty range is still seen";
-  EXPECT_EQ(rects[4].Width, 0) << "no unused space covers what lies beside it";
-  EXPECT_GE(rects[5].Width, kMapMinStretch) << "one unused byte";
-  EXPECT_LE(rects[0].X + rects[0].Width, rects[5].X) << "the boxes keep their order";
-  EXPECT_LE(rects[5].X + rects[5].Width, rects[1].X);
+  return shapes;
 }
 
-// The example's case: two small ranges far into an image; what was put into them has room
-// for a short name, and the big stretches between them still take most of the bar.
+bool AnyBroken(const MapDrawing& drawing) {
+  for (const MapStretch& stretch : drawing.Stretches) {
+    if (stretch.Broken) return true;
+  }
+  return false;
+}
+
+// The example's case: two small ranges far into an image. Every name is drawn, in its box or
+// at the end of a leader, and the long stretches of image between them are broken.
 TEST(LayoutTest, SmallRangesInALargeImageShowWhatTheyHold) {
-  const int width = 800;
   const uint64_t end = uint64_t{16} << 20;
   PlacementPicture picture = Picture(
       end, {Box(MapKind::Image, 0, end), Box(MapKind::Range, 0x100000, 0x100040),
@@ -213,15 +188,394 @@ TEST(LayoutTest, SmallRangesInALargeImageShowWhatTheyHold) {
             Box(MapKind::Floating, 0x100010, 0x100030, "Ptr"),
             Box(MapKind::Unused, 0x100030, 0x100040), Box(MapKind::Range, 0xC00000, 0xC00020),
             Box(MapKind::Floating, 0xC00000, 0xC00020, "Tail")});
-  std::vector<MapRect> rects = LayOutMap(picture, width);
-  for (size_t i : {2, 3, 6}) {
-    EXPECT_TRUE(LabelFits(rects[i], picture.Boxes[i].Label)) << i << ": " << rects[i].Width;
+  MapDrawing drawing = DrawMap(picture, 800);
+  const std::vector<MapRect>& rects = drawing.Rects;
+  std::set<std::string> drawn;
+  for (const MapShape& shape : drawing.Shapes) {
+    if (shape.Role == MapRole::BoxLabel || shape.Role == MapRole::LaneLabel)
+      drawn.insert(shape.Text);
   }
-  int span = width - kMapMargin - kMapRowNameWidth - kMapMargin;
-  EXPECT_GE(rects[5].X - (rects[1].X + rects[1].Width), span / 2)
-      << "the 11 MiB between the ranges keeps most of the bar";
+  EXPECT_EQ(drawn, (std::set<std::string>{"Text", "Ptr", "Tail"}));
+  EXPECT_TRUE(AnyBroken(drawing));
   EXPECT_EQ(rects[2].X, rects[1].X) << "the first segment starts its range";
   EXPECT_EQ(rects[4].X + rects[4].Width, rects[1].X + rects[1].Width);
+}
+
+// The pixels per byte of an unbroken stretch, as drawn.
+double Scale(const MapStretch& stretch) {
+  return (stretch.Right - stretch.Left) / static_cast<double>(stretch.End - stretch.Start);
+}
+
+// Boxes of a range and of the image, some of equal sizes, over axes that need breaking or not.
+struct ScaleCase {
+  const char* Name;
+  PlacementPicture Picture;
+  bool Breaks;  // whether some box would be narrower than kMapMinVisible on a linear axis
+};
+
+void PrintTo(const ScaleCase& c, std::ostream* os) {
+  *os << c.Name;
+}
+
+ScaleCase kScaleCases[] = {
+    // The range: $26C3 of $6000 used; its unused $3943 bytes are 60 % of it.
+    {"a range 60 percent empty",
+     Picture(0x8000,
+             {Box(MapKind::Image, 0, 0x8000), Box(MapKind::Range, 0x1000, 0x7000),
+              Box(MapKind::Floating, 0x1000, 0x2000, "A"),
+              Box(MapKind::Floating, 0x2000, 0x36C3, "B"), Box(MapKind::Unused, 0x36C3, 0x7000)}),
+     false},
+    // Two ranges of $400 bytes, one full and one 60 % empty, in a small image.
+    {"two ranges of equal size",
+     Picture(0x2000,
+             {Box(MapKind::Image, 0, 0x2000), Box(MapKind::Range, 0x400, 0x800),
+              Box(MapKind::Floating, 0x400, 0x800, "Full"), Box(MapKind::Unused, 0x800, 0x800),
+              Box(MapKind::Range, 0x1800, 0x1C00), Box(MapKind::Floating, 0x1800, 0x199A, "Part"),
+              Box(MapKind::Unused, 0x199A, 0x1C00)}),
+     false},
+    // Equal segments of 16 bytes in a range far into a 4 MiB image: the image breaks, the
+    // range keeps one scale.
+    {"equal segments far apart",
+     Picture(
+         0x400000,
+         {Box(MapKind::Image, 0, 0x400000), Box(MapKind::Fixed, 0x10, 0x20, "Head"),
+          Box(MapKind::Range, 0x300000, 0x300080), Box(MapKind::Floating, 0x300000, 0x300010, "A"),
+          Box(MapKind::Floating, 0x300010, 0x300020, "B"),
+          Box(MapKind::Floating, 0x300020, 0x300030, "C"), Box(MapKind::Unused, 0x300030, 0x300080),
+          Box(MapKind::Appended, 0x3FFFF0, 0x400000)}),
+     true},
+};
+
+class ScaleTest : public ::testing::TestWithParam<ScaleCase> {};
+
+TEST_P(ScaleTest, EveryUnbrokenStretchHasOneScaleAndBoxesTheirShare) {
+  const ScaleCase& c = GetParam();
+  MapDrawing drawing = DrawMap(c.Picture, 800);
+  const std::vector<MapRect>& rects = drawing.Rects;
+  EXPECT_EQ(AnyBroken(drawing), c.Breaks);
+  for (const MapStretch& stretch : drawing.Stretches) {
+    if (stretch.Broken) continue;
+    EXPECT_NEAR(Scale(stretch), drawing.PixelsPerByte, 1e-9);
+  }
+  for (size_t i = 0; i < rects.size(); ++i) {
+    const MapBox& box = c.Picture.Boxes[i];
+    if (box.End == box.Start) continue;
+    EXPECT_GE(rects[i].Width, kMapMinVisible - 1) << box.Label << " shows";
+    if (box.Kind == MapKind::Image && c.Breaks) continue;
+    // A box within unbroken stretches is as wide as its bytes, to a pixel.
+    EXPECT_NEAR(rects[i].Width, static_cast<double>(box.End - box.Start) * drawing.PixelsPerByte,
+                1.0)
+        << i;
+  }
+  // Boxes of equal size are equally wide, to a pixel; a range's unused space is its share.
+  for (size_t i = 0; i < rects.size(); ++i) {
+    for (size_t j = i + 1; j < rects.size(); ++j) {
+      const MapBox& a = c.Picture.Boxes[i];
+      const MapBox& b = c.Picture.Boxes[j];
+      if (a.End - a.Start != b.End - b.Start || a.Kind == MapKind::Image) continue;
+      EXPECT_LE(std::abs(rects[i].Width - rects[j].Width), 1) << i << " and " << j;
+    }
+    const MapBox& box = c.Picture.Boxes[i];
+    if (box.Kind != MapKind::Unused || box.End == box.Start) continue;
+    size_t range = i;
+    while (c.Picture.Boxes[range].Kind != MapKind::Range) --range;
+    const MapBox& whole = c.Picture.Boxes[range];
+    double share =
+        static_cast<double>(box.End - box.Start) / static_cast<double>(whole.End - whole.Start);
+    EXPECT_NEAR(static_cast<double>(rects[i].Width) / rects[range].Width, share, 0.01);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, ScaleTest, ::testing::ValuesIn(kScaleCases),
+                         testing::NameField());
+
+// A break holds no box edge, is drawn kMapBreakWidth wide with its mark, and only appears
+// where some box would vanish; the addresses on either side of it are written.
+TEST(LayoutTest, TheAxisBreaksOnlyWhereABoxWouldVanish) {
+  const uint64_t end = uint64_t{1} << 32;
+  PlacementPicture picture =
+      Picture(end, {Box(MapKind::Image, 0, 0x2000), Box(MapKind::Fixed, 0, 1),
+                    Box(MapKind::Floating, 0x1000, 0x1001),
+                    Box(MapKind::Appended, 0x80000000, 0x80000001), Box(MapKind::Range, 0x40, 0x40),
+                    Box(MapKind::Unused, 0x40, 0x40), Box(MapKind::Unused, 0x80, 0x81)});
+  MapDrawing drawing = DrawMap(picture, 800);
+  ASSERT_TRUE(AnyBroken(drawing));
+  int breaks = 0;
+  std::set<std::string> tick_labels;
+  for (const MapShape& shape : Shapes(drawing, MapRole::TickLabel)) tick_labels.insert(shape.Text);
+  for (const MapStretch& stretch : drawing.Stretches) {
+    if (!stretch.Broken) continue;
+    ++breaks;
+    EXPECT_NEAR(stretch.Right - stretch.Left, kMapBreakWidth, 1e-9);
+    for (const MapBox& box : picture.Boxes) {
+      if (box.Kind == MapKind::Image) continue;
+      EXPECT_FALSE(box.Start > stretch.Start && box.Start < stretch.End) << HexAddress(box.Start);
+      EXPECT_FALSE(box.End > stretch.Start && box.End < stretch.End) << HexAddress(box.End);
+      EXPECT_FALSE(box.Start <= stretch.Start && box.End >= stretch.End && box.End > box.Start)
+          << "no segment or range is broken: " << HexAddress(box.Start);
+    }
+  }
+  EXPECT_EQ(Shapes(drawing, MapRole::Break).size(), static_cast<size_t>(2 * breaks));
+  EXPECT_TRUE(tick_labels.count("$81")) << "the stretch before the segment at $1000";
+  EXPECT_TRUE(tick_labels.count("$1000")) << "the stretch after the byte at $80";
+  int right = drawing.Width - kMapMargin;
+  for (size_t i = 1; i < 4; ++i) {
+    EXPECT_GE(drawing.Rects[i].Width, kMapMinVisible - 1) << "a byte in 4 GiB: " << i;
+    EXPECT_LE(drawing.Rects[i].X + drawing.Rects[i].Width, right) << i;
+    EXPECT_GE(drawing.Rects[i].X, kMapMargin + kMapRowNameWidth) << i;
+  }
+  EXPECT_EQ(drawing.Rects[4].Width, kMapMinBoxWidth) << "an empty range is still seen";
+  EXPECT_EQ(drawing.Rects[5].Width, 0) << "no unused space covers what lies beside it";
+  EXPECT_LE(drawing.Rects[1].X + drawing.Rects[1].Width, drawing.Rects[6].X) << "in order";
+  EXPECT_LE(drawing.Rects[6].X + drawing.Rects[6].Width, drawing.Rects[2].X);
+
+  // Boxes wide enough on a linear axis leave it unbroken.
+  PlacementPicture wide =
+      Picture(0x1000, {Box(MapKind::Image, 0, 0x1000), Box(MapKind::Fixed, 0x800, 0x840)});
+  EXPECT_FALSE(AnyBroken(DrawMap(wide, 800)));
+  EXPECT_TRUE(Shapes(DrawMap(wide, 800), MapRole::Break).empty());
+}
+
+TEST(LayoutTest, TicksStandAtRoundAddressesCloseEnoughToReadAnAddress) {
+  for (uint64_t end : {uint64_t{0x1000}, uint64_t{0x6000}, uint64_t{0x123456}}) {
+    PlacementPicture picture =
+        Picture(end, {Box(MapKind::Image, 0, end), Box(MapKind::Fixed, end / 3, end / 2)});
+    MapDrawing drawing = DrawMap(picture, 900);
+    ASSERT_FALSE(AnyBroken(drawing));
+    int span = BarRight(drawing.Width) - BarLeft();
+    std::vector<int> xs;
+    for (const MapShape& tick : Shapes(drawing, MapRole::Tick)) xs.push_back(tick.X);
+    ASSERT_GE(xs.size(), 20u) << HexAddress(end);
+    for (size_t i = 1; i < xs.size(); ++i) {
+      EXPECT_GT(xs[i], xs[i - 1]);
+      EXPECT_LE(xs[i] - xs[i - 1], span / 20 + 1) << HexAddress(end);
+    }
+    // Their addresses are multiples of one power of two of at least 2 digits' worth.
+    std::vector<uint64_t> labelled;
+    for (const MapShape& label : Shapes(drawing, MapRole::TickLabel)) {
+      uint64_t at = std::stoull(label.Text.substr(1), nullptr, 16);
+      if (at != 0 && at != end) labelled.push_back(at);
+    }
+    ASSERT_GE(labelled.size(), 4u) << HexAddress(end);
+    uint64_t step = labelled[1] - labelled[0];
+    EXPECT_EQ(step & (step - 1), 0u) << "a power of two: " << HexAddress(step);
+    for (uint64_t at : labelled) EXPECT_EQ(at % step, 0u) << HexAddress(at);
+    // No two tick labels overlap.
+    std::vector<MapShape> labels = Shapes(drawing, MapRole::TickLabel);
+    for (size_t i = 0; i < labels.size(); ++i) {
+      for (size_t j = i + 1; j < labels.size(); ++j) {
+        EXPECT_NE(labels[i].Text, labels[j].Text);
+      }
+    }
+  }
+}
+
+// The text spans of the labels of one kind, by row (their baseline).
+struct Span {
+  int From;
+  int To;
+  int Y;
+};
+
+Span SpanOf(const MapShape& text) {
+  int w = static_cast<int>(text.Text.size()) * kMapCharWidth;
+  int from = text.Anchor == MapAnchor::Start ? text.X
+             : text.Anchor == MapAnchor::End ? text.X - w
+                                             : text.X - w / 2;
+  return {from, from + w, text.Y};
+}
+
+TEST(LayoutTest, NamesGoInsideUnderALeaderOrOnHoverByTheirRoom) {
+  // A wide segment, a narrow one with room under it, and a crowd of narrow ones side by side.
+  std::vector<MapBox> boxes = {Box(MapKind::Image, 0, 0x10000),
+                               Box(MapKind::Fixed, 0x1000, 0x3000, "Wide"),
+                               Box(MapKind::Fixed, 0x5000, 0x5040, "Narrow")};
+  for (uint64_t i = 0; i < 12; ++i) {
+    boxes.push_back(
+        Box(MapKind::Fixed, 0x9000 + i * 0x40, 0x9040 + i * 0x40, "Crowded" + std::to_string(i)));
+  }
+  PlacementPicture picture = Picture(0x10000, boxes);
+  MapDrawing drawing = DrawMap(picture, 800);
+  std::map<int, std::string> how;  // each box's label, by role
+  for (const MapShape& shape : drawing.Shapes) {
+    if (shape.Box < 0) continue;
+    if (shape.Role == MapRole::BoxLabel) how[shape.Box] = "inside";
+    if (shape.Role == MapRole::LaneLabel) how[shape.Box] = "leader";
+  }
+  EXPECT_EQ(how[1], "inside");
+  EXPECT_EQ(how[2], "leader");
+  int hover = 0;
+  for (int i = 3; i < 15; ++i) hover += how.count(i) == 0 ? 1 : 0;
+  EXPECT_GT(hover, 0) << "a crowd leaves some names to the hover text";
+  EXPECT_LT(hover, 12) << "the lanes take some of the crowd";
+  // A leader goes from its box down to its label, and no leader crosses another label.
+  std::vector<MapShape> leaders = Shapes(drawing, MapRole::Leader);
+  std::vector<MapShape> labels = Shapes(drawing, MapRole::LaneLabel);
+  ASSERT_EQ(leaders.size(), labels.size());
+  for (const MapShape& leader : leaders) {
+    const MapRect& rect = drawing.Rects[static_cast<size_t>(leader.Box)];
+    EXPECT_EQ(leader.Y, rect.Y + rect.Height);
+    EXPECT_GE(leader.X, rect.X);
+    EXPECT_LE(leader.X, rect.X + rect.Width);
+    for (const MapShape& label : labels) {
+      if (label.Box == leader.Box) continue;
+      Span s = SpanOf(label);
+      bool crosses = leader.X >= s.From && leader.X <= s.To && s.Y - kMapFontSize < leader.Y2;
+      EXPECT_FALSE(crosses) << picture.Boxes[leader.Box].Label << " over " << label.Text;
+    }
+  }
+  for (size_t i = 0; i < labels.size(); ++i) {
+    for (size_t j = i + 1; j < labels.size(); ++j) {
+      Span a = SpanOf(labels[i]);
+      Span b = SpanOf(labels[j]);
+      if (a.Y != b.Y) continue;
+      EXPECT_TRUE(a.To < b.From || b.To < a.From) << labels[i].Text;
+    }
+  }
+}
+
+TEST(PictureTest, ADisposeRangeShowsItsFill) {
+  InjectorTables tables =
+      MakeTables({{"Small", kFloating, 0x10}, {"A", kFloating, 0x1000}, {"B", kFloating, 0x16C3}},
+                 {{0x20, 0x30}, {0x1000, 0x7000}}, 0x8000, kNoLimit);
+  PlacementPicture picture = MakePlacementPicture(PlaceSegments(tables), tables);
+  std::vector<std::string> fills;
+  for (const MapBox& box : picture.Boxes) {
+    if (box.Kind == MapKind::Range) fills.push_back(box.Label);
+  }
+  EXPECT_EQ(fills, (std::vector<std::string>{"Dispose 000: 100% used ($10 of $10)",
+                                             "Dispose 001: 40% used ($26C3 of $6000)"}));
+  // Drawn over its row or under a leader.
+  MapDrawing drawing = DrawMap(picture, 800);
+  std::set<std::string> drawn;
+  for (const MapShape& shape : drawing.Shapes) {
+    if (shape.Role == MapRole::Caption || shape.Role == MapRole::LaneLabel)
+      drawn.insert(shape.Text);
+  }
+  for (const std::string& fill : fills) EXPECT_TRUE(drawn.count(fill)) << fill;
+}
+
+TEST(PictureTest, TheLimitAndTheImageEndAreLinesWithTheirAddresses) {
+  InjectorTables tables = MakeTables({{"T", kFloating, 0x40}}, {}, 0x1000, 0x1400);
+  PlacementPicture picture = MakePlacementPicture(PlaceSegments(tables), tables);
+  EXPECT_EQ(picture.End, 0x1400u) << "the axis reaches the limit";
+  MapDrawing drawing = DrawMap(picture, 800);
+  MapAxis axis(picture, drawing.Width);
+  std::vector<MapShape> limit = Shapes(drawing, MapRole::Limit);
+  std::vector<MapShape> end = Shapes(drawing, MapRole::FileEnd);
+  ASSERT_EQ(limit.size(), 1u);
+  ASSERT_EQ(end.size(), 1u);
+  EXPECT_EQ(limit[0].X, axis.X(0x1400));
+  EXPECT_EQ(limit[0].X2, limit[0].X) << "upright";
+  EXPECT_EQ(end[0].X, axis.X(0x1000));
+  EXPECT_LT(end[0].Y, RowTop(MapRow::Image));
+  EXPECT_GE(end[0].Y2, RowTop(MapRow::Free) + kMapRowHeight);
+  std::set<std::string> texts;
+  for (const MapShape& label : Shapes(drawing, MapRole::LineLabel)) texts.insert(label.Text);
+  EXPECT_EQ(texts, (std::set<std::string>{"File End $1000", "MaxSize $1400"}));
+  // Without a limit there is no limit line.
+  InjectorTables unlimited = MakeTables({{"T", kFloating, 0x40}}, {}, 0x1000, kNoLimit);
+  picture = MakePlacementPicture(PlaceSegments(unlimited), unlimited);
+  EXPECT_TRUE(Shapes(DrawMap(picture, 800), MapRole::Limit).empty());
+}
+
+TEST(PictureTest, AFailedPlacementMarksTheSegmentThatDidNotFit) {
+  struct Case {
+    InjectorTables Tables;
+    uint64_t Start, End;
+    std::string Text;
+  } cases[] = {
+      {MakeTables({{"Fits", kFloating, 0x10}, {"Too", kFloating, 0x40}}, {{0x10, 0x20}}, 0x100,
+                  0x120),
+       0x100, 0x140, "Segment 001 - Too did not fit: $100 - $140, $20 past MaxSize"},
+      {MakeTables({{"In", kFloating, 0x20}}, {{0xF0, 0x200}, {0x300, 0x310}}, 0x100, 0x108), 0xF0,
+       0x110, "Segment 000 - In did not fit: $F0 - $110, $8 past MaxSize"},
+  };
+  for (const Case& c : cases) {
+    InjectorTables tables = c.Tables;
+    PlacementPicture picture = MakePlacementPicture(PlaceSegments(tables), tables);
+    ASSERT_TRUE(picture.Failed);
+    EXPECT_EQ(picture.FailedAt.Start, c.Start);
+    EXPECT_EQ(picture.FailedAt.End, c.End);
+    ASSERT_GE(picture.FailedBox, 0);
+    EXPECT_EQ(picture.Boxes[picture.FailedBox].Start, c.Start);
+    MapDrawing drawing = DrawMap(picture, 800);
+    std::vector<MapShape> marks = Shapes(drawing, MapRole::Failed);
+    ASSERT_EQ(marks.size(), 1u);
+    const MapRect& rect = drawing.Rects[static_cast<size_t>(picture.FailedBox)];
+    EXPECT_LE(marks[0].X, rect.X);
+    EXPECT_GE(marks[0].X + marks[0].Width, rect.X + rect.Width);
+    EXPECT_LE(marks[0].Y, rect.Y);
+    EXPECT_GE(marks[0].Y + marks[0].Height, rect.Y + rect.Height);
+    std::set<std::string> texts;
+    for (const MapShape& label : Shapes(drawing, MapRole::LineLabel)) texts.insert(label.Text);
+    EXPECT_TRUE(texts.count(c.Text)) << c.Text;
+    EXPECT_TRUE(texts.count("MaxSize " + HexAddress(tables.FileSizeLimit)));
+  }
+}
+
+TEST(LayoutTest, ALegendNamesEveryKindAndTheMarksThePictureHolds) {
+  InjectorTables tables = MakeTables({{"Too", kFloating, 0x200}}, {}, 0x400, 0x500);
+  PlacementPicture picture = MakePlacementPicture(PlaceSegments(tables), tables);
+  MapDrawing drawing = DrawMap(picture, 800);
+  std::vector<std::string> names;
+  for (const MapShape& label : Shapes(drawing, MapRole::LegendLabel)) names.push_back(label.Text);
+  EXPECT_EQ(names, (std::vector<std::string>{"image", "fixed segment", "dispose range",
+                                             "floating segment", "unused space", "appended at end",
+                                             "file end", "MaxSize limit", "did not fit"}));
+  EXPECT_EQ(Shapes(drawing, MapRole::Legend).size(), names.size());
+  for (const MapShape& shape : drawing.Shapes) {
+    EXPECT_LE(shape.Y + shape.Height, drawing.Height) << RoleName(shape.Role);
+  }
+}
+
+TEST(LayoutTest, ManySmallSegmentsWidenThePictureUpToALimit) {
+  PlacementPicture few = Picture(100, {Box(MapKind::Image, 0, 100)});
+  EXPECT_EQ(MapWidth(few), kMapNarrowest);
+  EXPECT_EQ(MapWidth(few, 900), 900) << "as wide as the window that shows it";
+  // 200 segments of 4 bytes in a range: the picture grows until each shows.
+  PlacementPicture grown = Picture(
+      0x2000, {Box(MapKind::Image, 0, 0x2000), Box(MapKind::Range, 0x1000, 0x1000 + 200 * 4)});
+  for (uint64_t i = 0; i < 200; ++i) {
+    grown.Boxes.push_back(Box(MapKind::Floating, 0x1000 + 4 * i, 0x1004 + 4 * i));
+  }
+  int width = MapWidth(grown);
+  EXPECT_GT(width, kMapNarrowest);
+  EXPECT_LT(width, 202 * kMapPixelsPerBox + 2 * kMapMargin + kMapRowNameWidth);
+  std::vector<MapRect> rects = LayOutMap(grown, width);
+  for (size_t i = 2; i < rects.size(); ++i) ASSERT_GE(rects[i].Width, kMapMinVisible - 1) << i;
+  // 300 segments of 2 to 9 bytes: at most so many pixels a box, the thinnest drawn a little
+  // wider than their bytes, the rest true to them.
+  PlacementPicture range = Picture(0x2000, {Box(MapKind::Image, 0, 0x2000)});
+  uint64_t at = 0x1000;
+  range.Boxes.push_back(Box(MapKind::Range, at, at + 300 * 9));
+  for (uint64_t i = 0; i < 300; ++i) {
+    uint64_t size = 2 + i % 8;
+    range.Boxes.push_back(Box(MapKind::Floating, at, at + size));
+    at += size;
+  }
+  range.Boxes.push_back(Box(MapKind::Unused, at, 0x1000 + 300 * 9));
+  width = MapWidth(range);
+  EXPECT_EQ(width, 303 * kMapPixelsPerBox + 2 * kMapMargin + kMapRowNameWidth);
+  MapDrawing drawing = DrawMap(range);
+  EXPECT_EQ(drawing.Width, width);
+  for (size_t i = 2; i + 1 < drawing.Rects.size(); ++i) {
+    double bytes = static_cast<double>(range.Boxes[i].End - range.Boxes[i].Start);
+    double want = std::max<double>(bytes * drawing.PixelsPerByte, kMapMinBoxWidth);
+    ASSERT_NEAR(drawing.Rects[i].Width, want, 1.0) << i;
+  }
+  PlacementPicture many;
+  many.End = 40000 * 16;
+  for (uint64_t i = 0; i < 40000; ++i) {
+    many.Boxes.push_back(Box(MapKind::Fixed, i * 16, i * 16 + 3));
+  }
+  width = MapWidth(many);
+  EXPECT_EQ(width, kMapWidest);
+  rects = LayOutMap(many, width);
+  ASSERT_EQ(rects.size(), many.Boxes.size());
+  for (size_t i = 1; i < rects.size(); ++i) {
+    ASSERT_GE(rects[i].X, rects[i - 1].X + 1) << "segments 16 bytes apart stay apart: " << i;
+  }
 }
 
 TEST(LayoutTest, WhatARangeHoldsSitsInsideItsOutline) {
@@ -235,22 +589,21 @@ TEST(LayoutTest, WhatARangeHoldsSitsInsideItsOutline) {
   }
 }
 
-TEST(LayoutTest, ManySegmentsWidenThePictureUpToALimit) {
-  PlacementPicture few = Picture(100, {Box(MapKind::Image, 0, 100)});
-  EXPECT_EQ(MapWidth(few), kMapNarrowest);
-  EXPECT_EQ(MapWidth(few, 900), 900) << "as wide as the window that shows it";
-  PlacementPicture many;
-  many.End = 40000 * 16;
-  for (uint64_t i = 0; i < 40000; ++i)
-    many.Boxes.push_back(Box(MapKind::Fixed, i * 16, i * 16 + 3));
-  int width = MapWidth(many);
-  EXPECT_EQ(width, kMapWidest);
-  EXPECT_EQ(MapWidth(Picture(100, std::vector<MapBox>(1000, Box(MapKind::Fixed, 0, 1)))),
-            1000 * kMapPixelsPerBox + 2 * kMapMargin + kMapRowNameWidth);
-  std::vector<MapRect> rects = LayOutMap(many, width);
-  ASSERT_EQ(rects.size(), many.Boxes.size());
-  for (size_t i = 1; i < rects.size(); ++i) {
-    ASSERT_GE(rects[i].X, rects[i - 1].X + 1) << "segments 16 bytes apart stay apart: " << i;
+TEST(LayoutTest, AnAddressAndItsPlaceOnTheBarGoBothWays) {
+  const uint64_t end = uint64_t{1} << 24;
+  PlacementPicture picture =
+      Picture(end, {Box(MapKind::Image, 0, end), Box(MapKind::Fixed, 0x100, 0x140),
+                    Box(MapKind::Fixed, 0x800000, 0x800010)});
+  for (int width : {800, 4000}) {
+    MapDrawing drawing = DrawMap(picture, width);
+    EXPECT_EQ(AddressAt(drawing, drawing.Rects[0].X), 0u) << "the image's box starts at 0";
+    for (size_t i = 1; i < picture.Boxes.size(); ++i) {
+      EXPECT_EQ(XOf(drawing, picture.Boxes[i].Start), drawing.Rects[i].X);
+      uint64_t at = AddressAt(drawing, drawing.Rects[i].X);
+      EXPECT_EQ(XOf(drawing, at), drawing.Rects[i].X) << HexAddress(at);
+    }
+    EXPECT_EQ(AddressAt(drawing, 0), 0u);
+    EXPECT_EQ(AddressAt(drawing, drawing.Width * 2), end);
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <string>
@@ -26,6 +27,7 @@ struct SvgBox {
   std::map<std::string, std::string> Attributes;
   std::string Title;
   std::string Label;  // the text drawn in it, when any
+  std::string Body;   // everything in the group
 };
 
 // The text between open and close after from, and where it ends; npos when there is none.
@@ -47,6 +49,7 @@ std::vector<SvgBox> BoxesOf(const std::string& svg) {
     std::string group = Between(svg, at, "<g ", "</g>");
     if (at == std::string::npos) break;
     SvgBox box;
+    box.Body = group;
     size_t inside = 0;
     std::string attributes = Between(group, inside, "", ">");
     for (size_t a = 0;;) {
@@ -87,6 +90,17 @@ std::string Unescape(std::string text) {
   return text;
 }
 
+// The texts of the drawing's elements of one class, in order.
+std::vector<std::string> TextsOf(const std::string& svg, const std::string& role) {
+  std::vector<std::string> texts;
+  std::string open = "<text class=\"" + role + "\"";
+  for (size_t at = svg.find(open); at != std::string::npos; at = svg.find(open, at + 1)) {
+    size_t from = svg.find('>', at) + 1;
+    texts.push_back(Unescape(svg.substr(from, svg.find("</text>", from) - from)));
+  }
+  return texts;
+}
+
 TEST(PlacementSvgTest, EveryBoxIsDrawnInOrderWithItsAddresses) {
   InjectorTables tables =
       MakeTables({{"Main", 0x100, 0x20}, {"Greeting", kFloating, 0x13}, {"Text", kFloating, 0x300}},
@@ -104,12 +118,19 @@ TEST(PlacementSvgTest, EveryBoxIsDrawnInOrderWithItsAddresses) {
     EXPECT_EQ(boxes[i].Attributes["data-start"], HexAddress(box.Start));
     EXPECT_EQ(boxes[i].Attributes["data-end"], HexAddress(box.End));
     EXPECT_EQ(boxes[i].Attributes["data-index"], std::to_string(box.Index));
-    EXPECT_EQ(Unescape(boxes[i].Title), box.Title);
+    EXPECT_EQ(Unescape(boxes[i].Title), HoverText(box));
   }
   EXPECT_EQ(boxes[3].Title, "Segment 001 - Greeting: Offset $200  Size $13");
+  EXPECT_EQ(boxes[2].Title,
+            "Dispose 000: Offset $200  End $240  Size $40\n"
+            "Dispose 000: 29% used ($13 of $40)")
+      << "a range's hover text holds its fill, which may find no room elsewhere";
   EXPECT_EQ(boxes[5].Attributes["data-kind"], "appended");
   EXPECT_EQ(boxes[5].Label, "Text") << "a wide segment carries its name";
-  EXPECT_EQ(boxes[3].Label, "") << "a narrow one only on hover";
+  EXPECT_EQ(boxes[3].Label, "Greeting") << "a narrow one under the axis";
+  EXPECT_NE(boxes[3].Body.find("<line class=\"leader\""), std::string::npos);
+  EXPECT_NE(boxes[3].Body.find("<text class=\"lane-label\""), std::string::npos);
+  EXPECT_NE(boxes[5].Body.find("<text class=\"label\""), std::string::npos);
   EXPECT_NE(svg.find("Remaining Available Space: Offset $700  Size *Unlimited*"),
             std::string::npos);
   EXPECT_NE(svg.find("data-failed=\"no\""), std::string::npos);
@@ -178,6 +199,46 @@ TEST(PlacementSvgTest, AFailedPlacementIsMarked) {
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[1].Attributes["data-start"], "$400");
   EXPECT_EQ(boxes[1].Attributes["data-end"], "$600");
+  EXPECT_NE(svg.find("<rect class=\"failed\""), std::string::npos);
+  EXPECT_EQ(TextsOf(svg, "line-label").front(),
+            "Segment 000 - Too did not fit: $400 - $600, $100 past MaxSize");
+}
+
+TEST(PlacementSvgTest, HoldsTheLegendTicksLinesAndLabels) {
+  InjectorTables tables =
+      MakeTables({{"Main", 0x100, 0x20}, {"Greeting", kFloating, 0x13}, {"Text", kFloating, 0x300}},
+                 {{0x200, 0x240}}, 0x400, 0x800);
+  PlacementPicture picture = MakePlacementPicture(PlaceSegments(tables), tables);
+  std::string svg = PlacementSvg(picture);
+  std::vector<std::string> legend = TextsOf(svg, "legend-label");
+  EXPECT_EQ(legend, (std::vector<std::string>{"image", "fixed segment", "dispose range",
+                                              "floating segment", "unused space", "appended at end",
+                                              "file end", "MaxSize limit"}));
+  std::vector<std::string> ticks = TextsOf(svg, "tick-label");
+  EXPECT_GE(ticks.size(), 4u);
+  EXPECT_EQ(ticks.front(), "$0");
+  EXPECT_NE(std::find(ticks.begin(), ticks.end(), "$800"), ticks.end()) << "the axis end";
+  EXPECT_EQ(TextsOf(svg, "line-label"),
+            (std::vector<std::string>{"File End $400", "MaxSize $800"}));
+  EXPECT_NE(svg.find("<line class=\"limit\""), std::string::npos);
+  EXPECT_NE(svg.find("<line class=\"file-end\""), std::string::npos);
+  std::vector<std::string> fills = TextsOf(svg, "caption");
+  std::vector<std::string> lanes = TextsOf(svg, "lane-label");
+  fills.insert(fills.end(), lanes.begin(), lanes.end());
+  EXPECT_NE(std::find(fills.begin(), fills.end(), "Dispose 000: 29% used ($13 of $40)"),
+            fills.end());
+  // Readable as it stands: the labels' size, and as wide as the layout wants.
+  EXPECT_NE(svg.find("font-size=\"11\""), std::string::npos);
+  MapDrawing drawing = DrawMap(picture);
+  EXPECT_NE(svg.find("width=\"" + std::to_string(drawing.Width) + "\" height=\"" +
+                     std::to_string(drawing.Height) + "\""),
+            std::string::npos);
+  // Every shape of the drawing is in the file.
+  size_t elements = 0;
+  for (const char* tag : {"<rect class=", "<line class=", "<text class="}) {
+    for (size_t at = svg.find(tag); at != std::string::npos; at = svg.find(tag, at + 1)) ++elements;
+  }
+  EXPECT_EQ(elements, drawing.Shapes.size());
 }
 
 // The placement report, with and without the map.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/inject/injector_tables.h"
+#include "engine/injector_limits.h"
 #include "engine/placement/planner.h"
 
 namespace varnoke {
@@ -31,8 +32,14 @@ struct MapBox {
   uint64_t Start = 0;  // first address
   uint64_t End = 0;    // first address after it
   uint32_t Index = 0;  // the segment's index in the table, or the range's among the merged ones
-  std::string Label;   // the short text drawn in the box when it fits (a segment's name)
-  std::string Title;   // the whole text shown on hover: the report's line for it
+  std::string Label;  // the short text drawn in or under the box (a segment's name, a range's fill)
+  std::string Title;  // the whole text shown on hover: the report's line for it
+};
+
+// Bytes where a floating segment lies on a fixed one (a free range declared over it).
+struct MapSpan {
+  uint64_t Start = 0;
+  uint64_t End = 0;
 };
 
 struct PlacementPicture {
@@ -42,6 +49,14 @@ struct PlacementPicture {
   std::vector<MapBox> Boxes;
   std::vector<std::string> Notes;  // lines under the map: the image end, the space left
   bool Failed = false;             // placement failed on the way; the boxes go as far as it got
+  uint64_t ImageEnd = 0;           // the image end before anything was appended
+  uint64_t Limit = kNoLimit;       // "MaxSize", or kNoLimit
+  std::vector<MapSpan> Overlaps;   // fixed bytes under floating ones
+  // On a failure: where the segment that did not fit lies (or would have had to go), the box
+  // that shows it (or -1 when it was never placed) and what the mark says.
+  MapSpan FailedAt;
+  int FailedBox = -1;
+  std::string FailedText;
 };
 
 // The picture of a placement and the tables it left (before emission: the segments' Dest
@@ -64,40 +79,70 @@ struct MapRect {
 
 // Sizes of the layout, in pixels.
 inline constexpr int kMapMargin = 8;
-inline constexpr int kMapRowNameWidth = 56;  // room for the row names left of the bars
+inline constexpr int kMapRowNameWidth = 56;     // room for the row names left of the bars
+inline constexpr int kMapLineLabelHeight = 13;  // one line of the labels over the bars
+inline constexpr int kMapLineLabelRows = 3;
 inline constexpr int kMapRowHeight = 30;
 inline constexpr int kMapRowGap = 8;
-inline constexpr int kMapAxisHeight = 18;   // the addresses under the rows
-inline constexpr int kMapNoteHeight = 16;   // one note line
-inline constexpr int kMapMinBoxWidth = 2;   // a segment or range never drawn thinner
-inline constexpr int kMapMinStretch = 32;   // the room of a stretch between two box edges
-inline constexpr int kMapCharWidth = 7;     // of the labels' fixed-pitch font (about 11 px)
+inline constexpr int kMapCaptionHeight = 14;  // the ranges' fill over the free row
+inline constexpr int kMapAxisHeight = 36;     // the axis line, its ticks and two rows of addresses
+inline constexpr int kMapLaneHeight = 14;     // one row of labels under the axis
+inline constexpr int kMapLanes = 3;
+inline constexpr int kMapLegendHeight = 16;  // one row of the legend
+inline constexpr int kMapLegendColumn = 150;
+inline constexpr int kMapLegendColumns = 4;
+inline constexpr int kMapNoteHeight = 16;  // one note line
+inline constexpr int kMapMinBoxWidth = 2;  // a segment or range never drawn thinner
+inline constexpr int kMapMinVisible = 4;   // a box narrower than this breaks the axis
+inline constexpr int kMapBreakWidth = 20;  // a compressed stretch of the axis
+inline constexpr int kMapCharWidth = 7;    // of the labels' fixed-pitch font (about 11 px)
+inline constexpr int kMapFontSize = 11;
 inline constexpr int kMapNarrowest = 640;   // the narrowest picture
-inline constexpr int kMapPixelsPerBox = 6;  // a picture of many boxes grows this much a box
+inline constexpr int kMapPixelsPerBox = 8;  // a picture grows at most this much a box
 inline constexpr int kMapWidest = 65536;
 
-// A width fitting the picture: wider with more boxes (so that many small segments stay apart),
-// at least the given width (a window's), between kMapNarrowest and kMapWidest.
+// A width fitting the picture: at least the given width (a window's) and kMapNarrowest, and
+// wider where a box would be narrower than kMapMinVisible even with the axis broken, up to
+// kMapPixelsPerBox a box and kMapWidest.
 int MapWidth(const PlacementPicture& picture, int at_least = kMapNarrowest);
-// The picture's height in pixels: the rows, the axis, the notes.
+// The picture's height in pixels: the rows, the axis, the labels, the legend, the notes.
 int MapHeight(const PlacementPicture& picture);
 // The top of a row's bar.
 int RowTop(MapRow row);
+// The axis line's y, under the bars.
+int AxisTop();
 
-// How addresses map onto the bar of a picture width pixels wide. The boxes' edges cut the
-// addresses into stretches; each stretch gets kMapMinStretch pixels (less when there are many,
-// so that the room shared by size never falls under half the bar) and a share of the rest by
-// its size. A small range in a large image so still shows what was put into it, and a
-// picture of few boxes is close to linear. Addresses inside a stretch map linearly.
+// One stretch of the axis: its addresses and where it is drawn. Unbroken stretches share one
+// scale; a broken one holds no box edge and is drawn kMapBreakWidth wide.
+struct MapStretch {
+  uint64_t Start = 0;
+  uint64_t End = 0;
+  double Left = 0;
+  double Right = 0;
+  bool Broken = false;
+};
+
+// How addresses map onto the bar of a picture width pixels wide: linear, at one number of
+// pixels per byte, unless a box would then be narrower than kMapMinVisible. Then the longest
+// stretches that no segment or range covers (only the image, or nothing) are broken, longest
+// first, until every box shows or breaking gains nothing more.
 class MapAxis {
  public:
   MapAxis(const PlacementPicture& picture, int width);
   // The x of an address (clamped to the picture's end).
   int X(uint64_t address) const;
+  double PixelsPerByte() const { return per_byte_; }
+  const std::vector<MapStretch>& Stretches() const { return stretches_; }
+  // True when every box that holds bytes is at least kMapMinVisible wide.
+  bool ShowsEveryBox() const { return per_byte_ >= needed_ + 1e-9; }
+  // The bar's width in pixels at which every box would show with these breaks.
+  double NeededSpan() const;
 
  private:
-  std::vector<uint64_t> edges_;  // ascending, from 0 to the picture's end
-  std::vector<double> xs_;       // the x of each edge
+  std::vector<MapStretch> stretches_;  // ascending, from 0 to the picture's end
+  double per_byte_ = 0;
+  double needed_ = 0;          // the pixels per byte the smallest box needs
+  uint64_t linear_bytes_ = 0;  // the bytes of the unbroken stretches
 };
 
 // Where each box goes in a picture width pixels wide, in the order of the boxes, by MapAxis;
@@ -114,5 +159,73 @@ uint32_t FillColour(MapKind kind);
 uint32_t LineColour(MapKind kind);
 // The hex address as the report writes it: "$1A0".
 std::string HexAddress(uint64_t address);
+
+// What a shape of the drawing is, so that a reader (and a test) can tell them apart.
+enum class MapRole {
+  Box,          // a box's rectangle
+  BoxLabel,     // a label inside its box
+  Leader,       // the line from a box to its label under the axis
+  LaneLabel,    // a label in a row under the axis
+  Caption,      // a range's fill over the free row
+  RowName,      // a row's name left of its bar
+  Axis,         // the axis line
+  Tick,         // a tick on the axis
+  TickLabel,    // the address at a tick, or at either side of a break
+  Break,        // the mark of a broken stretch
+  Limit,        // the "MaxSize" line
+  FileEnd,      // the image end line
+  LineLabel,    // the text of a line or of the failure's mark
+  Clash,        // fixed bytes under floating ones
+  Failed,       // the mark of the segment that did not fit
+  Legend,       // a legend entry's sample
+  LegendLabel,  // a legend entry's text
+  Note,         // a note line under the map
+};
+const char* RoleName(MapRole role);
+
+enum class MapShapeKind { Rect, Line, Text };
+enum class MapAnchor { Start, Middle, End };
+inline constexpr uint32_t kMapNoColour = 0xFFFFFFFFu;
+
+// One thing drawn, in pixels: a rectangle (X, Y, Width, Height; filled and outlined unless a
+// colour is kMapNoColour), a line (X, Y to X2, Y2 in Stroke), or a text (its baseline at Y,
+// anchored at X, in Stroke, in the labels' font).
+struct MapShape {
+  MapShapeKind Kind = MapShapeKind::Rect;
+  MapRole Role = MapRole::Box;
+  int X = 0;
+  int Y = 0;
+  int X2 = 0;
+  int Y2 = 0;
+  int Width = 0;
+  int Height = 0;
+  uint32_t Fill = kMapNoColour;
+  uint32_t Stroke = kMapNoColour;
+  bool Dashed = false;
+  MapAnchor Anchor = MapAnchor::Start;
+  std::string Text;
+  int Box = -1;  // the box it belongs to (its hover text), or -1
+};
+
+// Everything a picture width pixels wide is made of, in drawing order: the SVG writer and both
+// windows draw these shapes and nothing else. A box's shapes follow each other.
+struct MapDrawing {
+  int Width = 0;
+  int Height = 0;
+  std::vector<MapRect> Rects;  // where each box is, by its index
+  std::vector<MapShape> Shapes;
+  std::vector<MapStretch> Stretches;  // of the axis, as MapAxis made them
+  double PixelsPerByte = 0;           // of every unbroken stretch
+};
+// The drawing at MapWidth(picture, at_least).
+MapDrawing DrawMap(const PlacementPicture& picture, int at_least = kMapNarrowest);
+// The box drawn on top at a point, or -1.
+int BoxAt(const MapDrawing& drawing, int x, int y);
+// What hovering over a box shows: its report line, and for a range its fill after between.
+std::string HoverText(const MapBox& box, const char* between = "\n");
+// The address drawn at an x of the bar (clamped to it), and the x of an address: a window that
+// zooms keeps the address under the pointer where it was.
+uint64_t AddressAt(const MapDrawing& drawing, int x);
+int XOf(const MapDrawing& drawing, uint64_t address);
 
 }  // namespace varnoke

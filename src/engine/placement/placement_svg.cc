@@ -1,5 +1,6 @@
 #include "engine/placement/placement_svg.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/messages.h"
@@ -99,61 +100,107 @@ std::string XmlText(std::string_view text) {
   return out;
 }
 
+namespace {
+
+const char* AnchorName(MapAnchor anchor) {
+  switch (anchor) {
+    case MapAnchor::Start:
+      return "start";
+    case MapAnchor::Middle:
+      return "middle";
+    case MapAnchor::End:
+      return "end";
+  }
+  return "start";
+}
+
+std::string Paint(uint32_t colour) {
+  return colour == kMapNoColour ? std::string("none") : Colour(colour);
+}
+
+void WriteShape(std::string& svg, const MapShape& shape) {
+  const char* dash = shape.Dashed ? " stroke-dasharray=\"4 3\"" : "";
+  switch (shape.Kind) {
+    case MapShapeKind::Rect:
+      svg += Format(
+          "<rect class=\"%s\" x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\" fill=\"%s\" "
+          "stroke=\"%s\"%s/>",
+          RoleName(shape.Role), shape.X, shape.Y, std::max(shape.Width, 0),
+          std::max(shape.Height, 0), Paint(shape.Fill).c_str(), Paint(shape.Stroke).c_str(), dash);
+      break;
+    case MapShapeKind::Line:
+      svg += Format("<line class=\"%s\" x1=\"%d\" y1=\"%d\" x2=\"%d\" y2=\"%d\" stroke=\"%s\"%s/>",
+                    RoleName(shape.Role), shape.X, shape.Y, shape.X2, shape.Y2,
+                    Paint(shape.Stroke).c_str(), dash);
+      break;
+    case MapShapeKind::Text:
+      svg += Format("<text class=\"%s\" x=\"%d\" y=\"%d\"", RoleName(shape.Role), shape.X, shape.Y);
+      if (shape.Anchor != MapAnchor::Start) {
+        svg += Format(" text-anchor=\"%s\"", AnchorName(shape.Anchor));
+      }
+      if (shape.Stroke != kMapNoColour && shape.Stroke != 0) {
+        svg += Format(" fill=\"%s\"", Colour(shape.Stroke).c_str());
+      }
+      svg += ">";
+      svg += XmlText(shape.Text);
+      svg += "</text>";
+      break;
+  }
+}
+
+// The broken stretches of the axis, "$start-$end" apart by blanks, so that a reader can tell
+// where each address is drawn.
+std::string Breaks(const MapDrawing& drawing) {
+  std::string breaks;
+  for (const MapStretch& stretch : drawing.Stretches) {
+    if (!stretch.Broken) continue;
+    if (!breaks.empty()) breaks += ' ';
+    breaks += Attribute(stretch.Start) + "-" + Attribute(stretch.End);
+  }
+  return breaks;
+}
+
+}  // namespace
+
 std::string PlacementSvg(const PlacementPicture& picture) {
-  int width = MapWidth(picture);
-  int height = MapHeight(picture);
-  std::vector<MapRect> rects = LayOutMap(picture, width);
+  MapDrawing drawing = DrawMap(picture);
+  int width = drawing.Width;
+  int height = drawing.Height;
   std::string svg;
-  svg.reserve(256 + picture.Boxes.size() * 320);
+  svg.reserve(512 + picture.Boxes.size() * 400 + drawing.Shapes.size() * 80);
   svg += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   svg += Format(
       "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\" "
-      "viewBox=\"0 0 %d %d\" font-family=\"monospace\" font-size=\"11\" data-end=\"%s\" "
-      "data-failed=\"%s\">\n",
-      width, height, width, height, Attribute(picture.End).c_str(), picture.Failed ? "yes" : "no");
+      "viewBox=\"0 0 %d %d\" font-family=\"monospace\" font-size=\"%d\" data-end=\"%s\" "
+      "data-failed=\"%s\" data-bar-left=\"%d\" data-bar-right=\"%d\" data-per-byte=\"%.12g\" "
+      "data-breaks=\"%s\">\n",
+      width, height, width, height, kMapFontSize, Attribute(picture.End).c_str(),
+      picture.Failed ? "yes" : "no", BarLeft(), BarRight(width), drawing.PixelsPerByte,
+      Breaks(drawing).c_str());
   svg += "<title>";
   svg += msg::kMapTitle;
   svg += "</title>\n";
   svg += Format("<rect width=\"%d\" height=\"%d\" fill=\"#FFFFFF\"/>\n", width, height);
-  for (int row = 0; row < kMapRows; ++row) {
-    svg += Format("<text x=\"%d\" y=\"%d\">%s</text>\n", kMapMargin,
-                  RowTop(static_cast<MapRow>(row)) + kMapRowHeight / 2 + 4,
-                  RowName(static_cast<MapRow>(row)));
-  }
-  for (size_t i = 0; i < picture.Boxes.size(); ++i) {
-    const MapBox& box = picture.Boxes[i];
-    const MapRect& rect = rects[i];
-    svg += Format(
-        "<g id=\"box%llu\" data-kind=\"%s\" data-index=\"%u\" data-start=\"%s\" "
-        "data-end=\"%s\"><title>",
-        static_cast<unsigned long long>(i), KindName(box.Kind), box.Index,
-        Attribute(box.Start).c_str(), Attribute(box.End).c_str());
-    svg += XmlText(box.Title);
-    svg += Format(
-        "</title><rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\" fill=\"%s\" "
-        "stroke=\"%s\"/>",
-        rect.X, rect.Y, rect.Width, rect.Height, Colour(FillColour(box.Kind)).c_str(),
-        Colour(LineColour(box.Kind)).c_str());
-    if (box.Kind != MapKind::Image && LabelFits(rect, box.Label)) {
-      svg += Format("<text x=\"%d\" y=\"%d\">", rect.X + 2, rect.Y + rect.Height / 2 + 4);
-      svg += XmlText(box.Label);
-      svg += "</text>";
+  // A box's shapes follow each other: they go into its group, under its title.
+  const std::vector<MapShape>& shapes = drawing.Shapes;
+  for (size_t s = 0; s < shapes.size();) {
+    int box_index = shapes[s].Box;
+    if (box_index < 0) {
+      WriteShape(svg, shapes[s]);
+      svg += "\n";
+      ++s;
+      continue;
     }
+    const MapBox& box = picture.Boxes[static_cast<size_t>(box_index)];
+    svg += Format(
+        "<g id=\"box%d\" data-kind=\"%s\" data-index=\"%u\" data-start=\"%s\" "
+        "data-end=\"%s\"><title>",
+        box_index, KindName(box.Kind), box.Index, Attribute(box.Start).c_str(),
+        Attribute(box.End).c_str());
+    svg += XmlText(HoverText(box));
+    svg += "</title>";
+    for (; s < shapes.size() && shapes[s].Box == box_index; ++s) WriteShape(svg, shapes[s]);
     svg += "</g>\n";
-  }
-  // The axis: where the image starts and where the picture ends.
-  int axis = RowTop(MapRow::Free) + kMapRowHeight + kMapAxisHeight - 5;
-  int left = BarLeft();
-  int right = BarRight(width);
-  svg += Format("<text x=\"%d\" y=\"%d\">$0</text>\n", left, axis);
-  svg += Format("<text x=\"%d\" y=\"%d\" text-anchor=\"end\">%s</text>\n", right, axis,
-                HexAddress(picture.End).c_str());
-  int note_y = axis + kMapNoteHeight;
-  for (const std::string& note : picture.Notes) {
-    svg += Format("<text x=\"%d\" y=\"%d\" class=\"note\">", kMapMargin, note_y);
-    svg += XmlText(note);
-    svg += "</text>\n";
-    note_y += kMapNoteHeight;
   }
   svg += "</svg>\n";
   return svg;

@@ -1,8 +1,11 @@
 #include "gui/win32/placement_window.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 
 #include "engine/messages.h"
+#include "engine/output.h"
 #include "platform/win32/wide_text.h"
 
 namespace varnoke::gui {
@@ -38,11 +41,12 @@ void PlacementWindow::Show(HWND owner, HINSTANCE instance, const PlacementPictur
     window_class.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
     window_class.lpszClassName = kPlacementClassName;
     RegisterClassExW(&window_class);  // fails harmlessly when registered already
-    font_ = CreateFontW(-11, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+    font_ = CreateFontW(-kMapFontSize, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                         OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                         FIXED_PITCH | FF_MODERN, L"Courier New");
-    RECT frame{0, 0, kInitialWidth,
-               MapHeight(PlacementPicture{}) + 2 * kMapNoteHeight + kStatusHeight};
+    RECT frame{
+        0, 0, kInitialWidth,
+        MapHeight(PlacementPicture{}) + 2 * kMapNoteHeight + kMapLegendHeight + kStatusHeight};
     AdjustWindowRect(&frame, WS_OVERLAPPEDWINDOW | WS_HSCROLL, FALSE);
     window_ = CreateWindowExW(
         0, kPlacementClassName, Widen(msg::kMapTitle).c_str(), WS_OVERLAPPEDWINDOW | WS_HSCROLL,
@@ -52,6 +56,8 @@ void PlacementWindow::Show(HWND owner, HINSTANCE instance, const PlacementPictur
   }
   picture_ = picture;
   hovered_ = -1;
+  chosen_.clear();
+  zoom_ = 1;
   scroll_ = 0;
   Fit();
   ShowWindow(window_, SW_SHOWNOACTIVATE);  // Pause's keys still go to the main window
@@ -61,8 +67,8 @@ void PlacementWindow::Show(HWND owner, HINSTANCE instance, const PlacementPictur
 void PlacementWindow::Fit() {
   RECT client;
   GetClientRect(window_, &client);
-  width_ = MapWidth(picture_, client.right);
-  rects_ = LayOutMap(picture_, width_);
+  drawing_ = DrawMap(picture_, static_cast<int>(std::lround(client.right * zoom_)));
+  width_ = drawing_.Width;
   SCROLLINFO info{sizeof info,
                   SIF_RANGE | SIF_PAGE | SIF_POS,
                   0,
@@ -85,52 +91,96 @@ void PlacementWindow::Scroll(int to) {
   InvalidateRect(window_, nullptr, TRUE);
 }
 
-int PlacementWindow::BoxAt(int x, int y) const {
-  for (size_t i = rects_.size(); i-- > 0;) {
-    const MapRect& r = rects_[i];
-    if (x >= r.X && x < r.X + std::max(r.Width, 1) && y >= r.Y && y < r.Y + r.Height) {
-      return static_cast<int>(i);
+void PlacementWindow::ZoomAt(double factor, int x) {
+  RECT client;
+  GetClientRect(window_, &client);
+  uint64_t address = AddressAt(drawing_, x + scroll_);
+  double most = static_cast<double>(kMapWidest) / std::max<LONG>(client.right, 1);
+  zoom_ = std::clamp(zoom_ * factor, 1.0, std::max(most, 1.0));
+  Fit();
+  Scroll(XOf(drawing_, address) - x);  // the address back under x
+  InvalidateRect(window_, nullptr, TRUE);
+}
+
+void PlacementWindow::Choose(int box) {
+  if (box < 0 || static_cast<size_t>(box) >= picture_.Boxes.size()) return;
+  const MapBox& chosen = picture_.Boxes[static_cast<size_t>(box)];
+  std::string address = HexAddress(chosen.Start);
+  chosen_ = Format(msg::kMapCopied, HoverText(chosen, "  ").c_str(), address.c_str());
+  std::wstring wide = Widen(address);
+  if (OpenClipboard(window_)) {
+    EmptyClipboard();
+    size_t bytes = (wide.size() + 1) * sizeof(wchar_t);
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
+    if (memory != nullptr) {
+      void* at = GlobalLock(memory);
+      if (at != nullptr) {
+        std::memcpy(at, wide.c_str(), bytes);
+        GlobalUnlock(memory);
+      }
+      // The clipboard owns the memory once it took it.
+      if (at == nullptr || SetClipboardData(CF_UNICODETEXT, memory) == nullptr) GlobalFree(memory);
     }
+    CloseClipboard();
   }
-  return -1;
+  InvalidateRect(window_, nullptr, TRUE);
 }
 
 void PlacementWindow::Paint(HDC dc) {
   HGDIOBJ old_font = SelectObject(dc, font_);
   SetBkMode(dc, TRANSPARENT);
-  for (int row = 0; row < kMapRows; ++row) {
-    Text(dc, kMapMargin, RowTop(static_cast<MapRow>(row)) + kMapRowHeight / 2 - 6,
-         RowName(static_cast<MapRow>(row)));
-  }
   RECT client;
   GetClientRect(window_, &client);
   HGDIOBJ old_pen = SelectObject(dc, GetStockObject(DC_PEN));
   HGDIOBJ old_brush = SelectObject(dc, GetStockObject(DC_BRUSH));
-  for (size_t i = 0; i < rects_.size(); ++i) {
-    const MapBox& box = picture_.Boxes[i];
-    const MapRect& r = rects_[i];
-    int x = r.X - scroll_;
-    if (r.Width <= 0 || x + r.Width < 0 || x > client.right) continue;
-    SetDCPenColor(dc, Colour(LineColour(box.Kind)));
-    SetDCBrushColor(dc, Colour(FillColour(box.Kind)));
-    Rectangle(dc, x, r.Y, x + r.Width, r.Y + r.Height);
-    if (box.Kind != MapKind::Image && LabelFits(r, box.Label)) {
-      Text(dc, x + 2, r.Y + r.Height / 2 - 6, box.Label);
+  for (const MapShape& shape : drawing_.Shapes) {
+    int x = shape.X - scroll_;
+    bool no_pen = shape.Stroke == kMapNoColour;
+    HPEN dashed = nullptr;
+    if (shape.Kind != MapShapeKind::Text) {
+      if (shape.Dashed && !no_pen) {
+        dashed = CreatePen(PS_DOT, 1, Colour(shape.Stroke));
+        SelectObject(dc, dashed);
+      } else {
+        SelectObject(dc, GetStockObject(no_pen ? NULL_PEN : DC_PEN));
+        if (!no_pen) SetDCPenColor(dc, Colour(shape.Stroke));
+      }
+    }
+    switch (shape.Kind) {
+      case MapShapeKind::Rect:
+        if (shape.Width <= 0 || shape.Height <= 0 || x + shape.Width < 0 || x > client.right) break;
+        SelectObject(dc, GetStockObject(shape.Fill == kMapNoColour ? NULL_BRUSH : DC_BRUSH));
+        if (shape.Fill != kMapNoColour) SetDCBrushColor(dc, Colour(shape.Fill));
+        Rectangle(dc, x, shape.Y, x + shape.Width, shape.Y + shape.Height);
+        break;
+      case MapShapeKind::Line:
+        MoveToEx(dc, x, shape.Y, nullptr);
+        LineTo(dc, shape.X2 - scroll_, shape.Y2);
+        break;
+      case MapShapeKind::Text: {
+        UINT align = TA_BASELINE | (shape.Anchor == MapAnchor::Start    ? TA_LEFT
+                                    : shape.Anchor == MapAnchor::Middle ? TA_CENTER
+                                                                        : TA_RIGHT);
+        SetTextAlign(dc, align);
+        SetTextColor(dc, Colour(no_pen ? 0 : shape.Stroke));
+        Text(dc, x, shape.Y, shape.Text);
+        break;
+      }
+    }
+    if (dashed != nullptr) {
+      SelectObject(dc, GetStockObject(DC_PEN));
+      DeleteObject(dashed);
     }
   }
   SelectObject(dc, old_brush);
   SelectObject(dc, old_pen);
-  int axis = RowTop(MapRow::Free) + kMapRowHeight + 2;
-  Text(dc, BarLeft() - scroll_, axis, "$0");
-  std::string end = HexAddress(picture_.End);
-  Text(dc, BarRight(width_) - scroll_ - static_cast<int>(end.size()) * kMapCharWidth, axis, end);
-  int y = axis + kMapAxisHeight;
-  for (const std::string& note : picture_.Notes) {
-    Text(dc, kMapMargin, y, note);
-    y += kMapNoteHeight;
-  }
+  SetTextAlign(dc, TA_TOP | TA_LEFT);
+  SetTextColor(dc, RGB(0, 0, 0));
+  int y = drawing_.Height;
   if (hovered_ >= 0) {
-    Text(dc, kMapMargin, y + 4, picture_.Boxes[static_cast<size_t>(hovered_)].Title);
+    Text(dc, kMapMargin, y, HoverText(picture_.Boxes[static_cast<size_t>(hovered_)], "  "));
+  } else if (!chosen_.empty()) {
+    Text(dc, kMapMargin, y, chosen_);
   }
   SelectObject(dc, old_font);
 }
@@ -187,9 +237,42 @@ LRESULT PlacementWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
       Scroll(to);
       return 0;
     }
+    case WM_LBUTTONDOWN:
+      Choose(BoxAt(drawing_, static_cast<short>(LOWORD(lparam)) + scroll_,
+                   static_cast<short>(HIWORD(lparam))));
+      SetCapture(window_);  // a drag pans
+      dragging_ = true;
+      drag_x_ = static_cast<short>(LOWORD(lparam));
+      return 0;
+    case WM_LBUTTONUP:
+      if (dragging_) ReleaseCapture();
+      dragging_ = false;
+      return 0;
+    case WM_CAPTURECHANGED:
+      dragging_ = false;
+      return 0;
+    case WM_MOUSEWHEEL: {
+      POINT at{static_cast<short>(LOWORD(lparam)), static_cast<short>(HIWORD(lparam))};
+      ScreenToClient(window_, &at);  // the wheel's point is on the screen
+      int steps = GET_WHEEL_DELTA_WPARAM(wparam);
+      ZoomAt(std::pow(1.25, steps / static_cast<double>(WHEEL_DELTA)), at.x);
+      return 0;
+    }
+    case WM_CHAR: {
+      RECT client;
+      GetClientRect(window_, &client);
+      if (wparam == L'+' || wparam == L'=') ZoomAt(1.25, client.right / 2);
+      if (wparam == L'-') ZoomAt(0.8, client.right / 2);
+      return 0;
+    }
     case WM_MOUSEMOVE: {
-      int box =
-          BoxAt(static_cast<short>(LOWORD(lparam)) + scroll_, static_cast<short>(HIWORD(lparam)));
+      if (dragging_ && (wparam & MK_LBUTTON) != 0) {
+        int x = static_cast<short>(LOWORD(lparam));
+        Scroll(scroll_ - (x - drag_x_));
+        drag_x_ = x;
+      }
+      int box = BoxAt(drawing_, static_cast<short>(LOWORD(lparam)) + scroll_,
+                      static_cast<short>(HIWORD(lparam)));
       if (box != hovered_) {
         hovered_ = box;
         InvalidateRect(window_, nullptr, TRUE);

@@ -1,6 +1,8 @@
 // VarnokeG's placement window on Windows: the map of the last inject run, painted with GDI from
-// the same layout as Report.svg, scrolled sideways when it is wider than the window; the
-// report's line for the box under the pointer shows at its foot.
+// the same shapes as Report.svg, scrolled sideways when it is wider than the window; the
+// report's line for the box under the pointer shows at its foot, and a click on a box keeps it
+// there and copies the box's address to the clipboard. The wheel (or + and -) zooms around the
+// pointer, a drag pans.
 #pragma once
 
 #include <windows.h>
@@ -33,16 +35,21 @@ class PlacementWindow {
   void Fit();
   void Paint(HDC dc);
   void Scroll(int to);
-  // The box drawn on top at a point of the picture, or -1.
-  int BoxAt(int x, int y) const;
+  void Choose(int box);
+  // Zooms by factor around an x of the client area, keeping the address there under it.
+  void ZoomAt(double factor, int x);
 
   HWND window_ = nullptr;
   HFONT font_ = nullptr;
   PlacementPicture picture_;
-  std::vector<MapRect> rects_;
+  MapDrawing drawing_;
   int width_ = 0;   // of the picture
   int scroll_ = 0;  // how far the picture is scrolled to the left
   int hovered_ = -1;
+  std::string chosen_;  // the line of the box clicked last
+  double zoom_ = 1;
+  bool dragging_ = false;
+  int drag_x_ = 0;  // the pointer's last x while the button is down
 };
 
 }  // namespace varnoke::gui

@@ -346,10 +346,11 @@ int wmain(int argc, wchar_t** argv) {
         Fail("placement title: " + Narrow(map_title.data()));
       }
       if (GetWindow(map, GW_OWNER) != gui.window) Fail("the placement window has another owner");
-      // The image's bar is painted in its grey at the left of the first row.
+      // The image's bar is painted in its grey at the left of the first row (under the lines'
+      // labels, before the axis's first break).
       HDC dc = GetDC(map);
-      if (!WaitFor([&] { return GetPixel(dc, 100, 20) == RGB(0xD8, 0xD8, 0xD8); })) {
-        Fail("the image's bar is not painted: " + std::to_string(GetPixel(dc, 100, 20)));
+      if (!WaitFor([&] { return GetPixel(dc, 80, 60) == RGB(0xD8, 0xD8, 0xD8); })) {
+        Fail("the image's bar is not painted: " + std::to_string(GetPixel(dc, 80, 60)));
       }
       ReleaseDC(map, dc);
     }
