@@ -147,6 +147,7 @@ void Session::ResetRun() {
   log_.Clear();
   logging_ = true;
   RunStarting();
+  window_.ClearPlacement();
 }
 
 void Session::StopCommand() {

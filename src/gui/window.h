@@ -92,6 +92,9 @@ class Window {
   // Starts a program with its arguments (the first is the program), not waiting for it; false
   // when it can't be started.
   virtual bool StartProgram(const std::vector<std::string>& /*arguments*/) { return false; }
+  // A new run starts: the placement window (when open) takes the last run's map away, so that
+  // it is never read as this run's.
+  virtual void ClearPlacement() {}
   // A message box with OK, for a result the user must read (a patch's checks).
   virtual void ShowMessage(const std::string& /*text*/, const std::string& /*caption*/) {}
 };

@@ -250,6 +250,9 @@ class FakeWindow : public Window {
   std::vector<std::vector<std::string>> started;      // every program started
   bool starts = true;                                 // whether it can be started
   std::vector<RunOffers> offers;
+
+  void ClearPlacement() override { ++placement_clears; }
+  size_t placement_clears = 0;  // ClearPlacement calls
 };
 
 }  // namespace varnoke::gui::testing

@@ -10,6 +10,7 @@
 #include <QWheelEvent>
 #include <QtTest>
 
+#include "engine/messages.h"
 #include "engine/placement/placement_map.h"
 #include "engine/placement/planner.h"
 #include "gui/qt/placement_window.h"
@@ -148,6 +149,24 @@ class PlacementWindowTest : public QObject {
     window.search().setText("nothing like it");
     QCOMPARE(window.view().selected(), -1);
     QVERIFY(window.status().text().contains("nothing like it"));
+  }
+
+  // A new run takes the last run's map away, also through a resize, until its own comes.
+  void aNewRunClearsTheLastMap() {
+    PlacementWindow window(nullptr);
+    window.ShowPicture(Picture());
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(!window.view().drawing().Shapes.empty());
+    window.Clear();
+    QVERIFY(window.view().drawing().Shapes.empty());
+    QCOMPARE(window.view().BoxAt(QPoint(100, 40)), -1);
+    QCOMPARE(window.status().text(), QString(msg::kMapWaiting));
+    window.resize(window.width() + 80, window.height());
+    QCoreApplication::processEvents();
+    QVERIFY(window.view().drawing().Shapes.empty());
+    window.ShowPicture(Picture());
+    QVERIFY(!window.view().drawing().Shapes.empty());
+    QVERIFY(window.status().text().isEmpty());
   }
 };
 

@@ -347,6 +347,12 @@ TEST_F(SessionTest, EachInjectRunShowsItsPlacementMap) {
   EXPECT_EQ(window.text_before_placement[1].rfind("Start Batch!\nbefore\nbetween\n", 0), 0u);
   EXPECT_NE(folder.Read("Report.svg").find("Segment 000 - Other"), std::string::npos);
   EXPECT_EQ(window.text.find("Report.svg"), std::string::npos) << "nothing new in the pane";
+  // The next run takes the maps away before it starts: none of them is read as its own.
+  size_t clears = window.placement_clears;
+  ASSERT_TRUE(session.StartBatch(folder.Write("plain.txt", "Print 'x'\n")));
+  EXPECT_EQ(window.placement_clears, clears + 1);
+  RunToIdle();
+  EXPECT_EQ(window.placements.size(), 2u);
 }
 
 // The pane's bound, piece by piece: the pane never holds more than its limit, it holds the last

@@ -52,9 +52,20 @@ PlacementView::PlacementView(QWidget* parent) : QWidget(parent) {
 
 void PlacementView::SetPicture(const PlacementPicture& picture, int width) {
   picture_ = picture;
+  cleared_ = false;
   zoom_ = 1;
   selected_ = -1;
   Fit(width);
+}
+
+void PlacementView::Clear() {
+  picture_ = {};
+  drawing_ = {};
+  cleared_ = true;
+  zoom_ = 1;
+  selected_ = -1;
+  setFixedSize(0, 0);
+  update();
 }
 
 void PlacementView::Fit(int width) {
@@ -63,6 +74,7 @@ void PlacementView::Fit(int width) {
 }
 
 void PlacementView::LayOut() {
+  if (cleared_) return;  // nothing to lay out until the next picture
   drawing_ = DrawMap(picture_, static_cast<int>(std::lround(window_width_ * zoom_)));
   setFixedSize(drawing_.Width, drawing_.Height);
   update();
@@ -216,6 +228,11 @@ void PlacementWindow::ShowPicture(const PlacementPicture& picture) {
   view_->SetPicture(picture, scroll_->viewport()->width());
   status_->clear();
   raise();
+}
+
+void PlacementWindow::Clear() {
+  view_->Clear();
+  status_->setText(msg::kMapWaiting);
 }
 
 void PlacementWindow::Choose(int box) {

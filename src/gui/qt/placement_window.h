@@ -24,6 +24,8 @@ class PlacementView : public QWidget {
 
   // Shows a picture at least width pixels wide.
   void SetPicture(const PlacementPicture& picture, int width);
+  // Shows nothing until the next picture.
+  void Clear();
   // Lays the picture out again for another window width.
   void Fit(int width);
   const PlacementPicture& picture() const { return picture_; }
@@ -61,6 +63,7 @@ class PlacementView : public QWidget {
   int window_width_ = 0;
   double zoom_ = 1;
   int selected_ = -1;
+  bool cleared_ = false;  // a new run: nothing shown until its picture
   bool pressed_ = false;
   int drag_x_ = 0;  // the pointer's last x on the screen while the button is down
   std::function<void(int)> clicked_;
@@ -75,6 +78,8 @@ class PlacementWindow : public QWidget {
   explicit PlacementWindow(QWidget* owner);
 
   void ShowPicture(const PlacementPicture& picture);
+  // Takes the map away until the next picture, saying that a new batch runs.
+  void Clear();
   PlacementView& view() { return *view_; }
   // The line under the map: the report's line of the box clicked last.
   QLabel& status() { return *status_; }

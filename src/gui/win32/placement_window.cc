@@ -55,6 +55,7 @@ void PlacementWindow::Show(HWND owner, HINSTANCE instance, const PlacementPictur
     if (window_ == nullptr) return;
   }
   picture_ = picture;
+  cleared_ = false;
   hovered_ = -1;
   chosen_.clear();
   zoom_ = 1;
@@ -64,7 +65,22 @@ void PlacementWindow::Show(HWND owner, HINSTANCE instance, const PlacementPictur
   InvalidateRect(window_, nullptr, TRUE);
 }
 
+void PlacementWindow::Clear() {
+  if (window_ == nullptr) return;
+  picture_ = {};
+  drawing_ = {};
+  cleared_ = true;
+  hovered_ = -1;
+  chosen_ = msg::kMapWaiting;
+  zoom_ = 1;
+  scroll_ = 0;
+  width_ = 0;
+  SetScrollPos(window_, SB_HORZ, 0, TRUE);
+  InvalidateRect(window_, nullptr, TRUE);
+}
+
 void PlacementWindow::Fit() {
+  if (cleared_) return;  // nothing to lay out until the next picture
   RECT client;
   GetClientRect(window_, &client);
   drawing_ = DrawMap(picture_, static_cast<int>(std::lround(client.right * zoom_)));

@@ -27,6 +27,9 @@ class PlacementWindow {
   // Shows the picture: the window is made the first time (owned by owner, so that it stays
   // above it and goes with it) and shown again later, without taking the keyboard.
   void Show(HWND owner, HINSTANCE instance, const PlacementPicture& picture);
+  // Takes the map away until the next picture, saying that a new batch runs (when the window
+  // is open).
+  void Clear();
   HWND handle() const { return window_; }
 
  private:
@@ -48,6 +51,7 @@ class PlacementWindow {
   int hovered_ = -1;
   std::string chosen_;  // the line of the box clicked last
   double zoom_ = 1;
+  bool cleared_ = false;  // a new run: nothing shown until its picture
   bool dragging_ = false;
   int drag_x_ = 0;  // the pointer's last x while the button is down
 };
