@@ -87,12 +87,18 @@ class Engine {
   Status ChangeWorkingFolder(const std::string& path);
   // The path as the platform gets it: a relative path taken against the working folder.
   std::string Absolute(const std::string& path) const;
+  // The full path of the script a diagnostic's place names, while the run goes on: a running
+  // batch script's name taken against the folder it was named in, any other name as Absolute.
+  std::string ScriptPath(const std::string& name) const;
 
   // Asks the front end whether the user wants the batch stopped. The first time the answer is
   // yes it writes "Batch stopped by the user" (and a note for an output the command before
   // put in place); from then on (and once the run was ended by too many batch runs) every check
   // fails quietly, so that every batch of a nest stops.
   Status CheckStop();
+  // Ends the run as a stop the user asked for does, when something other than CheckStop saw
+  // the stop (a program that Extern ran was stopped): the same message and note, once. Failed.
+  Status Stop();
   // The commit point of a command's output (full_path: the file it goes to). A stop asked for
   // before it fails the command (the output is dropped, the target stays). From it on the
   // output is finished whatever comes: a stop asked for meanwhile ends the batch after the
