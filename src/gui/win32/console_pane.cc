@@ -5,10 +5,10 @@
 #include <richedit.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 
 #include "engine/messages.h"
+#include "gui/pane_lines.h"
 #include "gui/win32/menu_ids.h"
 #include "platform/win32/wide_text.h"
 
@@ -19,6 +19,8 @@ constexpr COLORREF kBackground = RGB(0, 0, 0);
 constexpr COLORREF kLightGrey = RGB(192, 192, 192);
 // Diagnostics (help for people, not the system's messages) stand out in yellow.
 constexpr COLORREF kDiagnosticColour = RGB(255, 215, 95);
+// What the user typed for a running program, told apart from what it wrote.
+constexpr COLORREF kInputColour = RGB(135, 215, 255);
 // The marker line over trimmed output is no output either.
 constexpr COLORREF kMarkerColour = RGB(128, 160, 255);
 // Room for the pane's lines, long ones included.
@@ -49,7 +51,9 @@ COLORREF ColourOf(TextKind kind) {
   switch (kind) {
     case TextKind::Diagnostic:
       return kDiagnosticColour;
-    default:  // output, and anything newer shown as output
+    case TextKind::Input:
+      return kInputColour;
+    default:
       return kLightGrey;
   }
 }
@@ -100,20 +104,31 @@ class NoRedraw {
 
 bool ConsolePane::Create(HWND parent, HINSTANCE instance, UINT id) {
   if (LoadLibraryW(L"riched20.dll") == nullptr) return false;
-  handle_ = CreateWindowExW(0, RICHEDIT_CLASSW, L"",
-                            WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_READONLY |
-                                ES_AUTOVSCROLL | ES_NOHIDESEL,
-                            0, 0, 0, 0, parent, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)),
-                            instance, nullptr);
+  parent_ = parent;
+  instance_ = instance;
+  id_ = id;
+  handle_ = MakeControl();
   if (handle_ == nullptr) return false;
-  SendMessageW(handle_, EM_EXLIMITTEXT, 0, kPaneCharacterLimit);
-  SendMessageW(handle_, EM_SETBKGNDCOLOR, 0, kBackground);
   SetDpi(96);
-  SetWindowSubclass(handle_, Subclass, 1, reinterpret_cast<DWORD_PTR>(this));
   return true;
 }
 
+HWND ConsolePane::MakeControl() {
+  HWND control = CreateWindowExW(
+      0, RICHEDIT_CLASSW, L"",
+      WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL |
+          ES_NOHIDESEL,
+      0, 0, 0, 0, parent_, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id_)), instance_, nullptr);
+  if (control == nullptr) return nullptr;
+  SendMessageW(control, EM_EXLIMITTEXT, 0, kPaneCharacterLimit);
+  SendMessageW(control, EM_SETUNDOLIMIT, 0, 0);  // read-only: nothing to undo
+  SendMessageW(control, EM_SETBKGNDCOLOR, 0, kBackground);
+  SetWindowSubclass(control, Subclass, 1, reinterpret_cast<DWORD_PTR>(this));
+  return control;
+}
+
 void ConsolePane::SetDpi(int dpi) {
+  dpi_ = dpi;
   CHARFORMAT2W format{};
   format.cbSize = sizeof format;
   format.dwMask = CFM_COLOR | CFM_FACE | CFM_SIZE | CFM_CHARSET;
@@ -135,6 +150,11 @@ void ConsolePane::AppendText(const std::wstring& text, COLORREF colour) {
   Select(handle_, -1, -1);
   SetColour(handle_, colour);
   Replace(handle_, text);
+  if (colour != kLightGrey) spans_.push_back({end_, static_cast<LONG>(text.size()), colour});
+  end_ += static_cast<LONG>(text.size());
+}
+
+void ConsolePane::CountLines(const std::wstring& text) {
   for (wchar_t c : text) {
     ++open_line_;
     if (c == L'\r') {
@@ -150,7 +170,9 @@ void ConsolePane::Append(const std::vector<TextRun>& runs) {
     NoRedraw quiet(handle_);
     for (const TextRun& run : runs) {
       std::wstring text = PaneText(run.Text);
-      if (!text.empty()) AppendText(text, ColourOf(run.Kind));
+      if (text.empty()) continue;
+      AppendText(text, ColourOf(run.Kind));
+      CountLines(text);
     }
   }
   // After the control has laid the text out again: it scrolls to its caret then.
@@ -164,24 +186,50 @@ void ConsolePane::Trim(uint64_t oldest, uint64_t dropped) {
 }
 
 void ConsolePane::Trimmed(uint64_t oldest, uint64_t dropped) {
-  NoRedraw quiet(handle_);
   LONG cut = 0;
   for (uint64_t i = 0; i < oldest && !lines_.empty(); ++i) {
     cut += lines_.front();
     lines_.pop_front();
   }
-  if (cut > 0) {
-    Select(handle_, marker_, marker_ + cut);
-    Replace(handle_, L"");
+  // Taking text off the control's top costs it time for every line after (minutes for a full
+  // pane under Wine): the pane is made again with the lines kept instead, in one go.
+  LONG from = marker_ + cut;
+  std::wstring kept = Range(from, end_);
+  HWND fresh = MakeControl();
+  if (fresh == nullptr) return;
+  RECT place;
+  GetWindowRect(handle_, &place);
+  MapWindowPoints(nullptr, parent_, reinterpret_cast<POINT*>(&place), 2);
+  bool focused = GetFocus() == handle_;
+  HWND old = handle_;
+  handle_ = fresh;
+  SetDpi(dpi_);
+  std::wstring marker = Widen(DroppedLinesText(dropped)) + L"\r";
+  std::deque<Span> spans;
+  spans.swap(spans_);
+  end_ = 0;
+  {
+    NoRedraw quiet(handle_);
+    AppendText(marker, kMarkerColour);
+    LONG at = from;  // in the old text
+    for (const Span& span : spans) {
+      LONG start = std::max(span.Start, from);
+      LONG stop = span.Start + span.Length;
+      if (stop <= start) continue;
+      if (start > at)
+        AppendText(kept.substr(static_cast<size_t>(at - from), start - at), kLightGrey);
+      AppendText(kept.substr(static_cast<size_t>(start - from), stop - start), span.Colour);
+      at = stop;
+    }
+    if (at - from < static_cast<LONG>(kept.size())) {
+      AppendText(kept.substr(static_cast<size_t>(at - from)), kLightGrey);
+    }
   }
-  char marker[256];
-  std::snprintf(marker, sizeof marker, msg::kDroppedLinesFormat,
-                static_cast<unsigned long long>(dropped));
-  std::wstring line = Widen(marker) + L"\r";
-  Select(handle_, 0, marker_);
-  SetColour(handle_, kMarkerColour);
-  Replace(handle_, line);
-  marker_ = static_cast<LONG>(line.size());
+  marker_ = static_cast<LONG>(marker.size());
+  SetWindowPos(handle_, old, place.left, place.top, place.right - place.left,
+               place.bottom - place.top, SWP_NOACTIVATE);
+  DestroyWindow(old);
+  if (focused) SetFocus(handle_);
 }
 
 void ConsolePane::ScrollToTop() {

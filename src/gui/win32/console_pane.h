@@ -44,14 +44,30 @@ class ConsolePane {
   static LRESULT CALLBACK Subclass(HWND window, UINT message, WPARAM wparam, LPARAM lparam,
                                    UINT_PTR id, DWORD_PTR self);
   void AppendText(const std::wstring& text, COLORREF colour);
+  void CountLines(const std::wstring& text);
   void ScrollToEnd();
   void Trimmed(uint64_t oldest, uint64_t dropped);
   void ContextMenu(LPARAM where);
   void DoubleClicked(LPARAM where);
   std::wstring Range(LONG from, LONG to) const;
 
+  // The control with the pane's settings (it is made again when lines are taken off).
+  HWND MakeControl();
+
+  HWND parent_ = nullptr;
+  HINSTANCE instance_ = nullptr;
+  UINT id_ = 0;
+  int dpi_ = 96;
   HWND handle_ = nullptr;
   bool swallow_char_ = false;
+  // Where the text not in the plain colour is, for making the control again.
+  struct Span {
+    LONG Start;
+    LONG Length;
+    COLORREF Colour;
+  };
+  std::deque<Span> spans_;
+  LONG end_ = 0;  // the text's length
   // The length in characters of every whole line shown below the marker (its line end
   // counted), and of the unfinished last one: the control wraps long lines, so its own line
   // numbers are not these.

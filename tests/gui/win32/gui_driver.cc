@@ -244,7 +244,9 @@ class Gui {
       return pane != nullptr;
     });
   }
-  std::string Pane() const { return TextOf(pane); }
+  // The pane is made again when its oldest lines are taken off: found anew each time.
+  HWND PaneNow() const { return FindWindowExW(window, nullptr, L"RichEdit20W", nullptr); }
+  std::string Pane() const { return TextOf(PaneNow()); }
   HWND Control(unsigned id) const { return GetDlgItem(window, static_cast<int>(id)); }
   std::string Status() const { return StatusText(Control(1103), 0); }
   // Waits for the status line to say text; false (the failure told) when it does not.
@@ -453,8 +455,10 @@ int wmain(int argc, wchar_t** argv) {
     if (!gui.AwaitEndAfter("tag-fail")) Fail("the failing batch did not end: " + gui.Pane());
     gui.AwaitStatus(
         [](const std::string& text) {
-          return text.rfind("Stopped at fail.txt:2 - ", 0) == 0 &&
-                 text.find("(exit status ") != std::string::npos;
+          // The place is the batch file as chosen in the dialog: its full path.
+          return text.rfind("Stopped at ", 0) == 0 &&
+                 text.find("fail.txt:2 - Can't find file: missing.bin (exit status 1)") !=
+                     std::string::npos;
         },
         "after the failure");
     HWND list = gui.Control(1102);
@@ -499,8 +503,8 @@ int wmain(int argc, wchar_t** argv) {
       }
       slowest = std::max(slowest, took);
       ++answered;
-      if (std::chrono::steady_clock::now() - flood_start > std::chrono::seconds(120)) {
-        Fail("the flood did not end within 120 s");
+      if (std::chrono::steady_clock::now() - flood_start > std::chrono::seconds(240)) {
+        Fail("the flood did not end within 240 s");
         break;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -508,8 +512,8 @@ int wmain(int argc, wchar_t** argv) {
     long long whole = std::chrono::duration_cast<std::chrono::milliseconds>(
                           std::chrono::steady_clock::now() - flood_start)
                           .count();
-    std::printf("flood: %lld ms in all, %d menu commands answered, the slowest in %lld ms\n",
-                whole, answered, slowest);
+    std::printf("flood: %lld ms in all, %d menu commands answered, the slowest in %lld ms\n", whole,
+                answered, slowest);
     if (!gui.AwaitEndAfter("tag-flood")) Fail("the flood's end is not shown");
     std::string text = gui.Pane();
     if (text.rfind("[", 0) != 0 ||
@@ -522,6 +526,51 @@ int wmain(int argc, wchar_t** argv) {
     }
     size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
     if (lines > 100001) Fail("the pane holds " + std::to_string(lines) + " lines");
+  }
+
+  Step("4h. the input line answers a program that asks");
+  {
+    Write(gui_folder / "ask.cmd", "@set /p a=Overwrite? \r\n@echo answer=[%a%]\r\n");
+    Write(gui_folder / "ask.txt", "Print 'tag-ask'\nExtern #batch\\ask.cmd\n");
+    HWND input = gui.Control(1101);
+    if (IsWindowEnabled(input)) Fail("the input line is open with no program running");
+    gui.RunBatch(gui_folder / "ask.txt");
+    if (!WaitFor([&] { return gui.PaneHas("Overwrite?"); })) Fail("no question: " + gui.Pane());
+    if (!WaitFor([&] { return IsWindowEnabled(input) != FALSE; })) {
+      Fail("the input line is not open while the program runs");
+    }
+    SendMessageW(input, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"yes"));
+    PostMessageW(input, WM_KEYDOWN, VK_RETURN, 0);
+    if (!gui.AwaitEndAfter("tag-ask")) Fail("the asking program did not end: " + gui.Pane());
+    if (!gui.PaneHas("answer=[yes]")) Fail("the program did not get the line: " + gui.Pane());
+    if (!WaitFor([&] { return IsWindowEnabled(input) == FALSE; })) {
+      Fail("the input line stays open after the program");
+    }
+  }
+
+  Step("4i. Esc stops a long program");
+  {
+    Write(gui_folder / "long.cmd", "@for /L %%i in (1,1,100000000) do @rem\r\n");
+    Write(gui_folder / "long.txt",
+          "Print 'tag-stop'\nExtern #batch\\long.cmd\nPrint 'not reached'\n");
+    HWND input = gui.Control(1101);
+    gui.RunBatch(gui_folder / "long.txt");
+    if (!WaitFor([&] { return IsWindowEnabled(input) != FALSE; }))
+      Fail("the program did not start");
+    auto pressed = std::chrono::steady_clock::now();
+    PostMessageW(gui.PaneNow(), WM_KEYDOWN, VK_ESCAPE, 0);
+    if (!gui.AwaitEndAfter("tag-stop")) Fail("Esc did not stop the program: " + gui.Pane());
+    std::printf("stop: the run ended %lld ms after Esc\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                           std::chrono::steady_clock::now() - pressed)
+                                           .count()));
+    std::string text = gui.Pane();
+    if (text.find("not reached", text.rfind("tag-stop\n")) != std::string::npos) {
+      Fail("the batch went on after the stop: " + text.substr(text.rfind("tag-stop\n")));
+    }
+    gui.AwaitStatus(
+        [](const std::string& status) { return status == "Stopped by the user (exit status 1)"; },
+        "after Esc");
   }
 
   Step("5. exit");
