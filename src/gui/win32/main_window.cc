@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/messages.h"
@@ -40,6 +41,10 @@ constexpr int kProgressBarWidth = 140;
 constexpr int kProgressSteps = 1000;
 // Posted to the window: run what other threads have posted.
 constexpr UINT kRunPostedMessage = WM_APP + 1;
+// Posted by the thread that watches the program opening the manual: it failed.
+constexpr UINT kDocumentationFailedMessage = WM_APP + 2;
+// How long the program opening the manual is watched for a failure.
+constexpr DWORD kBrowserStartMs = 30000;
 // The timer that runs posted tasks after the input that came while they kept coming.
 constexpr UINT_PTR kPostedTimer = 1;
 // The session's timers take the ids from here on.
@@ -505,6 +510,9 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
     case kRunPostedMessage:
       RunPosted();
       return 0;
+    case kDocumentationFailedMessage:
+      DocumentationProblem(std::string(msg::kDocumentationNotOpened) + "\n" + documentation_);
+      return 0;
     case WM_TIMER:
       RunScheduled(wparam);
       return 0;
@@ -593,16 +601,40 @@ void MainWindow::ShowDocumentation() {
         return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
       },
       '\\');
-  std::string problem;
   if (!found) {
-    problem = DocumentationMissingText(folders);
-  } else if (!OpenWithSystem(*found)) {
-    problem = std::string(msg::kDocumentationNotOpened) + "\n" + *found;
+    DocumentationProblem(DocumentationMissingText(folders));
+    return;
   }
-  if (!problem.empty()) {
-    MessageBoxW(window_, W(problem).c_str(), W(msg::kDocumentationCaption).c_str(),
-                MB_OK | MB_ICONWARNING);
+  documentation_ = *found;
+  std::wstring file = W(*found);
+  SHELLEXECUTEINFOW open{};
+  open.cbSize = sizeof open;
+  open.fMask = SEE_MASK_NOCLOSEPROCESS;
+  open.hwnd = window_;
+  open.lpVerb = L"open";
+  open.lpFile = file.c_str();
+  open.nShow = SW_SHOWNORMAL;
+  if (!ShellExecuteExW(&open)) {
+    DocumentationProblem(std::string(msg::kDocumentationNotOpened) + "\n" + *found);
+    return;
   }
+  if (open.hProcess == nullptr) return;
+  // Under Wine the shell starts its browser helper, which ends with a failure when there is no
+  // browser: the box then says the manual was not opened. A browser that stays is not waited
+  // for.
+  std::thread([process = open.hProcess, window = window_] {
+    DWORD code = 0;
+    if (WaitForSingleObject(process, kBrowserStartMs) == WAIT_OBJECT_0 &&
+        GetExitCodeProcess(process, &code) && code != 0) {
+      PostMessageW(window, kDocumentationFailedMessage, 0, 0);
+    }
+    CloseHandle(process);
+  }).detach();
+}
+
+void MainWindow::DocumentationProblem(const std::string& problem) {
+  MessageBoxW(window_, W(problem).c_str(), W(msg::kDocumentationCaption).c_str(),
+              MB_OK | MB_ICONWARNING);
 }
 
 void MainWindow::ShowOutput(const std::vector<TextRun>& runs) {

@@ -76,6 +76,7 @@ class MainWindow : public Window {
   void BuildFileMenu();
   void ApplyEnablement();
   void ShowDocumentation();
+  void DocumentationProblem(const std::string& problem);
   void SendInputLine();
   void Dropped(HDROP drop);
   // Runs on the window thread what other threads posted: from one message at a time, and
@@ -109,6 +110,7 @@ class MainWindow : public Window {
   MenuEnablement enabled_ = EnabledCommands(RunState::Idle);
   RunOffers offers_;
   std::vector<std::string> recent_;
+  std::string documentation_;  // the manual's path, opened last
   std::mutex posted_mutex_;
   std::deque<Task> posted_;
   bool post_pending_ = false;  // a message or the timer will run posted_

@@ -514,15 +514,15 @@ int wmain(int argc, wchar_t** argv) {
                           .count();
     std::printf("flood: %lld ms in all, %d menu commands answered, the slowest in %lld ms\n", whole,
                 answered, slowest);
-    if (!gui.AwaitEndAfter("tag-flood")) Fail("the flood's end is not shown");
+    // The batch's first lines are trimmed off by now: its end is the flood's last line.
+    if (!WaitFor([&] { return gui.PaneHas("\n100000\n\nEnd Batch!\n"); })) {
+      Fail("the flood's end is not shown");
+    }
     std::string text = gui.Pane();
     if (text.rfind("[", 0) != 0 ||
         text.find(" earlier lines are not shown here: File > Save Log writes the whole run]\n") ==
             std::string::npos) {
       Fail("no marker line at the top after the flood: " + text.substr(0, 200));
-    }
-    if (text.find("\n100000\n\nEnd Batch!\n") == std::string::npos) {
-      Fail("the flood's last line is not shown");
     }
     size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
     if (lines > 100001) Fail("the pane holds " + std::to_string(lines) + " lines");
@@ -571,6 +571,24 @@ int wmain(int argc, wchar_t** argv) {
     gui.AwaitStatus(
         [](const std::string& status) { return status == "Stopped by the user (exit status 1)"; },
         "after Esc");
+  }
+
+  Step("4j. F1: the manual, found from the build tree");
+  // 4j. F1 finds docs\Varnoke.html above the program's folder; Wine here has no browser, so its
+  // helper fails and the box says the manual was not opened.
+  {
+    PostMessageW(gui.PaneNow(), WM_KEYDOWN, VK_F1, 0);
+    HWND box = AwaitDialog(L"Documentation");
+    if (box != nullptr) {
+      std::vector<wchar_t> text(1024, L'\0');
+      GetDlgItemTextW(box, 0xFFFF, text.data(), static_cast<int>(text.size()));
+      std::string said = Narrow(text.data());
+      if (said.rfind("The documentation could not be opened:\n", 0) != 0 ||
+          said.find("\\docs\\Varnoke.html") == std::string::npos) {
+        Fail("the documentation box: " + said);
+      }
+      Press(box, IDOK);
+    }
   }
 
   Step("5. exit");
