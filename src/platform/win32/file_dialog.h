@@ -19,4 +19,10 @@ std::optional<std::string> ChooseFileOver(HWND owner, const std::string& title,
                                           const std::vector<FileFilter>& filter,
                                           const std::string& folder);
 
+// The save-file dialog of the same form: the path to write (the first filter's extension added
+// when the name typed has none), after the user agreed to replace a file that is there.
+std::optional<std::string> ChooseSaveFileOver(HWND owner, const std::string& title,
+                                              const std::vector<FileFilter>& filter,
+                                              const std::string& folder);
+
 }  // namespace varnoke

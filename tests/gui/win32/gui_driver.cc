@@ -1,10 +1,14 @@
 // Drives VarnokeG.exe from another process, as a user would: starts it through Varnoke.exe
-// (no argument), finds its window by class, reads the pane's text with WM_GETTEXT, chooses
-// menu commands, answers the dialogs (types the file name, presses OK or Cancel) and checks
-// the files the batches write against the console program's.
+// (no argument), finds its window by class, reads the pane's text with WM_GETTEXT and the
+// status bar's in the window's own memory, chooses menu commands, opens the menus by their
+// letters, presses keys, types into the input line, answers the dialogs (types the file name,
+// presses OK or Cancel) and checks the files the batches write against the console program's.
 //   gui_driver VarnokeG.exe-folder examples-folder work-folder
 #include <windows.h>
 
+#include <commctrl.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -169,6 +173,59 @@ void ChooseName(HWND dialog, const std::wstring& name) {
   Press(dialog, IDOK);
 }
 
+// A visible menu of the window's process is open.
+bool MenuOpen() {
+  struct Search {
+    bool found;
+  } search{false};
+  EnumWindows(
+      [](HWND window, LPARAM context) -> BOOL {
+        DWORD process = 0;
+        GetWindowThreadProcessId(window, &process);
+        wchar_t name[64] = {};
+        GetClassNameW(window, name, 64);
+        if (process == dialog_owner && std::wstring(name) == L"#32768" && IsWindowVisible(window)) {
+          reinterpret_cast<Search*>(context)->found = true;
+          return FALSE;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+// A part of a status bar of another process: its text is written into that process's memory.
+std::string StatusText(HWND bar, int part) {
+  DWORD process_id = 0;
+  GetWindowThreadProcessId(bar, &process_id);
+  HANDLE process =
+      OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, process_id);
+  if (process == nullptr) return "<no process>";
+  constexpr size_t kRoom = 4096;
+  void* remote = VirtualAllocEx(process, nullptr, kRoom * sizeof(wchar_t), MEM_COMMIT | MEM_RESERVE,
+                                PAGE_READWRITE);
+  std::string text = "<no answer>";
+  DWORD_PTR length = 0;
+  if (remote != nullptr &&
+      SendMessageTimeoutW(bar, SB_GETTEXTLENGTHW, part, 0, SMTO_ABORTIFHUNG, 5000, &length) &&
+      LOWORD(length) < kRoom &&
+      SendMessageTimeoutW(bar, SB_GETTEXTW, part, reinterpret_cast<LPARAM>(remote),
+                          SMTO_ABORTIFHUNG, 5000, &length)) {
+    std::vector<wchar_t> local(kRoom, L'\0');
+    SIZE_T got = 0;
+    ReadProcessMemory(process, remote, local.data(), (LOWORD(length) + 1) * sizeof(wchar_t), &got);
+    text = Narrow(std::wstring(local.data(), LOWORD(length)));
+  }
+  if (remote != nullptr) VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+  CloseHandle(process);
+  return text;
+}
+
+// Writes a batch file (and any helper files) into the folder.
+void Write(const fs::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
 std::string window_found_text(HWND window) {
   return window == nullptr ? "no window of class NEW WINDOW CLASS"
                            : "the window of class NEW WINDOW CLASS has no pane";
@@ -187,7 +244,26 @@ class Gui {
       return pane != nullptr;
     });
   }
-  std::string Pane() const { return TextOf(pane); }
+  // The pane is made again when its oldest lines are taken off: found anew each time.
+  HWND PaneNow() const { return FindWindowExW(window, nullptr, L"RichEdit20W", nullptr); }
+  std::string Pane() const { return TextOf(PaneNow()); }
+  HWND Control(unsigned id) const { return GetDlgItem(window, static_cast<int>(id)); }
+  std::string Status() const { return StatusText(Control(1103), 0); }
+  // Waits for the status line to say text; false (the failure told) when it does not.
+  bool AwaitStatus(const std::function<bool(const std::string&)>& good, const char* what) const {
+    if (WaitFor([&] { return good(Status()); })) return true;
+    Fail(std::string("status line ") + what + ": " + Status());
+    return false;
+  }
+  // Waits until the batch that printed tag first has ended: the pane is trimmed at the top,
+  // so ended runs are not counted there.
+  bool AwaitEndAfter(const std::string& tag) const {
+    return WaitFor([&] {
+      std::string text = Pane();
+      size_t at = text.rfind(tag + "\n");
+      return at != std::string::npos && text.find("\nEnd Batch!\n", at) != std::string::npos;
+    });
+  }
   bool PaneHas(const std::string& text) const { return Pane().find(text) != std::string::npos; }
   void Menu(unsigned id) const { PostMessageW(window, WM_COMMAND, id, 0); }
   // File > Run Batch, the batch file's path typed into the dialog.
@@ -274,6 +350,7 @@ int wmain(int argc, wchar_t** argv) {
   Step("2b. choose split.txt");
   if (dialog != nullptr) ChooseName(dialog, (gui_folder / "split.txt").wstring());
   if (!gui.AwaitEnd(1)) Fail("the split did not end: " + gui.Pane());
+  gui.AwaitStatus([](const std::string& text) { return text == "Finished"; }, "after the split");
   if (gui.Pane().find(
           "Start Batch!\nSplit done: the pieces are in the folder work\n\nEnd Batch!\n") ==
       std::string::npos) {
@@ -359,6 +436,159 @@ int wmain(int argc, wchar_t** argv) {
     if (svg.find("<title>Segment 003 - Sword: Offset $1000  Size $1E</title>") ==
         std::string::npos) {
       Fail("Report.svg lacks the appended segment");
+    }
+  }
+
+  Step("4e. the menus and their keys");
+  // 4e. Each menu opens by its letter (Alt+F, Alt+P, Alt+H); Esc closes it again.
+  for (wchar_t letter : {L'f', L'p', L'h'}) {
+    PostMessageW(gui.window, WM_SYSCOMMAND, SC_KEYMENU, letter);
+    if (!WaitFor(MenuOpen)) Fail(std::string("no menu opens by Alt+") + static_cast<char>(letter));
+    PostMessageW(gui.window, WM_KEYDOWN, VK_ESCAPE, 0);
+    PostMessageW(gui.window, WM_KEYDOWN, VK_ESCAPE, 0);
+    if (!WaitFor([] { return !MenuOpen(); })) Fail("Esc did not close the menu");
+  }
+
+  Step("4f. a failed batch: the status line and the error list");
+  {
+    Write(gui_folder / "fail.txt", "Print 'tag-fail'\nCopy missing.bin copied.bin\n");
+    gui.RunBatch(gui_folder / "fail.txt");
+    if (!gui.AwaitEndAfter("tag-fail")) Fail("the failing batch did not end: " + gui.Pane());
+    gui.AwaitStatus(
+        [](const std::string& text) {
+          // The place is the batch file as chosen in the dialog: its full path.
+          return text.rfind("Stopped at ", 0) == 0 &&
+                 text.find("fail.txt:2 - Can't find file: missing.bin (exit status 1)") !=
+                     std::string::npos;
+        },
+        "after the failure");
+    HWND list = gui.Control(1102);
+    DWORD_PTR rows = 0;
+    SendMessageTimeoutW(list, LVM_GETITEMCOUNT, 0, 0, SMTO_ABORTIFHUNG, 5000, &rows);
+    if (!IsWindowVisible(list) || rows != 1) {
+      Fail("the error list after the failure: " + std::to_string(rows) + " rows");
+    }
+  }
+
+  Step("4g. a flood of output");
+  // 4g. A program printing 100000 lines: the window answers a menu command meanwhile, and the
+  // pane keeps its bounded number of lines under the marker line.
+  {
+    Write(gui_folder / "flood.cmd", "@for /L %%i in (1,1,100000) do @echo %%i\r\n");
+    Write(gui_folder / "flood.txt", "Print 'tag-flood'\nExtern #batch\\flood.cmd\n");
+    gui.RunBatch(gui_folder / "flood.txt");
+    if (!WaitFor([&] { return gui.PaneHas("tag-flood\n"); })) Fail("the flood did not start");
+    auto flood_start = std::chrono::steady_clock::now();
+    long long slowest = 0;
+    int answered = 0;
+    for (;;) {
+      // Run Batch while a batch runs does nothing, but must be answered; once the flood has
+      // ended, it opens its dialog.
+      auto sent = std::chrono::steady_clock::now();
+      DWORD_PTR ignored_result = 0;
+      bool answer = SendMessageTimeoutW(gui.window, WM_COMMAND, 1001, 0, SMTO_NORMAL, 5000,
+                                        &ignored_result) != 0;
+      long long took = std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::steady_clock::now() - sent)
+                           .count();
+      if (HWND ended = FindDialog(L"Please select the batch file."); ended != nullptr) {
+        Press(ended, IDCANCEL);
+        if (HWND again = AwaitDialog(L"User Cancellation"); again != nullptr) {
+          Press(again, IDCANCEL);
+        }
+        break;
+      }
+      if (!answer) {
+        Fail("the window did not answer a menu command within 5 s during the flood");
+        break;
+      }
+      slowest = std::max(slowest, took);
+      ++answered;
+      if (std::chrono::steady_clock::now() - flood_start > std::chrono::seconds(240)) {
+        Fail("the flood did not end within 240 s");
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    long long whole = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          std::chrono::steady_clock::now() - flood_start)
+                          .count();
+    std::printf("flood: %lld ms in all, %d menu commands answered, the slowest in %lld ms\n", whole,
+                answered, slowest);
+    // The batch's first lines are trimmed off by now: its end is the flood's last line.
+    if (!WaitFor([&] { return gui.PaneHas("\n100000\n\nEnd Batch!\n"); })) {
+      Fail("the flood's end is not shown");
+    }
+    std::string text = gui.Pane();
+    if (text.rfind("[", 0) != 0 ||
+        text.find(" earlier lines are not shown here: File > Save Log writes the whole run]\n") ==
+            std::string::npos) {
+      Fail("no marker line at the top after the flood: " + text.substr(0, 200));
+    }
+    size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+    if (lines > 100001) Fail("the pane holds " + std::to_string(lines) + " lines");
+  }
+
+  Step("4h. the input line answers a program that asks");
+  {
+    Write(gui_folder / "ask.cmd", "@set /p a=Overwrite? \r\n@echo answer=[%a%]\r\n");
+    Write(gui_folder / "ask.txt", "Print 'tag-ask'\nExtern #batch\\ask.cmd\n");
+    HWND input = gui.Control(1101);
+    if (IsWindowEnabled(input)) Fail("the input line is open with no program running");
+    gui.RunBatch(gui_folder / "ask.txt");
+    if (!WaitFor([&] { return gui.PaneHas("Overwrite?"); })) Fail("no question: " + gui.Pane());
+    if (!WaitFor([&] { return IsWindowEnabled(input) != FALSE; })) {
+      Fail("the input line is not open while the program runs");
+    }
+    SendMessageW(input, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"yes"));
+    PostMessageW(input, WM_KEYDOWN, VK_RETURN, 0);
+    if (!gui.AwaitEndAfter("tag-ask")) Fail("the asking program did not end: " + gui.Pane());
+    if (!gui.PaneHas("answer=[yes]")) Fail("the program did not get the line: " + gui.Pane());
+    if (!WaitFor([&] { return IsWindowEnabled(input) == FALSE; })) {
+      Fail("the input line stays open after the program");
+    }
+  }
+
+  Step("4i. Esc stops a long program");
+  {
+    Write(gui_folder / "long.cmd", "@for /L %%i in (1,1,100000000) do @rem\r\n");
+    Write(gui_folder / "long.txt",
+          "Print 'tag-stop'\nExtern #batch\\long.cmd\nPrint 'not reached'\n");
+    HWND input = gui.Control(1101);
+    gui.RunBatch(gui_folder / "long.txt");
+    if (!WaitFor([&] { return IsWindowEnabled(input) != FALSE; }))
+      Fail("the program did not start");
+    auto pressed = std::chrono::steady_clock::now();
+    PostMessageW(gui.PaneNow(), WM_KEYDOWN, VK_ESCAPE, 0);
+    if (!gui.AwaitEndAfter("tag-stop")) Fail("Esc did not stop the program: " + gui.Pane());
+    std::printf("stop: the run ended %lld ms after Esc\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                           std::chrono::steady_clock::now() - pressed)
+                                           .count()));
+    std::string text = gui.Pane();
+    if (text.find("not reached", text.rfind("tag-stop\n")) != std::string::npos) {
+      Fail("the batch went on after the stop: " + text.substr(text.rfind("tag-stop\n")));
+    }
+    gui.AwaitStatus(
+        [](const std::string& status) { return status == "Stopped by the user (exit status 1)"; },
+        "after Esc");
+  }
+
+  Step("4j. F1: the manual, found from the build tree");
+  // 4j. F1 finds docs\Varnoke.html above the program's folder; Wine here has no browser, so its
+  // helper fails and the box says the manual was not opened.
+  {
+    PostMessageW(gui.PaneNow(), WM_KEYDOWN, VK_F1, 0);
+    HWND box = AwaitDialog(L"Documentation");
+    if (box != nullptr) {
+      std::vector<wchar_t> text(1024, L'\0');
+      GetDlgItemTextW(box, 0xFFFF, text.data(), static_cast<int>(text.size()));
+      std::string said = Narrow(text.data());
+      if (said.rfind("The documentation could not be opened:\n", 0) != 0 ||
+          said.find("\\docs\\Varnoke.html") == std::string::npos) {
+        Fail("the documentation box: " + said);
+      }
+      Press(box, IDOK);
     }
   }
 
