@@ -147,7 +147,6 @@ void Session::AwaitKey(const Reply<bool>& reply) {
 }
 
 // Not built yet: each does nothing.
-std::string Session::LogText() const { return {}; }
 void Session::SendInput(const std::string& /*line*/) {}
 void Session::EndInput() {}
 
