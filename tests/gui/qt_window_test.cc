@@ -14,9 +14,13 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTextBlock>
 #include <QTimer>
+#include <QTreeView>
+#include <QTreeWidget>
 #include <QUrl>
 #include <QtTest>
 
@@ -88,6 +92,38 @@ Answerer::Answer PressButton(QMessageBox::StandardButton which, QString* text = 
   };
 }
 
+// The window with what it hands to the system recorded instead of done.
+class RecordingWindow : public MainWindow {
+ public:
+  using MainWindow::MainWindow;
+  bool OpenWithSystem(const std::string& path) override {
+    opened.push_back(path);
+    return true;
+  }
+  bool StartProgram(const std::vector<std::string>& arguments) override {
+    started.push_back(arguments);
+    return true;
+  }
+  std::vector<std::string> opened;
+  std::vector<std::vector<std::string>> started;
+  std::vector<size_t> diagnostic_rows;
+
+ protected:
+  void OpenDiagnosticRow(size_t row) override {
+    diagnostic_rows.push_back(row);
+    MainWindow::OpenDiagnosticRow(row);
+  }
+};
+
+// The visible items of a menu, "-" for a separator.
+QStringList MenuItems(QMenu* menu) {
+  QStringList items;
+  for (QAction* action : menu->actions()) {
+    if (action->isVisible()) items << (action->isSeparator() ? "-" : action->text());
+  }
+  return items;
+}
+
 }  // namespace
 
 class QtWindowTest : public QObject {
@@ -96,7 +132,7 @@ class QtWindowTest : public QObject {
  private:
   std::unique_ptr<testing::ScratchFolder> folder_;
   std::unique_ptr<testing::GatedPlatform> platform_;
-  std::unique_ptr<MainWindow> window_;
+  std::unique_ptr<RecordingWindow> window_;
 
   QString Pane() const { return window_->pane().toPlainText(); }
   QAction* Action(const char* name) const { return window_->findChild<QAction*>(name); }
@@ -109,10 +145,14 @@ class QtWindowTest : public QObject {
   std::string Batch(const std::string& text) { return folder_->Write("batch.txt", text); }
 
  private slots:
+  void initTestCase() {
+    QStandardPaths::setTestModeEnabled(true);  // no real settings file is read or written
+  }
   void init() {
+    QFile::remove(MainWindow::SettingsPath());  // each case starts without recent files
     folder_ = std::make_unique<testing::ScratchFolder>();
     platform_ = std::make_unique<testing::GatedPlatform>();
-    window_ = std::make_unique<MainWindow>(*platform_);
+    window_ = std::make_unique<RecordingWindow>(*platform_);
     window_->show();
     window_->session().ShowUsage("Varnoke", "VarnokeG");
   }
@@ -122,21 +162,22 @@ class QtWindowTest : public QObject {
     folder_.reset();
   }
 
-  void windowIsFixedWithTheMenusAndTheUsageText() {
+  void windowStartsAtItsSizeResizableWithTheMenusAndTheUsageText() {
     QCOMPARE(window_->width(), 668);
     QCOMPARE(window_->height(), window_->menuBar()->sizeHint().height() + 331);
-    QCOMPARE(window_->minimumSize(), window_->maximumSize());
+    QVERIFY(window_->minimumWidth() < 668 && window_->minimumHeight() > 100);
+    QVERIFY(window_->maximumWidth() > 668 && window_->maximumHeight() > 400);
     QCOMPARE(window_->windowTitle(), QString("Varnoke v11.02.24"));
-    QStringList file_items;
-    for (QAction* action : window_->findChild<QMenu*>("fileMenu")->actions()) {
-      if (action->isVisible()) file_items << (action->isSeparator() ? "-" : action->text());
-    }
-    QCOMPARE(file_items, (QStringList{"&Run &Batch", "&Stop", "-", "&Exit"}));
-    QStringList help_items;
-    for (QAction* action : window_->findChild<QMenu*>("helpMenu")->actions()) {
-      help_items << (action->isSeparator() ? "-" : action->text());
-    }
-    QCOMPARE(help_items, (QStringList{"&Documentation", "-", "&About"}));
+    QCOMPARE(MenuItems(window_->findChild<QMenu*>("fileMenu")),
+             (QStringList{"&Run &Batch", "Run &Again", "&Dry Run...", "&Stop", "-", "Save &Log...",
+                          "Open &Output Folder", "Open Re&port.txt", "-", "&Exit"}));
+    QCOMPARE(MenuItems(window_->findChild<QMenu*>("patchMenu")),
+             (QStringList{"&Apply Patch...", "&Create Patch..."}));
+    QCOMPARE(MenuItems(window_->findChild<QMenu*>("helpMenu")),
+             (QStringList{"&Documentation", "-", "&About"}));
+    QStringList menus;
+    for (QAction* action : window_->menuBar()->actions()) menus << action->text();
+    QCOMPARE(menus, (QStringList{"&File", "&Patch", "&Help"}));
     QString usage;
     for (const std::string& row : UsageRows("Varnoke", "VarnokeG")) {
       usage += QString::fromStdString(row);
@@ -149,9 +190,55 @@ class QtWindowTest : public QObject {
     QCOMPARE(window_->pane().palette().color(QPalette::Base), QColor(0, 0, 0));
     QCOMPARE(window_->pane().palette().color(QPalette::Text), QColor(192, 192, 192));
     QVERIFY(QFontInfo(window_->pane().font()).fixedPitch());
-    QVERIFY(Action("runBatchAction")->isEnabled());
-    QVERIFY(!Action("stopAction")->isEnabled());
-    QVERIFY(!window_->statusBar()->isVisible());
+    QVERIFY(!window_->findChild<QProgressBar*>("progressBar")->isVisible());
+    QCOMPARE(window_->status().text(), QString("Ready"));
+    QVERIFY(window_->status().isVisible());
+    QVERIFY(!window_->errors().isVisible());
+    QCOMPARE(window_->input().placeholderText(), QString(msg::kInputLineHint));
+  }
+
+  void keysAndWhatTheStateAndTheOffersEnable() {
+    const struct {
+      const char* action;
+      QKeySequence keys;
+    } keys[] = {{"runBatchAction", QKeySequence("Ctrl+O")},
+                {"runAgainAction", QKeySequence("F5")},
+                {"stopAction", QKeySequence("Esc")},
+                {"documentationAction", QKeySequence("F1")},
+                {"endInputAction", QKeySequence("Ctrl+D")}};
+    for (const auto& key : keys) {
+      QVERIFY2(Action(key.action) != nullptr, key.action);
+      QCOMPARE(Action(key.action)->shortcut(), key.keys);
+    }
+    // action name, enabled: idle without offers, idle with every offer, while a batch runs
+    // with every offer.
+    const struct {
+      const char* action;
+      bool idle, offered, running;
+    } cases[] = {
+        {"runBatchAction", true, true, false},     {"runAgainAction", false, true, false},
+        {"dryRunAction", true, true, false},       {"stopAction", false, false, true},
+        {"saveLogAction", false, true, true},      {"openOutputFolderAction", false, true, true},
+        {"openReportAction", false, true, true},   {"applyPatchAction", true, true, false},
+        {"createPatchAction", true, true, false},  {"exitAction", true, true, true},
+        {"documentationAction", true, true, true}, {"aboutAction", true, true, true},
+    };
+    for (const auto& item : cases) QCOMPARE(Action(item.action)->isEnabled(), item.idle);
+    window_->ShowOffers({true, true, true, true});
+    for (const auto& item : cases) QCOMPARE(Action(item.action)->isEnabled(), item.offered);
+    window_->ShowState(RunState::Running, EnabledCommands(RunState::Running));
+    for (const auto& item : cases) QCOMPARE(Action(item.action)->isEnabled(), item.running);
+    window_->ShowState(RunState::Idle, EnabledCommands(RunState::Idle));
+    window_->ShowOffers({});
+    // The input line and End input only while a program takes input.
+    QWidget* end_input = window_->findChild<QWidget*>("endInputButton");
+    QVERIFY(!window_->input().isEnabled() && !end_input->isEnabled() &&
+            !Action("endInputAction")->isEnabled());
+    window_->ShowInputOpen(true);
+    QVERIFY(window_->input().isEnabled() && end_input->isEnabled() &&
+            Action("endInputAction")->isEnabled());
+    window_->ShowInputOpen(false);
+    QVERIFY(!window_->input().isEnabled());
   }
 
   void runBatchThroughTheDialogCancelOkThenChosen() {
@@ -262,8 +349,9 @@ class QtWindowTest : public QObject {
     Answerer answerer;
     RunThroughMenu(batch, answerer);
     // The second block waits at the gate: the copy is surely in its middle.
-    QTRY_VERIFY_WITH_TIMEOUT(window_->statusBar()->isVisible(), 20000);
-    QVERIFY(window_->findChild<QProgressBar*>("progressBar")->value() > 0);
+    QProgressBar* progress = window_->findChild<QProgressBar*>("progressBar");
+    QTRY_VERIFY_WITH_TIMEOUT(progress->isVisible(), 20000);
+    QVERIFY(progress->value() > 0);
     QVERIFY(Action("stopAction")->isEnabled());
     Action("stopAction")->trigger();
     QVERIFY(!Action("stopAction")->isEnabled());
@@ -272,7 +360,7 @@ class QtWindowTest : public QObject {
     QCOMPARE(QString::fromStdString(folder_->Read("target.bin")), QString("OLD"));
     QVERIFY(Pane().contains("Batch stopped by the user\n\nEnd Batch!\n"));
     QVERIFY(!Pane().contains("not reached"));
-    QVERIFY(!window_->statusBar()->isVisible());
+    QVERIFY(!progress->isVisible());
     size_t files = 0;
     for (auto& entry : std::filesystem::directory_iterator(folder_->path())) (void)entry, ++files;
     QCOMPARE(files, size_t{3});  // batch.txt, big.bin, target.bin: no temporary file left
@@ -371,15 +459,142 @@ class QtWindowTest : public QObject {
     QVERIFY(warning_colour != plain_colour);
   }
 
-  void paneKeepsTheLastHundredThousandLines() {
+  void trimmingKeepsTheMarkerAsTheFirstLine() {
     window_->pane().clear();
     std::string text;
-    for (int i = 0; i < 100010; ++i) text += "line " + std::to_string(i) + "\n";
+    for (int i = 0; i < 10; ++i) text += "line " + std::to_string(i) + "\n";
     window_->pane().Append({TextKind::Output, text});
     QTextDocument* document = window_->pane().document();
-    QCOMPARE(document->blockCount(), 100000);
-    QCOMPARE(document->firstBlock().text(), QString("line 11"));
-    QCOMPARE(document->lastBlock().previous().text(), QString("line 100009"));
+    // oldest lines taken, lines dropped in all, the first two lines shown then.
+    const struct {
+      uint64_t oldest, dropped;
+      const char* marker;
+      const char* next;
+    } steps[] = {
+        {3, 3, "[3 earlier lines are not shown here: File > Save Log writes the whole run]",
+         "line 3"},
+        {2, 5, "[5 earlier lines are not shown here: File > Save Log writes the whole run]",
+         "line 5"},
+        {1, 6, "[6 earlier lines are not shown here: File > Save Log writes the whole run]",
+         "line 6"},
+    };
+    for (const auto& step : steps) {
+      window_->TrimPane(step.oldest, step.dropped);
+      QCOMPARE(document->firstBlock().text(), QString(step.marker));
+      QCOMPARE(document->firstBlock().next().text(), QString(step.next));
+      QCOMPARE(document->lastBlock().previous().text(), QString("line 9"));
+    }
+    QCOMPARE(document->blockCount(), 1 + 4 + 1);  // the marker, lines 6 to 9, the empty last
+    // The marker is help, not the run's output: it has the diagnostics' colour.
+    QVERIFY(document->firstBlock().begin().fragment().charFormat().foreground().color() !=
+            QColor(192, 192, 192));
+  }
+
+  void thePaneFollowsTheEndOnlyWhenTheViewIsThere() {
+    window_->pane().clear();
+    std::string text;
+    for (int i = 0; i < 500; ++i) text += "line " + std::to_string(i) + "\n";
+    window_->pane().Append({TextKind::Output, text});
+    QScrollBar* bar = window_->pane().verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    QCOMPARE(bar->value(), bar->maximum());
+    window_->pane().Append({TextKind::Output, "more\n"});
+    QCOMPARE(bar->value(), bar->maximum());
+    bar->setValue(10);  // the user scrolls up to read
+    window_->pane().Append({TextKind::Output, "and more\n"});
+    window_->TrimPane(5, 5);
+    QVERIFY(bar->value() < bar->maximum());
+    bar->setValue(bar->maximum());
+    window_->pane().Append({TextKind::Output, "at the end again\n"});
+    QCOMPARE(bar->value(), bar->maximum());
+    // The progress at the foot does not take the pane's last line away.
+    int height = window_->pane().viewport()->height();
+    window_->ShowProgress(1, 2);
+    window_->ShowProgressText("1.0 of 2.0 MiB");
+    QApplication::sendPostedEvents();
+    QApplication::processEvents();
+    QVERIFY(window_->findChild<QProgressBar*>("progressBar")->isVisible());
+    QCOMPARE(window_->pane().viewport()->height(), height);
+    QCOMPARE(bar->value(), bar->maximum());
+    // Nor does the error list when it shows below the pane.
+    window_->ShowDiagnosticList({{Severity::Error, "batch.txt:1", "Can't find file", "", 1}});
+    QApplication::sendPostedEvents();
+    QApplication::processEvents();
+    QVERIFY(window_->errors().isVisible());
+    QCOMPARE(bar->value(), bar->maximum());
+  }
+
+  void aDoubleClickOnThePaneGivesTheLineAndTheColumn() {
+    window_->pane().clear();
+    window_->pane().Append({TextKind::Output, "first\nWrote /tmp/x/out.bin here\n"});
+    std::vector<std::pair<std::string, size_t>> clicks;
+    window_->pane().OnDoubleClick = [&clicks](const std::string& line, size_t column) {
+      clicks.emplace_back(line, column);
+      return true;
+    };
+    QTextCursor at(window_->pane().document()->findBlockByNumber(1));
+    at.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, 8);
+    QRect place = window_->pane().cursorRect(at);
+    QTest::mouseDClick(window_->pane().viewport(), Qt::LeftButton, Qt::NoModifier,
+                       place.center() + QPoint(2, 0));
+    QCOMPARE(clicks.size(), size_t{1});
+    QCOMPARE(clicks[0].first, std::string("Wrote /tmp/x/out.bin here"));
+    QCOMPARE(clicks[0].second, size_t{8});
+    // The pane's context menu: Copy, Select All, Save Log.
+    QStringList items;
+    QTimer::singleShot(0, [&items] {
+      QTRY_VERIFY(QApplication::activePopupWidget() != nullptr);
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      QVERIFY(menu != nullptr);
+      items = MenuItems(menu);
+      menu->close();
+    });
+    QContextMenuEvent menu_event(QContextMenuEvent::Mouse, QPoint(5, 5),
+                                 window_->pane().mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(window_->pane().viewport(), &menu_event);
+    QCOMPARE(items, (QStringList{"&Copy", "Select &All", "-", "Save &Log..."}));
+  }
+
+  void theErrorListShowsTheRowsAndOpensTheOneDoubleClicked() {
+    QVERIFY(!window_->errors().isVisible());
+    window_->ShowDiagnosticList({{Severity::Warning, "batch.txt:2", "Value too wide", "/b.txt", 2},
+                                 {Severity::Error, "batch.txt:3", "Can't find file", "/b.txt", 3}});
+    QTreeWidget& errors = window_->errors();
+    QApplication::sendPostedEvents();  // laid out, so that its rows are where they show
+    QVERIFY(errors.isVisible());
+    QCOMPARE(errors.headerItem()->text(0), QString("Place"));
+    QCOMPARE(errors.headerItem()->text(1), QString("Message"));
+    QCOMPARE(errors.topLevelItemCount(), 2);
+    QCOMPARE(errors.topLevelItem(0)->text(0), QString("batch.txt:2"));
+    QCOMPARE(errors.topLevelItem(0)->text(1), QString("warning: Value too wide"));
+    QCOMPARE(errors.topLevelItem(1)->text(1), QString("error: Can't find file"));
+    QRect row = errors.visualItemRect(errors.topLevelItem(1));
+    // As the mouse does it: a press, then the double-click on the same row.
+    QTest::mouseClick(errors.viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+    QTest::mouseDClick(errors.viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+    QCOMPARE(window_->diagnostic_rows, std::vector<size_t>{1});
+    window_->ShowDiagnosticList({});
+    QVERIFY(!errors.isVisible());
+  }
+
+  void theStatusLineAndTheLastLineColour() {
+    window_->pane().clear();
+    window_->pane().Append({TextKind::Output, "Start Batch!\n\nEnd Batch!\n"});
+    auto last_colour = [this] {
+      QTextBlock block = window_->pane().document()->lastBlock().previous();
+      return block.begin().fragment().charFormat().foreground().color();
+    };
+    window_->ShowResult({RunOutcome::Running, "Running batch.txt", 0});
+    QCOMPARE(window_->status().text(), QString("Running batch.txt"));
+    QCOMPARE(last_colour(), QColor(192, 192, 192));
+    window_->ShowResult({RunOutcome::Finished, "Finished", 0});
+    QCOMPARE(window_->status().text(), QString("Finished"));
+    QColor finished = last_colour();
+    QVERIFY(finished.green() > 150 && finished.red() < 150);
+    window_->pane().Append({TextKind::Output, "Start Batch!\n\nEnd Batch!\n"});
+    window_->ShowResult({RunOutcome::Failed, "Stopped - Can't find file (exit status 1)", 1});
+    QColor failed = last_colour();
+    QVERIFY(failed.red() > 150 && failed.green() < 150);
   }
 
   void helpAboutAndMissingDocumentation() {
@@ -392,15 +607,19 @@ class QtWindowTest : public QObject {
     QCOMPARE(about.split('\n'),
              (QStringList{"Varnoke Data Extractor/Injector", "Version " VARNOKE_VERSION,
                           "Written by the Varnoke developers"}));
-    // No manual beside the test program, in the documentation folder or the working folder.
+    // Run from the build tree, Help > Documentation finds the source tree's manual.
+    Action("documentationAction")->trigger();
+    QCOMPARE(window_->opened,
+             std::vector<std::string>{
+                 QDir::cleanPath(VARNOKE_SOURCE_DIR "/docs/Varnoke.html").toStdString()});
+    std::vector<std::string> folders = window_->DocumentationFolders();
+    QCOMPARE(QString::fromStdString(folders.front()), QCoreApplication::applicationDirPath());
+    // Where no folder holds it, a message names the folders.
     QString missing;
     answerer.Then(PressButton(QMessageBox::Ok, &missing));
-    if (!QFileInfo::exists(QCoreApplication::applicationDirPath() + "/Varnoke.html") &&
-        !QFileInfo::exists(QDir::currentPath() + "/Varnoke.html")) {
-      Action("documentationAction")->trigger();
-      QVERIFY(missing.startsWith(msg::kDocumentationMissing));
-      QVERIFY(missing.contains(QCoreApplication::applicationDirPath()));
-    }
+    window_->ShowDocumentation({folder_->path()});
+    QVERIFY(missing.startsWith(msg::kDocumentationMissing));
+    QVERIFY(missing.contains(QString::fromStdString(folder_->path())));
   }
 };
 
