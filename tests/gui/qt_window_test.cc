@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -311,6 +312,36 @@ class QtWindowTest : public QObject {
     QCOMPARE(QString::fromStdString(folder_->Read("second.bin")), QString("DATA"));
     QVERIFY(!Pane().contains("not reached"));
     QVERIFY(Pane().endsWith("\nEnd Batch!\n"));
+  }
+
+  void theFileDialogsShowTheirColumnsAndWholeNames() {
+    const std::string name = "a_rather_long_file_name_that_the_name_column_shows_whole.txt";
+    folder_->Write(name, "x");
+    Answerer answerer;
+    // The name column's width less the name's, the columns' width less the view's.
+    std::vector<std::pair<int, int>> room;
+    auto check = [&name, &room](QWidget* dialog) {
+      auto* files = qobject_cast<QFileDialog*>(dialog);
+      auto* view = files != nullptr ? files->findChild<QTreeView*>("treeView") : nullptr;
+      if (view != nullptr) {
+        bool listed =
+            QTest::qWaitFor([view] { return view->model()->rowCount(view->rootIndex()) > 0; });
+        if (!listed) room.emplace_back(-1, -1);
+        QApplication::processEvents();
+        room.emplace_back(view->header()->sectionSize(0) -
+                              view->fontMetrics().horizontalAdvance(QString::fromStdString(name)),
+                          view->viewport()->width() - view->header()->length());
+      }
+      qobject_cast<QDialog*>(dialog)->reject();
+    };
+    answerer.Then(check);
+    answerer.Then(check);
+    QVERIFY(!window_->ChooseFile("Which file?", {{"All Files (*.*)", "*.*"}}, folder_->path()));
+    QVERIFY(!window_->ChooseSaveFile("Save as", {{"Log files (*.log *.txt)", "*.log;*.txt"}},
+                                     folder_->path()));
+    QVERIFY(answerer.Done());
+    QCOMPARE(room.size(), size_t{2});
+    for (auto [name_room, column_room] : room) QVERIFY(name_room >= 0 && column_room >= 0);
   }
 
   void pauseIsAnsweredByAKeyInThePane() {

@@ -17,6 +17,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProcess>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTimer>
@@ -83,8 +84,15 @@ void PrepareFileDialog(QFileDialog& dialog) {
   auto* model = dialog.findChild<QFileSystemModel*>();
   auto* view = dialog.findChild<QTreeView*>("treeView");
   if (model == nullptr || view == nullptr) return;
-  QObject::connect(model, &QFileSystemModel::directoryLoaded, view,
-                   [view] { view->resizeColumnToContents(0); });
+  QObject::connect(model, &QFileSystemModel::directoryLoaded, view, [&dialog, view] {
+    view->resizeColumnToContents(0);
+    // Wider, when the names need it, as far as the screen allows.
+    int missing = view->header()->length() - view->viewport()->width();
+    if (missing <= 0) return;
+    int widest = dialog.screen() != nullptr ? dialog.screen()->availableGeometry().width()
+                                            : dialog.width() + missing;
+    dialog.resize(std::min(dialog.width() + missing, widest), dialog.height());
+  });
 }
 
 void SetFilters(QFileDialog& dialog, const std::vector<FileFilter>& filter) {
