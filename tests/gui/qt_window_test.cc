@@ -15,6 +15,7 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -196,6 +197,18 @@ class QtWindowTest : public QObject {
     QVERIFY(window_->status().isVisible());
     QVERIFY(!window_->errors().isVisible());
     QCOMPARE(window_->input().placeholderText(), QString(msg::kInputLineHint));
+  }
+
+  // Run alone with a high scale factor too: the window starts within the screen.
+  void windowFitsTheScreen() {
+    QSize room = window_->screen()->availableGeometry().size();
+    QVERIFY2(window_->width() <= room.width() && window_->height() <= room.height(),
+             qPrintable(QString("%1x%2 on %3x%4")
+                            .arg(window_->width())
+                            .arg(window_->height())
+                            .arg(room.width())
+                            .arg(room.height())));
+    QVERIFY(window_->minimumWidth() <= window_->width());
   }
 
   void keysAndWhatTheStateAndTheOffersEnable() {

@@ -212,8 +212,11 @@ MainWindow::MainWindow(Platform& platform) {
   ShowState(RunState::Idle, EnabledCommands(RunState::Idle));
   ShowInputOpen(false);
   ShowRecentFiles({});
-  resize(kWindowWidth, menuBar()->sizeHint().height() + kHeightBelowMenu);
-  setMinimumSize(kMinimumWidth, kMinimumHeight);
+  // No larger than the screen, which at a high scale factor may be less than its size.
+  QSize start(kWindowWidth, menuBar()->sizeHint().height() + kHeightBelowMenu);
+  if (QScreen* shown_on = screen()) start = start.boundedTo(shown_on->availableGeometry().size());
+  setMinimumSize(QSize(kMinimumWidth, kMinimumHeight).boundedTo(start));
+  resize(start);
   QString settings = SettingsPath();
   QDir().mkpath(QFileInfo(settings).absolutePath());
   session_->UseSettings(settings.toStdString());
