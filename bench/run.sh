@@ -21,7 +21,7 @@ bash "$root/scripts/install-deps.sh" bench
 echo "Building the bench preset"
 (cd "$root" && cmake --preset bench >/dev/null &&
   cmake --build --preset bench --target Varnoke injector_bench planner_bench swap_loop_bench \
-    diff_only_bps_bench >/dev/null)
+    diff_only_bps_bench gui_flood_bench >/dev/null)
 program=$root/build/bench/Varnoke
 bench_bin=$root/build/bench/bench
 
@@ -253,4 +253,8 @@ echo "== A warning on every line (processor time; baseline: the same lines witho
 echo
 echo "== Placement: best-fit search against the enumeration it replaces"
 "$bench_bin/planner_bench"
+echo
+echo "== The window flooded by a program's million lines, against the console program"
+"$bench_bin/gui_flood_bench" "$program" "$work" "$runs" || echo "(the flood benchmark failed)"
+rm -f "$work/flood.txt" "$work/console-out.txt"
 rm -f "$work/inject.bin" "$work/Report.txt" "$work/extract10k.txt" "$work/extract10k.py"

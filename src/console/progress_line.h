@@ -20,7 +20,7 @@ class ProgressLine {
   // Takes the line away, so that other text starts on a clean line.
   void Clear();
 
-  // The text of the line for done of total bytes after seconds.
+  // The text of the line for done of total bytes after seconds (the windows say the same).
   static std::string Text(uint64_t done, uint64_t total, double seconds);
 
  private:

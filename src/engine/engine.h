@@ -87,6 +87,9 @@ class Engine {
   Status ChangeWorkingFolder(const std::string& path);
   // The path as the platform gets it: a relative path taken against the working folder.
   std::string Absolute(const std::string& path) const;
+  // The full path of the script a diagnostic's place names, while the run goes on: a running
+  // batch script's name taken against the folder it was named in, any other name as Absolute.
+  std::string ScriptPath(const std::string& name) const;
 
   // Asks the front end whether the user wants the batch stopped. The first time the answer is
   // yes it writes "Batch stopped by the user" (and a note for an output the command before

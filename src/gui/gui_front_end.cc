@@ -6,9 +6,16 @@
 #include "gui/session.h"
 
 namespace varnoke::gui {
+namespace {
+
+std::string FirstLine(const std::string& text) {
+  return text.substr(0, text.find('\n'));
+}
+
+}  // namespace
 
 void GuiFrontEnd::Written(bool first) {
-  if (first) bridge_.Post([this] { session_.DrainOutput(); });
+  if (first) bridge_.Post([this] { session_.OutputWritten(); });
 }
 
 void GuiFrontEnd::WriteOutput(std::string_view text) {
@@ -16,11 +23,28 @@ void GuiFrontEnd::WriteOutput(std::string_view text) {
 }
 
 void GuiFrontEnd::Report(const Diagnostic& diagnostic) {
+  std::string lines = RenderLines(diagnostic);
+  std::optional<DiagnosticRow> row;
+  if (diagnostic.Level != Severity::Note) {
+    row.emplace();
+    row->Level = diagnostic.Level;
+    if (!lines.empty()) {
+      row->Text = FirstLine(lines);
+    } else if (diagnostic.What) {
+      row->Text = FirstLine(RenderMessage(*diagnostic.What));
+    }
+    if (diagnostic.Place) {
+      row->Place = diagnostic.Place->File + ":" + std::to_string(diagnostic.Place->Line);
+      // Now, while the engine knows the folder the script was named against.
+      row->File = session_.engine_.ScriptPath(diagnostic.Place->File);
+      row->Line = static_cast<int>(diagnostic.Place->Line);
+    }
+  }
   {
     std::lock_guard<std::mutex> lock(diagnostics_mutex_);
     diagnostics_.push_back(diagnostic);
+    if (row) rows_.push_back(std::move(*row));
   }
-  std::string lines = RenderLines(diagnostic);
   bool first = !lines.empty() && buffer_.Write(lines, TextKind::Output);
   std::string help = RenderHelp(diagnostic);
   if (!help.empty()) first = buffer_.Write(help, TextKind::Diagnostic) || first;
@@ -32,9 +56,16 @@ std::vector<Diagnostic> GuiFrontEnd::Diagnostics() {
   return diagnostics_;
 }
 
+std::vector<DiagnosticRow> GuiFrontEnd::RowsFrom(size_t first) {
+  std::lock_guard<std::mutex> lock(diagnostics_mutex_);
+  if (first >= rows_.size()) return {};
+  return {rows_.begin() + static_cast<std::ptrdiff_t>(first), rows_.end()};
+}
+
 void GuiFrontEnd::ClearDiagnostics() {
   std::lock_guard<std::mutex> lock(diagnostics_mutex_);
-  diagnostics_.clear();
+  std::vector<Diagnostic>().swap(diagnostics_);
+  std::vector<DiagnosticRow>().swap(rows_);
 }
 
 void GuiFrontEnd::WaitForKey() {
@@ -79,6 +110,8 @@ bool GuiFrontEnd::AskOkCancel(const std::string& text, const std::string& captio
 
 void GuiFrontEnd::ReportProgress(uint64_t done, uint64_t total) {
   std::lock_guard<std::mutex> lock(progress_mutex_);
+  if (progress_over_) progress_started_ = std::chrono::steady_clock::now();
+  progress_over_ = done >= total;
   progress_done_ = done;
   progress_total_ = total;
   if (progress_posted_) return;
@@ -92,11 +125,58 @@ void GuiFrontEnd::ShowPlacement(const PlacementPicture& picture) {
   bridge_.Post([this, shown] { session_.ShowPlacement(*shown); });
 }
 
-void GuiFrontEnd::TakeProgress(uint64_t& done, uint64_t& total) {
+void GuiFrontEnd::TakeProgress(uint64_t& done, uint64_t& total, double& seconds) {
   std::lock_guard<std::mutex> lock(progress_mutex_);
   done = progress_done_;
   total = progress_total_;
+  seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - progress_started_).count();
   progress_posted_ = false;
+}
+
+bool GuiFrontEnd::SendInput(const std::string& line) {
+  std::lock_guard<std::mutex> lock(control_.mutex_);
+  if (!control_.running_ || control_.ended_) return false;
+  // Into the pane before the program can take it, so that what it answers comes after.
+  buffer_.WriteLine(line, TextKind::Input);
+  control_.typed_ += line;
+  control_.typed_ += '\n';
+  return true;
+}
+
+bool GuiFrontEnd::EndInput() {
+  std::lock_guard<std::mutex> lock(control_.mutex_);
+  if (!control_.running_) return false;
+  control_.ended_ = true;
+  return true;
+}
+
+void GuiFrontEnd::Control::Started() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    running_ = true;
+    ended_ = false;
+    std::string().swap(typed_);
+  }
+  Session& session = front_.session_;
+  front_.bridge_.Post([&session] { session.window_.ShowInputOpen(true); });
+}
+
+void GuiFrontEnd::Control::Ended() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    running_ = false;
+    std::string().swap(typed_);  // typed for the program that ended: nobody reads it now
+  }
+  Session& session = front_.session_;
+  front_.bridge_.Post([&session] { session.window_.ShowInputOpen(false); });
+}
+
+bool GuiFrontEnd::Control::TakeInput(std::string& input) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  input += typed_;
+  typed_.clear();
+  return ended_;
 }
 
 }  // namespace varnoke::gui

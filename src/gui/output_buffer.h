@@ -1,5 +1,6 @@
 // Text on its way from the batch thread to the console pane: what has been written and not
-// yet shown, in order, each piece marked as the system's output or as a diagnostic.
+// yet shown, in order, each piece marked as the system's output, a diagnostic, or a line the
+// user typed for a running program.
 #pragma once
 
 #include <mutex>
@@ -9,7 +10,7 @@
 
 namespace varnoke::gui {
 
-enum class TextKind { Output, Diagnostic };
+enum class TextKind { Output, Diagnostic, Input };
 
 // A stretch of text of one kind.
 struct TextRun {

@@ -1,17 +1,40 @@
 #include "gui/session.h"
 
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+
 #include "engine/messages.h"
+#include "engine/progress_text.h"
 #include "gui/usage_text.h"
 
 namespace varnoke::gui {
+namespace {
 
-Session::Session(Window& window, Platform& platform, Poster post, Scheduler /*later*/)
+// A catalogue format filled in.
+std::string Format(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list again;
+  va_copy(again, args);
+  int size = std::vsnprintf(nullptr, 0, format, args);
+  va_end(args);
+  std::string text(size > 0 ? static_cast<size_t>(size) : 0, '\0');
+  if (size > 0) std::vsnprintf(text.data(), text.size() + 1, format, again);
+  va_end(again);
+  return text;
+}
+
+}  // namespace
+
+Session::Session(Window& window, Platform& platform, Poster post, Scheduler later)
     : window_(window),
       platform_(platform),
       bridge_(std::move(post)),
       front_(*this, buffer_, bridge_, platform),
       // The GUI always draws the placement: Report.svg beside Report.txt, and its window.
-      engine_(front_, platform, {.Map = true}) {}
+      engine_(front_, platform, {.Map = true}),
+      later_(std::move(later)) {}
 
 Session::~Session() {
   if (batch_.joinable()) {
@@ -58,26 +81,69 @@ bool Session::StartBatch(const std::string& path) {
   if (batch_.joinable()) batch_.join();
   front_.ClearStop();
   front_.ClearDiagnostics();
+  std::vector<DiagnosticRow>().swap(rows_);
+  window_.ShowDiagnosticList(rows_);
+  log_.Clear();
+  logging_ = true;
+  last_output_.clear();
+  last_report_.clear();
+  ran_batch_ = true;
   recent_.Add(path);
   window_.ShowRecentFiles(recent_.Paths());
   buffer_.WriteLine(msg::kStartBatch);
   DrainOutput();
   SetState(RunState::Running);
+  size_t separator = path.find_last_of(platform_.Style() == PathStyle::Windows ? "\\/" : "/");
+  std::string name = separator == std::string::npos ? path : path.substr(separator + 1);
+  window_.ShowResult({RunOutcome::Running, Format(msg::kStatusRunningFormat, name.c_str()), 0});
+  ShowOffers();
   batch_ = std::thread([this, path] {
+    int status = engine_.RunBatchFile(path);
     // Whatever the result, the run ends with the closing line.
-    (void)engine_.RunBatchFile(path);
     front_.WriteOutput(msg::kEndBatch);
-    bridge_.Post([this] { Finished(); });
+    bridge_.Post([this, status] { Finished(status); });
   });
   return true;
 }
 
-void Session::Finished() {
+void Session::Finished(int status) {
   if (batch_.joinable()) batch_.join();
   DrainOutput();
+  logging_ = false;
+  log_.Compact();
   key_reply_.reset();
+  window_.ShowProgressText("");
+  window_.ShowResult(ResultOf(status));
   SetState(RunState::Idle);
+  ShowOffers();
   if (close_pending_) window_.Quit();
+}
+
+RunResult Session::ResultOf(int status) {
+  if (status == 0) {
+    auto warnings = std::count_if(rows_.begin(), rows_.end(), [](const DiagnosticRow& row) {
+      return row.Level == Severity::Warning;
+    });
+    if (warnings == 0) return {RunOutcome::Finished, msg::kStatusFinished, status};
+    return {RunOutcome::Finished,
+            Format(msg::kStatusFinishedWarningsFormat, static_cast<int>(warnings)), status};
+  }
+  if (front_.StopRequested()) return {RunOutcome::Stopped, msg::kStatusStoppedByUser, status};
+  // The first error says why it stopped (a warning, when strict mode stopped on one).
+  auto why = std::find_if(rows_.begin(), rows_.end(),
+                          [](const DiagnosticRow& row) { return row.Level == Severity::Error; });
+  if (why == rows_.end()) why = rows_.begin();
+  DiagnosticRow none;
+  const DiagnosticRow& row = why == rows_.end() ? none : *why;
+  if (row.Place.empty()) {
+    return {RunOutcome::Failed, Format(msg::kStatusFailedFormat, row.Text.c_str(), status), status};
+  }
+  return {RunOutcome::Failed,
+          Format(msg::kStatusStoppedAtFormat, row.Place.c_str(), row.Text.c_str(), status), status};
+}
+
+void Session::ShowOffers() {
+  window_.ShowOffers({ran_batch_, !log_.Empty(), !last_output_.empty(), !last_report_.empty()});
 }
 
 void Session::StopCommand() {
@@ -105,14 +171,59 @@ bool Session::KeyPressed() {
 
 void Session::DrainOutput() {
   std::vector<TextRun> runs = buffer_.Take();
-  if (!runs.empty()) window_.ShowOutput(runs);
+  output_due_ = false;
+  if (!runs.empty()) {
+    if (logging_) {
+      for (const TextRun& run : runs) log_.Append(run.Text);
+    }
+    PaneLines::Trim trim = pane_.Add(runs);
+    if (trim.Needed) window_.TrimPane(trim.OldestLines, trim.Dropped);
+    if (!runs.empty()) window_.ShowOutput(runs);
+  }
+  DrainDiagnostics();
+}
+
+void Session::OutputWritten() {
+  if (!later_) {
+    DrainOutput();
+    return;
+  }
+  if (output_resting_) {
+    output_due_ = true;
+    return;
+  }
+  DrainOutput();
+  RestOutput();
+}
+
+void Session::RestOutput() {
+  output_resting_ = true;
+  std::weak_ptr<int> life = life_;
+  later_(kOutputIntervalMs, [this, life] {
+    if (life.expired()) return;
+    output_resting_ = false;
+    if (!output_due_) return;
+    DrainOutput();
+    RestOutput();
+  });
+}
+
+void Session::DrainDiagnostics() {
+  std::vector<DiagnosticRow> rows = front_.RowsFrom(rows_.size());
+  if (rows.empty()) return;
+  rows_.insert(rows_.end(), std::make_move_iterator(rows.begin()),
+               std::make_move_iterator(rows.end()));
+  window_.ShowDiagnosticList(rows_);
 }
 
 void Session::DrainProgress() {
   uint64_t done;
   uint64_t total;
-  front_.TakeProgress(done, total);
-  if (state_ != RunState::Idle) window_.ShowProgress(done, total);
+  double seconds;
+  front_.TakeProgress(done, total, seconds);
+  if (state_ == RunState::Idle) return;
+  window_.ShowProgress(done, total);
+  window_.ShowProgressText(done >= total ? std::string() : ProgressText(done, total, seconds));
 }
 
 void Session::ShowPlacement(const PlacementPicture& picture) {
@@ -146,8 +257,17 @@ void Session::AwaitKey(const Reply<bool>& reply) {
   SetState(RunState::WaitingForAnswer);
 }
 
-// Not built yet: each does nothing.
-void Session::SendInput(const std::string& /*line*/) {}
-void Session::EndInput() {}
+std::string Session::LogText() const {
+  return log_.Text();
+}
+
+void Session::SendInput(const std::string& line) {
+  // While no program reads, what is typed goes nowhere.
+  if (front_.SendInput(line)) DrainOutput();
+}
+
+void Session::EndInput() {
+  front_.EndInput();  // does nothing while no program runs
+}
 
 }  // namespace varnoke::gui

@@ -15,7 +15,9 @@
 #include "gui/bridge.h"
 #include "gui/gui_front_end.h"
 #include "gui/output_buffer.h"
+#include "gui/pane_lines.h"
 #include "gui/recent_files.h"
+#include "gui/run_log.h"
 #include "gui/run_state.h"
 #include "gui/window.h"
 
@@ -80,7 +82,8 @@ class Session {
   bool DropFiles(const std::vector<std::string>& paths);
   // File > Save Log: asks where, and writes the whole text of the last run there.
   void SaveLogCommand();
-  // The whole text of the run going on or of the last one, as shown before any trimming.
+  // The whole text of the run going on or of the last one, as shown before any trimming (at
+  // most kLogByteLimit bytes: a last line then says how much was left out).
   std::string LogText() const;
   // After a run: opens the folder of the file it wrote last, or the Report.txt it wrote.
   void OpenOutputFolderCommand();
@@ -91,7 +94,8 @@ class Session {
   // A double-click on the error list's row index: opens its script at its line in the editor.
   void OpenDiagnostic(size_t index);
   // The input line: a line typed for the running program (sent with its line feed, and shown
-  // in the pane as typed), and End input (Ctrl+D).
+  // in the pane as typed), and End input (Ctrl+D). While no program runs both do nothing: the
+  // line is dropped.
   void SendInput(const std::string& line);
   void EndInput();
 
@@ -115,8 +119,18 @@ class Session {
   void DrainProgress();
   // The window shows a placement's map, after the output written before it.
   void ShowPlacement(const PlacementPicture& picture);
-  // The batch thread has ended.
-  void Finished();
+  // The batch thread has ended; status is RunBatchFile's.
+  void Finished(int status);
+  // The batch thread wrote into an empty buffer: drains now, or once the pane's interval is
+  // over.
+  void OutputWritten();
+  // Starts an interval in which output waits, and drains what came in it at its end.
+  void RestOutput();
+  // The error list takes the rows reported since it was last shown.
+  void DrainDiagnostics();
+  // The status line at a run's end.
+  RunResult ResultOf(int status);
+  void ShowOffers();
   // Where the Run Batch dialog opens.
   std::string DialogFolder() const;
 
@@ -130,6 +144,23 @@ class Session {
   RecentFiles recent_;
   bool close_pending_ = false;
   std::optional<Reply<bool>> key_reply_;
+
+  // Output shown at most every kOutputIntervalMs while a batch writes.
+  Scheduler later_;
+  bool output_resting_ = false;  // within an interval after a drain
+  bool output_due_ = false;      // output waits for the interval's end
+  // Lives as long as the session: a timer that fires after it is gone does nothing.
+  std::shared_ptr<int> life_ = std::make_shared<int>(0);
+  PaneLines pane_{kPaneLineLimit};
+  RunLog log_;
+  bool logging_ = false;  // a run goes on: what is drained goes into its log
+  std::vector<DiagnosticRow> rows_;
+  bool ran_batch_ = false;
+  // What the run wrote last, and its Report.txt: the paths Open Output Folder and Open Report
+  // open (empty: none; filled by the tracking of what a run writes, emptied at each run).
+  std::string last_output_;
+  std::string last_report_;
+
   std::thread batch_;
 };
 

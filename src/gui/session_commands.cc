@@ -24,9 +24,6 @@ bool Session::DropFiles(const std::vector<std::string>& paths) {
   return !paths.empty() && StartBatch(paths.front());
 }
 void Session::SaveLogCommand() {}
-std::string Session::LogText() const {
-  return {};
-}
 void Session::OpenOutputFolderCommand() {}
 void Session::OpenReportCommand() {}
 bool Session::OpenPathAt(const std::string& /*line*/, size_t /*column*/) {

@@ -1,7 +1,9 @@
 // A window for the core's tests: the test's own thread plays the window thread, running the
-// posted tasks from a queue; the dialogs answer from scripted lists and record what was asked.
+// posted tasks from a queue; the dialogs answer from scripted lists and record what was asked;
+// timers wait in a queue of their own until the test moves its clock on.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -12,6 +14,8 @@
 #include <vector>
 
 #include "gui/bridge.h"
+#include "gui/pane_lines.h"
+#include "gui/session.h"
 #include "gui/window.h"
 
 namespace varnoke::gui::testing {
@@ -67,14 +71,78 @@ class TaskQueue {
   std::deque<Task> tasks_;
 };
 
+// The toolkit's timers on a clock of the test's: a task runs on the window thread once the
+// test has moved the clock past its time.
+class TimerQueue {
+ public:
+  Scheduler MakeScheduler() {
+    return [this](int milliseconds, Task task) {
+      timers_.push_back({now_ + milliseconds, std::move(task)});
+    };
+  }
+  // Moves the clock on and runs the timers now due, in the order of their times.
+  void Advance(int milliseconds) {
+    now_ += milliseconds;
+    for (;;) {
+      auto due = timers_.end();
+      for (auto timer = timers_.begin(); timer != timers_.end(); ++timer) {
+        if (timer->first <= now_ && (due == timers_.end() || timer->first < due->first))
+          due = timer;
+      }
+      if (due == timers_.end()) return;
+      Task task = std::move(due->second);
+      timers_.erase(due);
+      task();
+    }
+  }
+  size_t Waiting() const { return timers_.size(); }
+
+ private:
+  long long now_ = 0;
+  std::vector<std::pair<long long, Task>> timers_;
+};
+
 class FakeWindow : public Window {
  public:
   void ShowOutput(const std::vector<TextRun>& runs) override {
+    ++shown;
     for (const TextRun& run : runs) {
       text += run.Text;
-      (run.Kind == TextKind::Diagnostic ? diagnostics : output) += run.Text;
+      pane += run.Text;
+      pane_lines += static_cast<uint64_t>(std::count(run.Text.begin(), run.Text.end(), '\n'));
+      (run.Kind == TextKind::Diagnostic ? diagnostics
+       : run.Kind == TextKind::Input    ? typed
+                                        : output) += run.Text;
     }
+    most_pane_lines = std::max(most_pane_lines, pane_lines);
   }
+  void TrimPane(uint64_t oldest_lines, uint64_t dropped_lines) override {
+    ++trims;
+    size_t at = 0;
+    for (uint64_t line = 0; line < oldest_lines && at < pane.size(); ++line) {
+      size_t end = pane.find('\n', at);
+      if (end == std::string::npos) {
+        at = pane.size();  // an unfinished last line
+      } else {
+        at = end + 1;
+        --pane_lines;
+      }
+    }
+    pane.erase(0, at);
+    dropped = dropped_lines;
+    marker = DroppedLinesText(dropped_lines);
+  }
+  void ShowProgressText(const std::string& words) override { progress_texts.push_back(words); }
+  void ShowResult(const RunResult& result) override { results.push_back(result); }
+  void ShowDiagnosticList(const std::vector<DiagnosticRow>& list) override {
+    rows = list;
+    ++lists;
+  }
+  void ShowInputOpen(bool open) override {
+    input_open.push_back(open);
+    if (on_input_open) on_input_open(open);
+  }
+  void ShowOffers(const RunOffers& shown_offers) override { offers = shown_offers; }
   std::optional<std::string> ChooseFile(const std::string& title,
                                         const std::vector<FileFilter>& filter,
                                         const std::string& folder) override {
@@ -130,6 +198,21 @@ class FakeWindow : public Window {
   bool quit = false;
   std::vector<PlacementPicture> placements;        // every map shown, in order
   std::vector<std::string> text_before_placement;  // what the pane showed at each
+  std::string typed;                               // the part of text typed by the user
+  size_t shown = 0;                                // ShowOutput calls
+  std::string pane;                                // what the pane holds now, below its marker
+  uint64_t pane_lines = 0;                         // its complete lines
+  uint64_t most_pane_lines = 0;                    // the most it ever held
+  size_t trims = 0;
+  uint64_t dropped = 0;  // the lines no longer shown, as the last trim said
+  std::string marker;    // the marker line drawn at the last trim
+  std::vector<std::string> progress_texts;
+  std::vector<RunResult> results;
+  std::vector<DiagnosticRow> rows;  // the error list as last shown
+  size_t lists = 0;                 // ShowDiagnosticList calls
+  std::vector<bool> input_open;
+  std::function<void(bool)> on_input_open;
+  RunOffers offers;
 
  private:
   static std::optional<std::string> Next(std::deque<std::optional<std::string>>& answers) {

@@ -1,26 +1,71 @@
 // The window's side of the GUI without a window: Run Batch with its question, a batch on its
 // own thread with its prompts answered by the window thread, the run state and the menu through
-// a run, stop, close, progress and diagnostics.
+// a run, stop, close, progress and diagnostics; the bounded pane, the run's log, the status
+// line, the error list and the input line of a running program.
 #include "gui/session.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <thread>
 
 #include "engine/diagnostic.h"
 #include "engine/messages.h"
 #include "engine/progress.h"
+#include "engine/progress_text.h"
 #include "fake_window.h"
 #include "gated_platform.h"
+#include "gui/pane_lines.h"
+#include "gui/run_log.h"
 #include "scratch_folder.h"
 
 namespace varnoke::gui {
+
+// Readable failures.
+void PrintTo(const TextRun& run, std::ostream* out) {
+  *out << static_cast<int>(run.Kind) << ":" << ::testing::PrintToString(run.Text);
+}
+void PrintTo(const DiagnosticRow& row, std::ostream* out) {
+  *out << static_cast<int>(row.Level) << " " << row.Place << " | " << row.Text << " | " << row.File
+       << " | " << row.Line;
+}
+void PrintTo(const RunResult& result, std::ostream* out) {
+  *out << static_cast<int>(result.Outcome) << " " << result.Text << " " << result.ExitStatus;
+}
+
 namespace {
 
 using testing::FakeWindow;
 using testing::ScratchFolder;
 using testing::TaskQueue;
+using testing::TimerQueue;
+
+// The machine's platform, where a test may play the program that Extern runs.
+class CommandPlatform : public testing::GatedPlatform {
+ public:
+  using Command = std::function<int(const CommandOutputSink&, CommandControl&)>;
+  // Plays every command from now on; control_of gives the front end's control when the
+  // engine passes none.
+  void Play(Command command, std::function<CommandControl*()> control_of) {
+    command_ = std::move(command);
+    control_of_ = std::move(control_of);
+  }
+  int RunCommand(const std::string& command_line, const std::string& folder,
+                 const CommandOutputSink* capture, CommandControl* control = nullptr) override {
+    if (!command_) return GatedPlatform::RunCommand(command_line, folder, capture, control);
+    if (control == nullptr) control = control_of_();
+    if (capture == nullptr || control == nullptr) return -1;
+    control->Started();
+    int status = command_(*capture, *control);
+    control->Ended();
+    return status;
+  }
+
+ private:
+  Command command_;
+  std::function<CommandControl*()> control_of_;
+};
 
 class SessionTest : public ::testing::Test {
  protected:
@@ -30,14 +75,20 @@ class SessionTest : public ::testing::Test {
         << "the batch did not end; pane: " << window.text;
   }
 
+  // Extern's programs are played by command.
+  void Play(CommandPlatform::Command command, Session& on) {
+    platform.Play(std::move(command), [&on] { return on.engine().front().CommandControls(); });
+  }
+
   ScratchFolder folder;
   TaskQueue queue;
   FakeWindow window;
-  testing::GatedPlatform platform;
+  CommandPlatform platform;
   Session session{window, platform, queue.MakePoster()};
 };
 
-const std::string kAbortRunQuestion = std::string("question:User Cancellation|") + msg::kAbortOperation;
+const std::string kAbortRunQuestion =
+    std::string("question:User Cancellation|") + msg::kAbortOperation;
 const std::string kAbortBatchQuestion =
     std::string("question:User Cancellation|") + msg::kAbortQuestion;
 
@@ -47,9 +98,9 @@ TEST_F(SessionTest, RunBatchCancelThenOkAsksAgainThenRunsTheChosenFile) {
   window.oks = {true};
   session.RunBatchCommand();
   RunToIdle();
-  EXPECT_EQ(window.asked,
-            (std::vector<std::string>{std::string("file:") + msg::kBatchFileTitle, kAbortRunQuestion,
-                                      std::string("file:") + msg::kBatchFileTitle}));
+  EXPECT_EQ(window.asked, (std::vector<std::string>{std::string("file:") + msg::kBatchFileTitle,
+                                                    kAbortRunQuestion,
+                                                    std::string("file:") + msg::kBatchFileTitle}));
   ASSERT_EQ(window.last_filter.size(), 2u);
   EXPECT_EQ(window.last_filter[0].Display, "TXT Files (*.txt)");
   EXPECT_EQ(window.last_filter[0].Pattern, "*.txt");
@@ -63,8 +114,8 @@ TEST_F(SessionTest, RunBatchCancelThenCancelWritesNothing) {
   window.files = {std::nullopt};
   window.oks = {false};
   session.RunBatchCommand();
-  EXPECT_EQ(window.asked,
-            (std::vector<std::string>{std::string("file:") + msg::kBatchFileTitle, kAbortRunQuestion}));
+  EXPECT_EQ(window.asked, (std::vector<std::string>{std::string("file:") + msg::kBatchFileTitle,
+                                                    kAbortRunQuestion}));
   EXPECT_EQ(window.text, "");
   EXPECT_TRUE(window.states.empty());
   EXPECT_EQ(session.State(), RunState::Idle);
@@ -229,6 +280,10 @@ TEST_F(SessionTest, ExternOutputIsCapturedIntoThePane) {
               : folder.Write("tool.sh", "echo out\necho err >&2\nread x || echo no-input\n");
   std::string batch = folder.Write("b.txt", windows ? "Extern 'tool.cmd'\nPrint 'after'\n"
                                                     : "Extern 'sh' 'tool.sh'\nPrint 'after'\n");
+  // Where the program reads the input line, its input is ended at once: the read finds the end.
+  window.on_input_open = [&](bool open) {
+    if (open) session.EndInput();
+  };
   ASSERT_TRUE(session.StartBatch(batch));
   RunToIdle();
   std::string shown = window.text;
@@ -292,6 +347,333 @@ TEST_F(SessionTest, EachInjectRunShowsItsPlacementMap) {
   EXPECT_EQ(window.text_before_placement[1].rfind("Start Batch!\nbefore\nbetween\n", 0), 0u);
   EXPECT_NE(folder.Read("Report.svg").find("Segment 000 - Other"), std::string::npos);
   EXPECT_EQ(window.text.find("Report.svg"), std::string::npos) << "nothing new in the pane";
+}
+
+// The pane's bound, piece by piece: the pane never holds more than its limit, it holds the last
+// lines of everything shown (kinds kept), and the marker counts every line it no longer shows.
+struct PaneCase {
+  const char* name;
+  std::vector<std::vector<TextRun>> pieces;
+};
+
+std::vector<TextRun> Lines(int from, int to, TextKind kind = TextKind::Output) {
+  std::string text;
+  for (int line = from; line <= to; ++line) text += std::to_string(line) + "\n";
+  return {{kind, text}};
+}
+
+TEST(PaneLinesTest, ThePaneHoldsTheLastLinesUpToItsLimit) {
+  const uint64_t kLimit = 10;
+  std::vector<PaneCase> cases = {
+      {"one line at a time",
+       [] {
+         std::vector<std::vector<TextRun>> pieces;
+         for (int line = 1; line <= 35; ++line) pieces.push_back(Lines(line, line));
+         return pieces;
+       }()},
+      {"pieces of four lines",
+       {Lines(1, 4), Lines(5, 8), Lines(9, 12), Lines(13, 16), Lines(17, 20)}},
+      {"one piece longer than the pane", {Lines(1, 25)}},
+      {"a long piece ends an unfinished line",
+       {Lines(1, 3),
+        {{TextKind::Output, "un"}},
+        {{TextKind::Output, "finished\n"}},
+        {{TextKind::Output, "half"}},
+        Lines(100, 130)}},
+      {"lines split between pieces",
+       {{{TextKind::Output, "a"}},
+        {{TextKind::Output, "b\nc"}},
+        Lines(1, 8),
+        {{TextKind::Output, "d\ne"}},
+        {{TextKind::Output, "\n"}},
+        Lines(9, 11)}},
+      {"kinds kept in a cut piece",
+       {{{TextKind::Output, "1\n2\n"},
+         {TextKind::Diagnostic, "w1\nw2\nw3\nw4\n"},
+         {TextKind::Output, "4\n5\n6\n7\n8\n"},
+         {TextKind::Input, "typed\n"}}}},
+  };
+  for (const PaneCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    PaneLines lines(kLimit);
+    testing::FakeWindow pane;
+    for (std::vector<TextRun> piece : c.pieces) {
+      PaneLines::Trim trim = lines.Add(piece);
+      if (trim.Needed) pane.TrimPane(trim.OldestLines, trim.Dropped);
+      pane.ShowOutput(piece);
+      EXPECT_EQ(pane.pane_lines, lines.Lines());
+    }
+    std::string all;
+    for (const auto& piece : c.pieces) {
+      for (const TextRun& run : piece) all += run.Text;
+    }
+    uint64_t total = static_cast<uint64_t>(std::count(all.begin(), all.end(), '\n'));
+    EXPECT_LE(pane.most_pane_lines, kLimit);
+    EXPECT_EQ(pane.pane_lines + pane.dropped, total);
+    ASSERT_LE(pane.pane.size(), all.size());
+    EXPECT_EQ(pane.pane, all.substr(all.size() - pane.pane.size()));
+    // Whole lines only: the pane starts where a line starts.
+    size_t start = all.size() - pane.pane.size();
+    EXPECT_TRUE(start == 0 || all[start - 1] == '\n') << pane.pane;
+    if (pane.dropped > 0) {
+      EXPECT_EQ(pane.marker, DroppedLinesText(pane.dropped));
+    }
+  }
+  // The kinds of a cut piece stay with their text.
+  PaneLines lines(kLimit);
+  std::vector<TextRun> piece = cases.back().pieces.front();
+  lines.Add(piece);
+  EXPECT_EQ(piece, (std::vector<TextRun>{{TextKind::Diagnostic, "w2\nw3\nw4\n"},
+                                         {TextKind::Output, "4\n5\n6\n7\n8\n"},
+                                         {TextKind::Input, "typed\n"}}));
+}
+
+TEST(PaneLinesTest, TheMarkerSaysHowManyLinesAreNotShown) {
+  EXPECT_EQ(DroppedLinesText(1234),
+            "[1234 earlier lines are not shown here: File > Save Log writes the whole run]");
+}
+
+// The log keeps a run up to its cap, ends at a whole line, and says how much it left out.
+TEST(RunLogTest, KeepsUpToItsCapAndSaysWhatItLeftOut) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> pieces;
+    std::string kept;
+    unsigned long long left_out;
+  };
+  const Case cases[] = {
+      {"under the cap", {"ab\n", "cd\n"}, "ab\ncd\n", 0},
+      {"a piece over the cap keeps its whole lines", {"ab\n", "cd\nef\ngh\n"}, "ab\ncd\n", 6},
+      {"a line begun before the cap goes with its end", {"ab\nc", "d\nefgh\n"}, "ab\ncd\n", 5},
+      {"a line that never ends", {"ab\ncdefghijk"}, "ab\n", 9},
+      {"everything after the cap is counted", {"abcdefg\n", "h\n", "i\n"}, "abcdefg\n", 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunLog log(8);
+    for (const std::string& piece : c.pieces) log.Append(piece);
+    std::string expected = c.kept;
+    if (c.left_out > 0) {
+      char line[256];
+      std::snprintf(line, sizeof line, msg::kLogCutFormat, c.left_out);
+      expected += line;
+    }
+    EXPECT_EQ(log.Text(), expected);
+    log.Clear();
+    EXPECT_TRUE(log.Empty());
+    EXPECT_EQ(log.Text(), "");
+  }
+}
+
+// A program that writes a million lines: the pane takes them in a bounded number of pieces (the
+// clock moves on ten times while it writes), holds no more than its limit, and its marker
+// counts the lines it no longer shows; the log holds them all.
+TEST_F(SessionTest, AFloodOfOutputIsShownInFewPiecesInABoundedPane) {
+  TimerQueue timers;
+  Session flooded{window, platform, queue.MakePoster(), timers.MakeScheduler()};
+  const int kLines = 1000000;
+  Poster post = queue.MakePoster();
+  std::string expected_program;
+  for (int line = 1; line <= kLines; ++line) expected_program += std::to_string(line) + "\n";
+  Play(
+      [&](const CommandOutputSink& sink, CommandControl&) {
+        for (int line = 1; line <= kLines; ++line) {
+          sink(std::to_string(line) + "\n");
+          if (line % (kLines / 10) == 0) post([&timers] { timers.Advance(kOutputIntervalMs); });
+        }
+        return 0;
+      },
+      flooded);
+  std::string batch = folder.Write("flood.txt", "Extern 'flood'\n");
+  ASSERT_TRUE(flooded.StartBatch(batch));
+  ASSERT_TRUE(queue.RunUntil([&] { return flooded.State() == RunState::Idle; }));
+  // At the start, the first piece, at most two for each move of the clock, and at the end.
+  EXPECT_LE(window.shown, 3u + 2u * 10u) << window.shown;
+  EXPECT_LE(window.most_pane_lines, kPaneLineLimit);
+  // (Compared as whole strings: a diff of a million lines would take the test's time.)
+  std::string all = "Start Batch!\n" + expected_program + "\nEnd Batch!\n";
+  EXPECT_EQ(window.pane_lines + window.dropped, static_cast<uint64_t>(kLines) + 3);
+  EXPECT_GT(window.dropped, 0u);
+  EXPECT_EQ(window.marker, DroppedLinesText(window.dropped));
+  ASSERT_LE(window.pane.size(), all.size());
+  EXPECT_TRUE(window.pane == all.substr(all.size() - window.pane.size()));
+  EXPECT_TRUE(flooded.LogText() == all);
+}
+
+// The status line at the start and the end of each kind of run, with the console program's
+// exit status.
+TEST_F(SessionTest, TheStatusLineSaysHowEachRunEnded) {
+  struct Case {
+    const char* name;
+    const char* script;
+    RunOutcome outcome;
+    std::string text;  // "@" stands for the batch file's path
+    int status;
+  };
+  const Case cases[] = {
+      {"finished", "Print 'fine'\n", RunOutcome::Finished, "Finished", 0},
+      {"failed at its place", "Print 'one'\n  LoadFile missing.bin\nPrint 'two'\n",
+       RunOutcome::Failed, "Stopped at @:2 - Can't find file missing.bin (exit status 1)", 1},
+      {"finished with warnings", "Print 'a\"\nPrint 'b\"\n", RunOutcome::Finished,
+       "Finished with 2 warning(s)", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string batch = folder.Write("status.txt", c.script);
+    window.results.clear();
+    ASSERT_TRUE(session.StartBatch(batch));
+    RunToIdle();
+    std::string text = c.text;
+    if (size_t at = text.find('@'); at != std::string::npos) text.replace(at, 1, batch);
+    EXPECT_EQ(window.results,
+              (std::vector<RunResult>{{RunOutcome::Running, "Running status.txt", 0},
+                                      {c.outcome, text, c.status}}));
+  }
+}
+
+TEST_F(SessionTest, TheStatusLineSaysWhenTheUserStoppedTheRun) {
+  std::string batch = folder.Write("b.txt", "Pause 'Press a key'\nPrint 'not reached'\n");
+  ASSERT_TRUE(session.StartBatch(batch));
+  ASSERT_TRUE(queue.RunUntil([&] { return session.State() == RunState::WaitingForAnswer; }));
+  session.StopCommand();
+  RunToIdle();
+  ASSERT_FALSE(window.results.empty());
+  EXPECT_EQ(window.results.back(),
+            (RunResult{RunOutcome::Stopped, "Stopped by the user (exit status 1)", 1}));
+}
+
+// The error list: every error and warning of the run in order, notes left out, each with its
+// place, first line, full path and line; a new run empties it.
+TEST_F(SessionTest, TheErrorListHasEveryErrorAndWarningWithItsPlace) {
+  std::filesystem::create_directory(folder.path() + "/sub");
+  folder.Write("sub/inner.txt", "Print 'x\"\n");
+  folder.Write("fails.sh", "exit 3\n");
+  std::string batch = folder.Write("b.txt",
+                                   "Print 'a\"\n"
+                                   "Extern 'sh' 'fails.sh'\n"
+                                   "RunBatch 'sub/inner.txt'\n"
+                                   "LoadFile missing.bin\n");
+  if (platform.Style() == PathStyle::Windows) GTEST_SKIP() << "sh runs the failing program";
+  ASSERT_TRUE(session.StartBatch(batch));
+  RunToIdle();
+  std::vector<Diagnostic> records = session.RunDiagnostics();
+  ASSERT_EQ(records.size(), 4u);  // two warnings, the note of the exit status, the error
+  EXPECT_EQ(records[1].Level, Severity::Note);
+  std::string quote_warning = RenderMessage(*records[0].What);
+  quote_warning = quote_warning.substr(0, quote_warning.find('\n'));
+  std::vector<DiagnosticRow> expected = {
+      {Severity::Warning, batch + ":1", quote_warning, batch, 1},
+      {Severity::Warning, "sub/inner.txt:1", quote_warning, folder.path() + "/sub/inner.txt", 1},
+      {Severity::Error, batch + ":4", "Can't find file missing.bin", batch, 4},
+  };
+  EXPECT_EQ(window.rows, expected);
+
+  std::string fine = folder.Write("fine.txt", "Print 'two'\n");
+  size_t lists = window.lists;
+  ASSERT_TRUE(session.StartBatch(fine));
+  RunToIdle();
+  EXPECT_GT(window.lists, lists);
+  EXPECT_TRUE(window.rows.empty());
+}
+
+// A program that reads: the line typed reaches it and shows in the pane in its own kind, End
+// input ends what it reads; a line typed while no program runs goes nowhere.
+TEST_F(SessionTest, TheInputLineReachesAProgramThatReads) {
+  session.SendInput("too early");
+  session.EndInput();
+  std::string got;
+  Play(
+      [&](const CommandOutputSink& sink, CommandControl& control) {
+        std::string input;
+        for (;;) {
+          bool ended = control.TakeInput(input);
+          for (size_t end; (end = input.find('\n')) != std::string::npos; input.erase(0, end + 1)) {
+            got += input.substr(0, end + 1);
+            sink("got " + input.substr(0, end) + "\n");
+          }
+          if (ended) break;
+          // The platform asks the control every few milliseconds while the program runs.
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        sink("end of input\n");
+        return 0;
+      },
+      session);
+  window.on_input_open = [&](bool open) {
+    if (!open) return;
+    session.SendInput("hello");
+    session.SendInput("world");
+    session.EndInput();
+    session.SendInput("after the end");
+  };
+  std::string batch = folder.Write("b.txt", "Extern 'reader'\nPrint 'after'\n");
+  ASSERT_TRUE(session.StartBatch(batch));
+  RunToIdle();
+  EXPECT_EQ(got, "hello\nworld\n");
+  EXPECT_EQ(window.typed, "hello\nworld\n");
+  EXPECT_EQ(
+      window.text,
+      "Start Batch!\nhello\nworld\ngot hello\ngot world\nend of input\nafter\n\nEnd Batch!\n");
+  EXPECT_EQ(window.input_open, (std::vector<bool>{true, false}));
+  EXPECT_EQ(session.LogText(), window.text);
+}
+
+// Stop ends a running program too, and Exit then closes the window.
+TEST_F(SessionTest, StopAndCloseEndARunningProgram) {
+  for (bool close : {false, true}) {
+    SCOPED_TRACE(close ? "close" : "stop");
+    Play(
+        [&](const CommandOutputSink&, CommandControl& control) {
+          while (!control.StopRequested())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          return kCommandStopped;
+        },
+        session);
+    window.on_input_open = [&](bool open) {
+      if (!open) return;
+      if (close) {
+        EXPECT_FALSE(session.CloseRequested());
+      } else {
+        session.StopCommand();
+      }
+    };
+    std::string batch = folder.Write("b.txt", "Extern 'waits'\nPrint 'not reached'\n");
+    window.text.clear();
+    ASSERT_TRUE(session.StartBatch(batch));
+    RunToIdle();
+    EXPECT_EQ(window.text.find("not reached"), std::string::npos) << window.text;
+    EXPECT_EQ(window.results.back().Outcome, RunOutcome::Stopped);
+    EXPECT_EQ(window.quit, close);
+  }
+}
+
+// The progress's words beside the bar, as the console's progress line says them; empty once
+// the work is over and when idle.
+TEST_F(SessionTest, ProgressTextSaysHowMuchOfHowMuch) {
+  std::filesystem::resize_file(folder.Write("big.bin", ""), kStopCheckBlock * 2);
+  std::string batch = folder.Write("b.txt", "Copy big.bin copy.bin\n");
+  session.engine().options().ProgressInterval = std::chrono::steady_clock::duration::zero();
+  window.on_progress = [&] { platform.Open(); };
+  ASSERT_TRUE(session.StartBatch(batch));
+  RunToIdle();
+  ASSERT_GE(window.progress_texts.size(), 2u);
+  // The rate depends on the time taken: the words before it are the console's.
+  std::string half = ProgressText(kStopCheckBlock, kStopCheckBlock * 2, 0);
+  half = half.substr(0, half.rfind(", "));
+  EXPECT_EQ(window.progress_texts.front().substr(0, half.size() + 2), half + ", ")
+      << window.progress_texts.front();
+  EXPECT_EQ(window.progress_texts.back(), "");
+}
+
+// Run Again once a batch ran, Save Log once a run has text.
+TEST_F(SessionTest, OffersAfterARun) {
+  EXPECT_EQ(window.offers, RunOffers{});
+  std::string batch = folder.Write("b.txt", "Print 'x'\n");
+  ASSERT_TRUE(session.StartBatch(batch));
+  RunToIdle();
+  EXPECT_TRUE(window.offers.RunAgain);
+  EXPECT_TRUE(window.offers.SaveLog);
+  EXPECT_EQ(session.LogText(), "Start Batch!\nx\n\nEnd Batch!\n");
 }
 
 }  // namespace

@@ -78,6 +78,16 @@ void Engine::NoteWritten(const std::string& target, const std::string& source) {
   }
 }
 
+std::string Engine::ScriptPath(const std::string& name) const {
+  // A nested batch is named against its caller's folder, and the working folder has moved on.
+  for (auto batch = batches_.rbegin(); batch != batches_.rend(); ++batch) {
+    const std::vector<ScriptOrigin>& origins = (*batch)->BatchScript.Origins;
+    if (!origins.empty() && origins.front().Name == name)
+      return AbsolutePath(name, (*batch)->SavedDir, platform_.Style());
+  }
+  return Absolute(name);
+}
+
 SourceLocation Engine::PlaceIn(const BatchState& batch, size_t position) const {
   return Locate(batch.BatchScript, position);
 }
