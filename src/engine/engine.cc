@@ -25,6 +25,11 @@ std::string Engine::Absolute(const std::string& path) const {
 Status Engine::CheckStop() {
   if (stopped_) return Status::Failed;
   if (!front_.StopRequested()) return Status::Ok;
+  return Stop();
+}
+
+Status Engine::Stop() {
+  if (stopped_) return Status::Failed;
   stopped_ = true;
   Fail(Msg(MessageId::BatchStopped));
   EndFailure();

@@ -96,6 +96,9 @@ class Engine {
   // put in place); from then on (and once the run was ended by too many batch runs) every check
   // fails quietly, so that every batch of a nest stops.
   Status CheckStop();
+  // Ends the run as a stop the user asked for does, when something other than CheckStop saw
+  // the stop (a program that Extern ran was stopped): the same message and note, once. Failed.
+  Status Stop();
   // The commit point of a command's output (full_path: the file it goes to). A stop asked for
   // before it fails the command (the output is dropped, the target stays). From it on the
   // output is finished whatever comes: a stop asked for meanwhile ends the batch after the

@@ -18,10 +18,12 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <optional>
 #include <ostream>
 #include <span>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "engine/diagnostic.h"
@@ -30,6 +32,7 @@
 #include "engine/output.h"
 #include "engine/patch/patch_stream.h"
 #include "platform/native_platform.h"
+#include "support/scripted_control.h"
 #include "support/temp_dir.h"
 #include "support/test_front_end.h"
 #include "support/test_names.h"
@@ -46,6 +49,7 @@ void PrintTo(const PlatformReason& reason, std::ostream* os) {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ScriptedControl;
 using testing::TempDir;
 using testing::TestFrontEnd;
 
@@ -762,6 +766,125 @@ TEST(PosixPlatformTest, APatchLargerThanTheFreeSpaceIsRefused) {
       << front.output;
   EXPECT_EQ(dir.Read("out.bin"), "before");
   EXPECT_TRUE(Leftovers(dir).empty());
+}
+
+// A command run for the window: what the user types reaches it, the end of the input is seen,
+// and a stop ends it and every program it started.
+struct ControlledCase {
+  const char* Name;
+  std::string Command;
+  std::vector<std::pair<std::string, std::string>> Typed;  // (cue, text)
+  std::optional<std::string> EndOn;
+  std::optional<std::string> StopOn;
+  std::optional<std::string> FloodOn;  // a paste of 256 KiB on every look, 16 looks before the stop
+  std::string Output;
+  int Result;
+};
+
+class ControlledCommandTest : public ::testing::TestWithParam<ControlledCase> {};
+
+TEST_P(ControlledCommandTest, GetsItsInputAndEndsOnTheStop) {
+  const ControlledCase& c = GetParam();
+  NativePlatform platform;
+  TempDir dir;
+  std::string output;
+  CommandOutputSink sink = [&output](std::string_view text) { output.append(text); };
+  ScriptedControl control(output);
+  control.typed = c.Typed;
+  control.end_on = c.EndOn;
+  control.stop_on = c.StopOn;
+  control.flood_on = c.FloodOn;
+  if (c.FloodOn) {
+    control.flood = 256 << 10;
+    control.flood_takes_before_stop = 16;
+  }
+  EXPECT_EQ(platform.RunCommand(c.Command, dir.path(), &sink, &control), c.Result);
+  EXPECT_EQ(output, c.Output);
+  EXPECT_EQ(control.started, 1);
+  EXPECT_EQ(control.ended, 1);
+  if (c.FloodOn) {
+    EXPECT_EQ(control.flood_takes, 16u) << "the paste went on while it did not read";
+  }
+}
+
+const ControlledCase kControlledCases[] = {
+    {"a tool that asks gets the typed answer and then the end of its input",
+     "printf 'Overwrite? (y/n) '; read a; echo \"answer=[$a]\"; "
+     "if read b; then echo \"more=[$b]\"; else echo end; fi",
+     {{"(y/n) ", "y\n"}},
+     "answer=",
+     {},
+     {},
+     "Overwrite? (y/n) answer=[y]\nend\n",
+     0},
+    {"the end of the input comes after the text typed before it",
+     "read a; echo \"[$a] $?\"; exit 3",
+     {{"", "half a line"}},
+     "",
+     {},
+     {},
+     "[half a line] 1\n",
+     3},
+    {"a stop ends a waiting program",
+     "echo ready; sleep 30",
+     {},
+     {},
+     "ready",
+     {},
+     "ready\n",
+     kCommandStopped},
+    {"a stop ends the programs it started",
+     "sh -c 'sleep 30 & echo ready; sleep 30'",
+     {},
+     {},
+     "ready",
+     {},
+     "ready\n",
+     kCommandStopped},
+    {"a stop ends a program left holding the output after the shell ended",
+     "sleep 30 & echo ready",
+     {},
+     {},
+     "ready",
+     {},
+     "ready\n",
+     kCommandStopped},
+    {"a program that will not be terminated is killed after the grace",
+     "trap '' TERM; echo ready; sleep 30",
+     {},
+     {},
+     "ready",
+     {},
+     "ready\n",
+     kCommandStopped},
+    {"a paste to a program that never reads holds nothing up",
+     "echo ready; sleep 30",
+     {},
+     {},
+     "ready",
+     "ready",
+     "ready\n",
+     kCommandStopped},
+    {"a paste to a program that closed its input is dropped",
+     "exec 0<&-; echo ready; sleep 30",
+     {},
+     {},
+     "ready",
+     "ready",
+     "ready\n",
+     kCommandStopped},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ControlledCommandTest, ::testing::ValuesIn(kControlledCases),
+                         testing::NameField());
+
+TEST(PosixPlatformTest, ACapturedCommandWithoutAControlReadsAnEmptyInput) {
+  NativePlatform platform;
+  TempDir dir;
+  std::string output;
+  CommandOutputSink sink = [&output](std::string_view text) { output.append(text); };
+  EXPECT_EQ(platform.RunCommand("read a; echo \"[$a] $?\"", dir.path(), &sink), 0);
+  EXPECT_EQ(output, "[] 1\n");
 }
 
 }  // namespace

@@ -11,11 +11,13 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/diagnostic.h"
 #include "platform/native_platform.h"
 #include "platform/win32/replace_steps.h"
+#include "support/scripted_control.h"
 #include "support/temp_dir.h"
 #include "support/test_names.h"
 
@@ -30,6 +32,7 @@ void PrintTo(const PlatformReason& reason, std::ostream* os) {
 
 namespace {
 
+using testing::ScriptedControl;
 using testing::TempDir;
 
 std::vector<uint8_t> Bytes(const std::string& text) {
@@ -646,6 +649,128 @@ TEST(Win32PlatformTest, ScriptFileNamesInUtf8StayAndOthersAreReadInTheAnsiCodePa
   } else {
     GTEST_SKIP() << "the ANSI rows are written for code page 1252";
   }
+}
+
+// A command run for the window: what the user types reaches it, the end of the input is seen,
+// and a stop ends it and every program it started. The tools are batch files in the test's
+// folder; "ping -n 30" is a program that waits half a minute.
+const char kAskTool[] =
+    "@echo off\r\n"
+    "set /p a=%~1 (y/n) \r\n"
+    "echo answer=[%a%]\r\n"
+    "set b=\r\n"
+    "set /p b=\r\n"
+    "if defined b (echo more=[%b%]) else (echo end)\r\n"
+    "exit /b 3\r\n";
+
+struct ControlledCase {
+  const char* Name;
+  std::string Command;  // {dir}: the test's folder
+  std::vector<std::pair<std::string, std::string>> Typed;
+  std::optional<std::string> EndOn;
+  std::optional<std::string> StopOn;
+  std::optional<std::string> FloodOn;  // a paste of 256 KiB on every look, 16 looks before the stop
+  std::string Output;                  // exactly, or (Contains) somewhere in the output
+  bool Contains;
+  int Result;
+};
+
+class ControlledCommandTest : public ::testing::TestWithParam<ControlledCase> {};
+
+TEST_P(ControlledCommandTest, GetsItsInputAndEndsOnTheStop) {
+  const ControlledCase& c = GetParam();
+  NativePlatform platform;
+  TempDir dir;
+  dir.Write("ask tool.cmd", kAskTool);
+  std::string command = c.Command;
+  for (size_t at; (at = command.find("{dir}")) != std::string::npos;) {
+    command.replace(at, 5, dir.path());
+  }
+  std::string output;
+  CommandOutputSink sink = [&output](std::string_view text) { output.append(text); };
+  ScriptedControl control(output);
+  control.typed = c.Typed;
+  control.end_on = c.EndOn;
+  control.stop_on = c.StopOn;
+  control.flood_on = c.FloodOn;
+  if (c.FloodOn) {
+    control.flood = 256 << 10;
+    control.flood_takes_before_stop = 16;
+  }
+  EXPECT_EQ(platform.RunCommand(command, dir.path(), &sink, &control), c.Result);
+  if (c.Contains) {
+    EXPECT_NE(output.find(c.Output), std::string::npos) << output;
+  } else {
+    EXPECT_EQ(output, c.Output);
+  }
+  EXPECT_EQ(control.started, 1);
+  EXPECT_EQ(control.ended, 1);
+  if (c.FloodOn) {
+    EXPECT_EQ(control.flood_takes, 16u) << "the paste went on while it did not read";
+  }
+}
+
+const ControlledCase kControlledCases[] = {
+    {"a tool that asks gets the typed answer and then the end of its input",
+     "\"{dir}\\ask tool.cmd\" \"Overwrite?\"",
+     {{"(y/n) ", "y\r\n"}},
+     "answer=",
+     {},
+     {},
+     "Overwrite? (y/n) answer=[y]\r\nend\r\n",
+     false,
+     3},
+    {"a stop ends a waiting program",
+     "echo ready& ping -n 30 127.0.0.1 >nul",
+     {},
+     {},
+     "ready",
+     {},
+     "ready\r\n",
+     false,
+     kCommandStopped},
+    {"a stop ends the programs it started",
+     "start /b ping -n 30 127.0.0.1 & echo ready& ping -n 30 127.0.0.1 >nul",
+     {},
+     {},
+     "ready",
+     {},
+     "ready\r\n",
+     true,
+     kCommandStopped},
+    {"a stop ends a program left holding the output after the interpreter ended",
+     "start /b ping -n 30 127.0.0.1 & echo ready",
+     {},
+     {},
+     "ready",
+     {},
+     "ready\r\n",
+     true,
+     kCommandStopped},
+    {"a paste to a program that never reads holds nothing up",
+     "echo ready& ping -n 30 127.0.0.1 >nul",
+     {},
+     {},
+     "ready",
+     "ready",
+     "ready\r\n",
+     false,
+     kCommandStopped},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ControlledCommandTest, ::testing::ValuesIn(kControlledCases),
+                         testing::NameField());
+
+TEST(Win32PlatformTest, ACapturedCommandWithoutAControlReadsAnEmptyInput) {
+  NativePlatform platform;
+  TempDir dir;
+  dir.Write("ask tool.cmd", kAskTool);
+  std::string output;
+  CommandOutputSink sink = [&output](std::string_view text) { output.append(text); };
+  EXPECT_EQ(
+      platform.RunCommand("\"" + (dir / "ask tool.cmd") + "\" \"Overwrite?\"", dir.path(), &sink),
+      3);
+  EXPECT_EQ(output, "Overwrite? (y/n) answer=[]\r\nend\r\n");
 }
 
 }  // namespace

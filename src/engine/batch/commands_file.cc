@@ -381,12 +381,18 @@ Status CmdExtern(Engine& engine, BatchState& batch) {
   int status;
   if (engine.front().CapturesCommandOutput()) {
     CommandOutputSink sink = [&engine](std::string_view text) { engine.Output(text); };
-    status = engine.platform().RunCommand(batch.TargetPath, engine.WorkingFolder(), &sink);
+    status = engine.platform().RunCommand(batch.TargetPath, engine.WorkingFolder(), &sink,
+                                          engine.front().CommandControls());
   } else {
     status = engine.platform().RunCommand(batch.TargetPath, engine.WorkingFolder(), nullptr);
   }
   engine.ForgetFolderNames();  // the program may have made or removed files
   if (status == 0) return Status::Ok;
+  if (status == kCommandStopped) {
+    // The user's stop ended the program: the batch ends as it does on a stop between commands.
+    engine.Note(Msg(MessageId::DiagnosticProgramStopped));
+    return engine.Stop();
+  }
   Message why = status < 0 ? Msg(MessageId::DiagnosticNotStarted)
                            : Msg(MessageId::DiagnosticExitStatus, status);
   if (!engine.options().Strict) {

@@ -20,6 +20,14 @@ constexpr size_t kCopyBlock = size_t{1} << 20;
 constexpr size_t kMaxKernelCopy = size_t{1} << 30;
 // A command's captured output is read in blocks of this size.
 constexpr size_t kPipeBlock = 4096;
+// A command run under the user's control: how long each look at its output waits (between
+// looks come its input and the user's stop), and the grace a stopped command has to end by
+// itself before it and the programs it started are killed.
+constexpr int kCommandPollMs = 25;
+constexpr int kStopGraceMs = 1000;
+// Output read from such a command in one look at most, so that a command that writes without
+// a pause still has its stop seen.
+constexpr int kPipeBlocksPerLook = 16;
 
 // A new file beside its target is named the target's name, this mark and kTempLetters letters
 // or digits.

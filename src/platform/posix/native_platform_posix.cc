@@ -22,6 +22,7 @@
 #include "engine/paths.h"
 #include "platform/native_platform.h"
 #include "platform/posix/constants.h"
+#include "platform/posix/controlled_command.h"
 #include "platform/posix/system_calls.h"
 #include "platform/posix/unique_fd.h"
 
@@ -415,7 +416,10 @@ PlatformReason NativePlatform::Explain(const std::string& path) {
 }
 
 int NativePlatform::RunCommand(const std::string& command_line, const std::string& folder,
-                               const CommandOutputSink* capture, CommandControl* /*control*/) {
+                               const CommandOutputSink* capture, CommandControl* control) {
+  if (capture != nullptr && control != nullptr) {
+    return RunControlledCommand(command_line, Native(folder), *capture, *control);
+  }
   std::fflush(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -454,12 +458,7 @@ int NativePlatform::RunCommand(const std::string& command_line, const std::strin
   while (waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return -1;
   }
-  if (WIFEXITED(status)) {
-    // The shell says 127 when it found no such program, 126 when it could not run it.
-    int code = WEXITSTATUS(status);
-    return code == 127 || code == 126 ? -1 : code;
-  }
-  return 128 + WTERMSIG(status);  // ended by a signal, as shells count it
+  return ShellResult(status);
 }
 
 std::string NativePlatform::QuoteArgument(const std::string& argument) const {

@@ -28,6 +28,16 @@ constexpr DWORD kMaxTransfer = DWORD{1} << 30;
 constexpr size_t kCopyBlock = size_t{128} << 10;
 // A command's captured output is read in blocks of this size.
 constexpr size_t kPipeBlock = 4096;
+// A command run under the user's control: how long each wait for it lasts when it wrote nothing
+// (between waits come its input and the user's stop), and the grace a stopped command has to
+// end by itself (its input closed) before it and the programs it started are ended.
+constexpr DWORD kCommandPollMs = 25;
+constexpr DWORD kStopGraceMs = 1000;
+// Output read from such a command in one look at most, so that a command that writes without
+// a pause still has its stop seen.
+constexpr int kPipeBlocksPerLook = 16;
+// The buffer of the pipe that carries the typed input.
+constexpr DWORD kInputPipeBuffer = 64 << 10;
 
 // Every name an output makes beside its target is the target's name, a mark, the maker (its
 // process's number and start) and a counter: kBesideMark for its new file, kOldMark for the

@@ -18,6 +18,7 @@
 
 #include "platform/native_platform.h"
 #include "platform/win32/constants.h"
+#include "platform/win32/controlled_command.h"
 #include "platform/win32/replace_steps.h"
 #include "platform/win32/unique_handle.h"
 #include "platform/win32/wide_text.h"
@@ -731,12 +732,15 @@ PlatformReason NativePlatform::Explain(const std::string& path) {
 }
 
 int NativePlatform::RunCommand(const std::string& command_line, const std::string& folder,
-                               const CommandOutputSink* capture, CommandControl* /*control*/) {
+                               const CommandOutputSink* capture, CommandControl* control) {
   std::fflush(nullptr);
   // Without /s and the outer quotes, cmd would strip the quotes of a quoted program that has
   // a quoted argument.
   std::wstring line = L"\"" + CommandInterpreter() + L"\" /s /c \"" + Widen(command_line) + L"\"";
   std::wstring directory = Widen(folder);
+  if (capture != nullptr && control != nullptr) {
+    return RunControlledCommand(line, directory, *capture, *control);
+  }
 
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
