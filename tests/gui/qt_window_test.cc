@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QHeaderView>
@@ -143,6 +144,11 @@ class QtWindowTest : public QObject {
   void RunThroughMenu(const std::string& batch, Answerer& answerer) {
     answerer.Then(ChooseName(batch));
     Action("runBatchAction")->trigger();
+  }
+  // The window takes the keys again (a dialog had them), so that its shortcuts work.
+  void Activate() {
+    window_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
   }
   std::string Batch(const std::string& text) { return folder_->Write("batch.txt", text); }
 
@@ -639,6 +645,137 @@ class QtWindowTest : public QObject {
     window_->ShowResult({RunOutcome::Failed, "Stopped - Can't find file (exit status 1)", 1});
     QColor failed = last_colour();
     QVERIFY(failed.red() > 150 && failed.green() < 150);
+  }
+
+  void aFinishedAndAFailedBatchInTheStatusLineThePaneAndTheErrorList() {
+    folder_->Write("in.bin", "DATA");
+    auto last_line = [this] {
+      QTextBlock block = window_->pane().document()->lastBlock();
+      while (block.isValid() && block.text().isEmpty()) block = block.previous();
+      return block;
+    };
+    // batch, the status line's start, finished (green) or not (red), error rows.
+    const struct {
+      const char* batch;
+      const char* status;
+      bool finished;
+      int rows;
+    } cases[] = {
+        {"Copy in.bin out.bin\n", "Finished", true, 0},
+        {"Print 'one'\nCopy missing.bin out.bin\nPrint 'not reached'\n", "Stopped at ", false, 1},
+    };
+    for (const auto& item : cases) {
+      Answerer answerer;
+      RunThroughMenu(Batch(item.batch), answerer);
+      QTRY_VERIFY_WITH_TIMEOUT(Idle(), 20000);
+      QVERIFY2(window_->status().text().startsWith(item.status),
+               qPrintable(window_->status().text()));
+      QCOMPARE(last_line().text(), QString("End Batch!"));
+      QColor colour = last_line().begin().fragment().charFormat().foreground().color();
+      QCOMPARE(colour, item.finished ? ConsolePane::kFinishedColour : ConsolePane::kFailedColour);
+      QCOMPARE(window_->errors().topLevelItemCount(), item.rows);
+      QCOMPARE(window_->errors().isVisible(), item.rows > 0);
+    }
+    // The failure's row: its place and its message; a double-click opens it.
+    QTreeWidget& errors = window_->errors();
+    QVERIFY2(errors.topLevelItem(0)->text(0).endsWith("batch.txt:2"),
+             qPrintable(errors.topLevelItem(0)->text(0)));
+    QVERIFY(errors.topLevelItem(0)->text(1).startsWith("error: "));
+    QVERIFY(window_->status().text().contains("(exit status"));
+    QApplication::sendPostedEvents();
+    QRect row = errors.visualItemRect(errors.topLevelItem(0));
+    QTest::mouseClick(errors.viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+    QTest::mouseDClick(errors.viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+    QCOMPARE(window_->diagnostic_rows, std::vector<size_t>{0});
+    // Run Again is offered now, and F5 runs the failing batch again.
+    QVERIFY(Action("runAgainAction")->isEnabled());
+    QVERIFY(Action("saveLogAction")->isEnabled());
+  }
+
+  void aProgramAnsweredThroughTheInputLine() {
+    // The scripts in files: a batch's quotes and its ';' are not the shell's.
+    folder_->Write("ask.sh", "printf 'Overwrite? (y/n) '\nread a\necho \"answer=[$a]\"\n");
+    folder_->Write("cat.sh", "cat\necho 'cat ended'\n");
+    std::string batch = Batch("Extern sh ask.sh\nExtern sh cat.sh\n");
+    Answerer answerer;
+    RunThroughMenu(batch, answerer);
+    QTRY_VERIFY_WITH_TIMEOUT(window_->input().isEnabled() && Pane().endsWith("(y/n) "), 20000);
+    QVERIFY(window_->findChild<QWidget*>("endInputButton")->isEnabled());
+    window_->input().setFocus();
+    QTest::keyClicks(&window_->input(), "y");
+    QTest::keyClick(&window_->input(), Qt::Key_Return);
+    QCOMPARE(window_->input().text(), QString());
+    QTRY_VERIFY_WITH_TIMEOUT(Pane().contains("answer=[y]\n"), 20000);
+    // What was typed shows in the pane in a colour of its own.
+    QTextBlock asked = window_->pane().document()->find("Overwrite? (y/n) ").block();
+    QCOMPARE(asked.text(), QString("Overwrite? (y/n) y"));
+    bool typed_in_colour = false;
+    for (auto piece = asked.begin(); !piece.atEnd(); ++piece) {
+      if (piece.fragment().text() == "y") {
+        typed_in_colour =
+            piece.fragment().charFormat().foreground().color() == ConsolePane::kInputColour;
+      }
+    }
+    QVERIFY(typed_in_colour);
+    // The second program reads to the end of its input: Ctrl+D ends it.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        window_->input().isEnabled() && !Idle() && Pane().contains("answer=[y]\n"), 20000);
+    QTest::keyClicks(&window_->input(), "hello");
+    QTest::keyClick(&window_->input(), Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(Pane().count("hello\n") == 2, 20000);  // typed, then cat's
+    Activate();
+    window_->input().setFocus();
+    QTest::keyClick(&window_->input(), Qt::Key_D, Qt::ControlModifier);
+    QTRY_VERIFY_WITH_TIMEOUT(Idle(), 20000);
+    QVERIFY(Pane().contains("cat ended\n"));
+    QVERIFY(!window_->input().isEnabled());
+    QCOMPARE(window_->status().text(), QString("Finished"));
+  }
+
+  void stopEndsAWaitingProgramAndLeavesTheTarget() {
+    folder_->Write("in.bin", "NEW");
+    folder_->Write("target.bin", "OLD");
+    std::string batch = Batch("Extern sleep 20\nCopy in.bin target.bin\n");
+    Answerer answerer;
+    RunThroughMenu(batch, answerer);
+    QTRY_VERIFY_WITH_TIMEOUT(window_->input().isEnabled(), 20000);  // the program runs
+    Activate();
+    QTest::keyClick(window_.get(), Qt::Key_Escape);
+    // Well before the program's own end: the stop ended it.
+    QTRY_VERIFY_WITH_TIMEOUT(Idle(), 15000);
+    QCOMPARE(QString::fromStdString(folder_->Read("target.bin")), QString("OLD"));
+    QCOMPARE(window_->status().text(), QString(msg::kStatusStoppedByUser));
+    QVERIFY(!window_->input().isEnabled());
+  }
+
+  void aFloodOfLinesKeepsThePaneBoundedAndTheWindowAnswering() {
+    std::string batch = Batch("Extern seq 1 1000000\n");
+    // The worst gap between two ticks of a timer on the window thread during the run.
+    QElapsedTimer clock;
+    qint64 last = 0, worst = 0;
+    QTimer ticks;
+    ticks.setInterval(10);
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+      qint64 now = clock.elapsed();
+      worst = std::max(worst, now - last);
+      last = now;
+    });
+    Answerer answerer;
+    RunThroughMenu(batch, answerer);
+    clock.start();
+    ticks.start();
+    QTRY_VERIFY_WITH_TIMEOUT(Idle(), 280000);
+    qint64 took = clock.elapsed();
+    ticks.stop();
+    QTextDocument* document = window_->pane().document();
+    QVERIFY2(static_cast<uint64_t>(document->blockCount()) <= kPaneLineLimit + 2,
+             qPrintable(QString::number(document->blockCount())));
+    QVERIFY(document->firstBlock().text().startsWith("["));
+    QVERIFY(document->firstBlock().text().contains("earlier lines are not shown here"));
+    QVERIFY(Pane().endsWith("999999\n1000000\n\nEnd Batch!\n"));
+    QCOMPARE(window_->status().text(), QString("Finished"));
+    qInfo("flood of 1000000 lines: %lld ms, worst gap between 10 ms ticks %lld ms, %d lines shown",
+          took, worst, document->blockCount());
   }
 
   void helpAboutAndMissingDocumentation() {

@@ -40,15 +40,8 @@ QString MarkerText(uint64_t dropped) {
   return QString::fromUtf8(text);
 }
 
-// Typed input has a kind of its own in cores that echo it.
-template <class Kind>
-bool IsInput(Kind kind) {
-  if constexpr (requires { Kind::Input; }) {
-    return kind == Kind::Input;
-  } else {
-    return false;
-  }
-}
+// The marker line's block is known by this state (a cleared pane has none).
+constexpr int kMarkerState = 1;
 
 }  // namespace
 
@@ -78,7 +71,7 @@ void ConsolePane::Append(const TextRun& run) {
   int scrolled = verticalScrollBar()->value();
   const QTextCharFormat* format = &output_format_;  // a kind this pane does not know: output
   if (run.Kind == TextKind::Diagnostic) format = &diagnostic_format_;
-  if (IsInput(run.Kind)) format = &input_format_;
+  if (run.Kind == TextKind::Input) format = &input_format_;
   QTextCursor cursor(document());
   cursor.beginEditBlock();
   cursor.movePosition(QTextCursor::End);
@@ -89,26 +82,29 @@ void ConsolePane::Append(const TextRun& run) {
 
 void ConsolePane::Trim(uint64_t oldest_lines, uint64_t dropped) {
   bool at_end = AtEnd();
+  bool has_marker = document()->firstBlock().userState() == kMarkerState;
   QTextCursor cursor(document());
   cursor.beginEditBlock();
   cursor.movePosition(QTextCursor::Start);
-  if (has_marker_) cursor.movePosition(QTextCursor::NextBlock);
+  if (has_marker) cursor.movePosition(QTextCursor::NextBlock);
   QTextCursor end = cursor;
   end.movePosition(QTextCursor::NextBlock, QTextCursor::MoveAnchor,
                    static_cast<int>(std::min<uint64_t>(oldest_lines, INT32_MAX)));
-  if (end.blockNumber() == cursor.blockNumber()) end.movePosition(QTextCursor::End);
+  if (end.blockNumber() == cursor.blockNumber() && oldest_lines > 0) {
+    end.movePosition(QTextCursor::End);
+  }
   cursor.setPosition(end.position(), QTextCursor::KeepAnchor);
   cursor.removeSelectedText();
   // The marker line, written over or put in first.
   QTextCursor marker(document());
   marker.movePosition(QTextCursor::Start);
-  if (has_marker_) {
+  if (has_marker) {
     marker.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
     marker.insertText(MarkerText(dropped), diagnostic_format_);
   } else {
     marker.insertText(MarkerText(dropped) + "\n", diagnostic_format_);
-    has_marker_ = true;
   }
+  document()->firstBlock().setUserState(kMarkerState);
   cursor.endEditBlock();
   if (at_end) verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }

@@ -51,7 +51,6 @@ class ConsolePane : public QPlainTextEdit {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  bool has_marker_ = false;
   QTextCharFormat output_format_;
   QTextCharFormat diagnostic_format_;
   QTextCharFormat input_format_;

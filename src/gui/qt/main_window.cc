@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
@@ -204,6 +205,7 @@ MainWindow::MainWindow(Platform& platform) {
     session_->SendInput(line);
   });
   connect(end_input_, &QPushButton::clicked, this, [this] { session_->EndInput(); });
+  input_->installEventFilter(this);
   connect(errors_, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) {
     int row = errors_->indexOfTopLevelItem(item);
     if (row >= 0) OpenDiagnosticRow(static_cast<size_t>(row));
@@ -221,6 +223,21 @@ MainWindow::MainWindow(Platform& platform) {
   QDir().mkpath(QFileInfo(settings).absolutePath());
   session_->UseSettings(settings.toStdString());
   pane_->setFocus();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  // The line edit takes Ctrl+D for deleting a character; here it ends the input, as in a
+  // terminal.
+  if (watched == input_ &&
+      (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_D && key->modifiers() == Qt::ControlModifier) {
+      if (event->type() == QEvent::KeyPress && input_open_) session_->EndInput();
+      event->accept();
+      return event->type() == QEvent::KeyPress;
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
 }
 
 MainWindow::~MainWindow() {
