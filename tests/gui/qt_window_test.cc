@@ -535,6 +535,22 @@ class QtWindowTest : public QObject {
       QCOMPARE(document->lastBlock().previous().text(), QString("line 9"));
     }
     QCOMPARE(document->blockCount(), 1 + 4 + 1);  // the marker, lines 6 to 9, the empty last
+    // Most of the pane at once; the lines kept keep their colours.
+    window_->pane().Append({TextKind::Output, "line 10\n"});
+    window_->pane().Append({TextKind::Diagnostic, "a warning\n"});
+    window_->pane().Append({TextKind::Output, "line 11\n"});
+    window_->TrimPane(5, 11);
+    QCOMPARE(window_->pane().toPlainText(),
+             QString("[11 earlier lines are not shown here: File > Save Log writes the whole "
+                     "run]\na warning\nline 11\n"));
+    QCOMPARE(document->findBlockByNumber(1).begin().fragment().charFormat().foreground().color(),
+             ConsolePane::kDiagnosticColour);
+    QCOMPARE(document->findBlockByNumber(2).begin().fragment().charFormat().foreground().color(),
+             ConsolePane::kOutputColour);
+    window_->TrimPane(2, 13);
+    QCOMPARE(window_->pane().toPlainText(),
+             QString("[13 earlier lines are not shown here: File > Save Log writes the whole "
+                     "run]\n"));
     // The marker is help, not the run's output: it has the diagnostics' colour.
     QVERIFY(document->firstBlock().begin().fragment().charFormat().foreground().color() !=
             QColor(192, 192, 192));

@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocumentFragment>
 
 #include "engine/messages.h"
 
@@ -93,8 +94,21 @@ void ConsolePane::Trim(uint64_t oldest_lines, uint64_t dropped) {
   if (end.blockNumber() == cursor.blockNumber() && oldest_lines > 0) {
     end.movePosition(QTextCursor::End);
   }
-  cursor.setPosition(end.position(), QTextCursor::KeepAnchor);
-  cursor.removeSelectedText();
+  if (2 * (end.blockNumber() - cursor.blockNumber()) > document()->blockCount()) {
+    // Most of the pane goes: taking out what stays and writing it back is much quicker than
+    // removing the rest.
+    end.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    QTextDocumentFragment kept = end.selection();
+    cursor.endEditBlock();
+    document()->clear();
+    cursor = QTextCursor(document());
+    cursor.beginEditBlock();
+    cursor.insertFragment(kept);
+    has_marker = false;
+  } else {
+    cursor.setPosition(end.position(), QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+  }
   // The marker line, written over or put in first.
   QTextCursor marker(document());
   marker.movePosition(QTextCursor::Start);
