@@ -442,6 +442,29 @@ class QtWindowTest : public QObject {
     QCOMPARE(Pane(), QString("Start Batch!\ndropped\n\nEnd Batch!\n"));
   }
 
+  void aDroppedLocalFileAfterAWebAddressRuns() {
+    std::string batch = Batch("Print 'dropped among others'\n");
+    window_->pane().clear();
+    QMimeData data;
+    // A web address first: the local file after it is still taken.
+    data.setUrls({QUrl("https://example.invalid/x.txt"),
+                  QUrl::fromLocalFile(QString::fromStdString(batch))});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window_.get(), &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window_.get(), &drop);
+    QTRY_VERIFY_WITH_TIMEOUT(Idle(), 20000);
+    QCOMPARE(Pane(), QString("Start Batch!\ndropped among others\n\nEnd Batch!\n"));
+    // Nothing local: not taken.
+    QMimeData remote;
+    remote.setUrls({QUrl("https://example.invalid/x.txt")});
+    QDragEnterEvent refused(QPoint(10, 10), Qt::CopyAction, &remote, Qt::LeftButton,
+                            Qt::NoModifier);
+    QApplication::sendEvent(window_.get(), &refused);
+    QVERIFY(!refused.isAccepted());
+  }
+
   void anInjectRunShowsItsMapInThePlacementWindow() {
     QVERIFY(window_->placement() == nullptr);
     platform_->Open();  // the image is written without waiting

@@ -404,7 +404,9 @@ void MainWindow::ShowInputOpen(bool open) {
   input_->setEnabled(open);
   end_input_->setEnabled(open);
   end_input_action_->setEnabled(open);
+  // The keys go where they are wanted: typed lines to the program, a key for Pause to the pane.
   if (open && pane_->hasFocus()) input_->setFocus();
+  if (!open && input_->hasFocus()) pane_->setFocus();
 }
 
 void MainWindow::ShowRecentFiles(const std::vector<std::string>& paths) {
