@@ -339,8 +339,10 @@ class QtWindowTest : public QObject {
     Answerer answerer;
     // The name column's width less the name's, the columns' width less the view's.
     std::vector<std::pair<int, int>> room;
-    auto check = [&name, &room](QWidget* dialog) {
+    std::vector<QFileDialog::AcceptMode> modes;
+    auto check = [&name, &room, &modes](QWidget* dialog) {
       auto* files = qobject_cast<QFileDialog*>(dialog);
+      if (files != nullptr) modes.push_back(files->acceptMode());
       auto* view = files != nullptr ? files->findChild<QTreeView*>("treeView") : nullptr;
       if (view != nullptr) {
         bool listed =
@@ -359,6 +361,8 @@ class QtWindowTest : public QObject {
     QVERIFY(!window_->ChooseSaveFile("Save as", {{"Log files (*.log *.txt)", "*.log;*.txt"}},
                                      folder_->path()));
     QVERIFY(answerer.Done());
+    QCOMPARE(modes, (std::vector<QFileDialog::AcceptMode>{QFileDialog::AcceptOpen,
+                                                          QFileDialog::AcceptSave}));
     QCOMPARE(room.size(), size_t{2});
     for (auto [name_room, column_room] : room) QVERIFY(name_room >= 0 && column_room >= 0);
   }
