@@ -215,6 +215,9 @@ class QtWindowTest : public QObject {
                             .arg(room.width())
                             .arg(room.height())));
     QVERIFY(window_->minimumWidth() <= window_->width());
+    PlacementWindow placement(window_.get());
+    QVERIFY2(placement.width() <= room.width() && placement.height() <= room.height(),
+             qPrintable(QString("placement %1x%2").arg(placement.width()).arg(placement.height())));
   }
 
   void keysAndWhatTheStateAndTheOffersEnable() {

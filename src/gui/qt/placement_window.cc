@@ -6,6 +6,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QScreen>
+#include <QScreen>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -127,7 +129,10 @@ PlacementWindow::PlacementWindow(QWidget* owner) : QWidget(owner, Qt::Window) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(scroll_);
-  resize(kInitialWidth, MapHeight(PlacementPicture{}) + 2 * kMapNoteHeight + 24);
+  // No larger than the screen, which at a high scale factor may be less than this size.
+  QSize start(kInitialWidth, MapHeight(PlacementPicture{}) + 2 * kMapNoteHeight + 24);
+  if (QScreen* shown_on = screen()) start = start.boundedTo(shown_on->availableGeometry().size());
+  resize(start);
 }
 
 void PlacementWindow::ShowPicture(const PlacementPicture& picture) {
