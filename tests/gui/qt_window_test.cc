@@ -824,6 +824,23 @@ class QtWindowTest : public QObject {
           took, worst, document->blockCount());
   }
 
+  void aMessageAndAProgramStartedForTheCore() {
+    Answerer answerer;
+    QString text;
+    answerer.Then(PressButton(QMessageBox::Ok, &text));
+    window_->ShowMessage("Patch applied: out.bin", "Apply Patch");
+    QVERIFY(answerer.Done());
+    QCOMPARE(answerer.titles, QStringList{"Apply Patch"});
+    QCOMPARE(text, QString("Patch applied: out.bin"));
+    // The window's own StartProgram (the recording one stands in elsewhere): not waited for.
+    std::string mark = folder_->path() + "/started.txt";
+    QVERIFY(window_->MainWindow::StartProgram({"sh", "-c", "echo started > \"$0\"", mark}));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(QString::fromStdString(mark)).size() > 0, 20000);
+    QCOMPARE(QString::fromStdString(folder_->Read("started.txt")), QString("started\n"));
+    QVERIFY(!window_->MainWindow::StartProgram({}));
+    QVERIFY(!window_->MainWindow::StartProgram({folder_->path() + "/no-such-program"}));
+  }
+
   void helpAboutAndMissingDocumentation() {
     Answerer answerer;
     QString about;
