@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Takes the screenshots of VarnokeG's windows for the manual: on a virtual display, each window
 # after a run of the example's split script. The Linux window goes to
-# docs/images/varnoke-g-linux.png; the Windows one (VarnokeG.exe under Wine, when the mingw
-# build has it) to docs/images/varnoke-g-windows.png.
+# docs/images/varnoke-g-linux.png (and at twice the scale to varnoke-g-linux-scale2.png); the
+# Windows one (VarnokeG.exe under Wine, when the mingw build has it) to
+# docs/images/varnoke-g-windows.png.
 #   scripts/gui-screenshots.sh [BUILD_DIR]   (default: the release build, built first)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -88,6 +89,8 @@ shoot_map() {
 }
 
 shoot docs/images/varnoke-g-linux.png "$build/VarnokeG"
+# The same window at twice the scale, as on a high-resolution screen.
+shoot docs/images/varnoke-g-linux-scale2.png env QT_SCALE_FACTOR=2 "$build/VarnokeG"
 shoot_map docs/images/placement-map-linux.png
 windows_gui=$root/build/mingw/VarnokeG.exe
 if [ -f "$windows_gui" ] && command -v wine >/dev/null; then

@@ -6,17 +6,24 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTextBlock>
 #include <QTimer>
+#include <QTreeView>
+#include <QTreeWidget>
 #include <QUrl>
 #include <QtTest>
 
@@ -88,6 +95,38 @@ Answerer::Answer PressButton(QMessageBox::StandardButton which, QString* text = 
   };
 }
 
+// The window with what it hands to the system recorded instead of done.
+class RecordingWindow : public MainWindow {
+ public:
+  using MainWindow::MainWindow;
+  bool OpenWithSystem(const std::string& path) override {
+    opened.push_back(path);
+    return true;
+  }
+  bool StartProgram(const std::vector<std::string>& arguments) override {
+    started.push_back(arguments);
+    return true;
+  }
+  std::vector<std::string> opened;
+  std::vector<std::vector<std::string>> started;
+  std::vector<size_t> diagnostic_rows;
+
+ protected:
+  void OpenDiagnosticRow(size_t row) override {
+    diagnostic_rows.push_back(row);
+    MainWindow::OpenDiagnosticRow(row);
+  }
+};
+
+// The visible items of a menu, "-" for a separator.
+QStringList MenuItems(QMenu* menu) {
+  QStringList items;
+  for (QAction* action : menu->actions()) {
+    if (action->isVisible()) items << (action->isSeparator() ? "-" : action->text());
+  }
+  return items;
+}
+
 }  // namespace
 
 class QtWindowTest : public QObject {
@@ -96,7 +135,7 @@ class QtWindowTest : public QObject {
  private:
   std::unique_ptr<testing::ScratchFolder> folder_;
   std::unique_ptr<testing::GatedPlatform> platform_;
-  std::unique_ptr<MainWindow> window_;
+  std::unique_ptr<RecordingWindow> window_;
 
   QString Pane() const { return window_->pane().toPlainText(); }
   QAction* Action(const char* name) const { return window_->findChild<QAction*>(name); }
@@ -106,13 +145,22 @@ class QtWindowTest : public QObject {
     answerer.Then(ChooseName(batch));
     Action("runBatchAction")->trigger();
   }
+  // The window takes the keys again (a dialog had them), so that its shortcuts work.
+  void Activate() {
+    window_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+  }
   std::string Batch(const std::string& text) { return folder_->Write("batch.txt", text); }
 
  private slots:
+  void initTestCase() {
+    QStandardPaths::setTestModeEnabled(true);  // no real settings file is read or written
+  }
   void init() {
+    QFile::remove(MainWindow::SettingsPath());  // each case starts without recent files
     folder_ = std::make_unique<testing::ScratchFolder>();
     platform_ = std::make_unique<testing::GatedPlatform>();
-    window_ = std::make_unique<MainWindow>(*platform_);
+    window_ = std::make_unique<RecordingWindow>(*platform_);
     window_->show();
     window_->session().ShowUsage("Varnoke", "VarnokeG");
   }
@@ -122,21 +170,22 @@ class QtWindowTest : public QObject {
     folder_.reset();
   }
 
-  void windowIsFixedWithTheMenusAndTheUsageText() {
+  void windowStartsAtItsSizeResizableWithTheMenusAndTheUsageText() {
     QCOMPARE(window_->width(), 668);
     QCOMPARE(window_->height(), window_->menuBar()->sizeHint().height() + 331);
-    QCOMPARE(window_->minimumSize(), window_->maximumSize());
+    QVERIFY(window_->minimumWidth() < 668 && window_->minimumHeight() > 100);
+    QVERIFY(window_->maximumWidth() > 668 && window_->maximumHeight() > 400);
     QCOMPARE(window_->windowTitle(), QString("Varnoke v11.02.24"));
-    QStringList file_items;
-    for (QAction* action : window_->findChild<QMenu*>("fileMenu")->actions()) {
-      if (action->isVisible()) file_items << (action->isSeparator() ? "-" : action->text());
-    }
-    QCOMPARE(file_items, (QStringList{"&Run &Batch", "&Stop", "-", "&Exit"}));
-    QStringList help_items;
-    for (QAction* action : window_->findChild<QMenu*>("helpMenu")->actions()) {
-      help_items << (action->isSeparator() ? "-" : action->text());
-    }
-    QCOMPARE(help_items, (QStringList{"&Documentation", "-", "&About"}));
+    QCOMPARE(MenuItems(window_->findChild<QMenu*>("fileMenu")),
+             (QStringList{"&Run &Batch", "Run &Again", "&Dry Run...", "&Stop", "-", "Save &Log...",
+                          "Open &Output Folder", "Open Re&port.txt", "-", "&Exit"}));
+    QCOMPARE(MenuItems(window_->findChild<QMenu*>("patchMenu")),
+             (QStringList{"&Apply Patch...", "&Create Patch..."}));
+    QCOMPARE(MenuItems(window_->findChild<QMenu*>("helpMenu")),
+             (QStringList{"&Documentation", "-", "&About"}));
+    QStringList menus;
+    for (QAction* action : window_->menuBar()->actions()) menus << action->text();
+    QCOMPARE(menus, (QStringList{"&File", "&Patch", "&Help"}));
     QString usage;
     for (const std::string& row : UsageRows("Varnoke", "VarnokeG")) {
       usage += QString::fromStdString(row);
@@ -149,9 +198,70 @@ class QtWindowTest : public QObject {
     QCOMPARE(window_->pane().palette().color(QPalette::Base), QColor(0, 0, 0));
     QCOMPARE(window_->pane().palette().color(QPalette::Text), QColor(192, 192, 192));
     QVERIFY(QFontInfo(window_->pane().font()).fixedPitch());
-    QVERIFY(Action("runBatchAction")->isEnabled());
-    QVERIFY(!Action("stopAction")->isEnabled());
-    QVERIFY(!window_->statusBar()->isVisible());
+    QVERIFY(!window_->findChild<QProgressBar*>("progressBar")->isVisible());
+    QCOMPARE(window_->status().text(), QString("Ready"));
+    QVERIFY(window_->status().isVisible());
+    QVERIFY(!window_->errors().isVisible());
+    QCOMPARE(window_->input().placeholderText(), QString(msg::kInputLineHint));
+  }
+
+  // Run alone with a high scale factor too: the window starts within the screen.
+  void windowFitsTheScreen() {
+    QSize room = window_->screen()->availableGeometry().size();
+    QVERIFY2(window_->width() <= room.width() && window_->height() <= room.height(),
+             qPrintable(QString("%1x%2 on %3x%4")
+                            .arg(window_->width())
+                            .arg(window_->height())
+                            .arg(room.width())
+                            .arg(room.height())));
+    QVERIFY(window_->minimumWidth() <= window_->width());
+    PlacementWindow placement(window_.get());
+    QVERIFY2(placement.width() <= room.width() && placement.height() <= room.height(),
+             qPrintable(QString("placement %1x%2").arg(placement.width()).arg(placement.height())));
+  }
+
+  void keysAndWhatTheStateAndTheOffersEnable() {
+    const struct {
+      const char* action;
+      QKeySequence keys;
+    } keys[] = {{"runBatchAction", QKeySequence("Ctrl+O")},
+                {"runAgainAction", QKeySequence("F5")},
+                {"stopAction", QKeySequence("Esc")},
+                {"documentationAction", QKeySequence("F1")},
+                {"endInputAction", QKeySequence("Ctrl+D")}};
+    for (const auto& key : keys) {
+      QVERIFY2(Action(key.action) != nullptr, key.action);
+      QCOMPARE(Action(key.action)->shortcut(), key.keys);
+    }
+    // action name, enabled: idle without offers, idle with every offer, while a batch runs
+    // with every offer.
+    const struct {
+      const char* action;
+      bool idle, offered, running;
+    } cases[] = {
+        {"runBatchAction", true, true, false},     {"runAgainAction", false, true, false},
+        {"dryRunAction", true, true, false},       {"stopAction", false, false, true},
+        {"saveLogAction", false, true, true},      {"openOutputFolderAction", false, true, true},
+        {"openReportAction", false, true, true},   {"applyPatchAction", true, true, false},
+        {"createPatchAction", true, true, false},  {"exitAction", true, true, true},
+        {"documentationAction", true, true, true}, {"aboutAction", true, true, true},
+    };
+    for (const auto& item : cases) QCOMPARE(Action(item.action)->isEnabled(), item.idle);
+    window_->ShowOffers({true, true, true, true});
+    for (const auto& item : cases) QCOMPARE(Action(item.action)->isEnabled(), item.offered);
+    window_->ShowState(RunState::Running, EnabledCommands(RunState::Running));
+    for (const auto& item : cases) QCOMPARE(Action(item.action)->isEnabled(), item.running);
+    window_->ShowState(RunState::Idle, EnabledCommands(RunState::Idle));
+    window_->ShowOffers({});
+    // The input line and End input only while a program takes input.
+    QWidget* end_input = window_->findChild<QWidget*>("endInputButton");
+    QVERIFY(!window_->input().isEnabled() && !end_input->isEnabled() &&
+            !Action("endInputAction")->isEnabled());
+    window_->ShowInputOpen(true);
+    QVERIFY(window_->input().isEnabled() && end_input->isEnabled() &&
+            Action("endInputAction")->isEnabled());
+    window_->ShowInputOpen(false);
+    QVERIFY(!window_->input().isEnabled());
   }
 
   void runBatchThroughTheDialogCancelOkThenChosen() {
@@ -226,6 +336,40 @@ class QtWindowTest : public QObject {
     QVERIFY(Pane().endsWith("\nEnd Batch!\n"));
   }
 
+  void theFileDialogsShowTheirColumnsAndWholeNames() {
+    const std::string name = "a_rather_long_file_name_that_the_name_column_shows_whole.txt";
+    folder_->Write(name, "x");
+    Answerer answerer;
+    // The name column's width less the name's, the columns' width less the view's.
+    std::vector<std::pair<int, int>> room;
+    std::vector<QFileDialog::AcceptMode> modes;
+    auto check = [&name, &room, &modes](QWidget* dialog) {
+      auto* files = qobject_cast<QFileDialog*>(dialog);
+      if (files != nullptr) modes.push_back(files->acceptMode());
+      auto* view = files != nullptr ? files->findChild<QTreeView*>("treeView") : nullptr;
+      if (view != nullptr) {
+        bool listed =
+            QTest::qWaitFor([view] { return view->model()->rowCount(view->rootIndex()) > 0; });
+        if (!listed) room.emplace_back(-1, -1);
+        QApplication::processEvents();
+        room.emplace_back(view->header()->sectionSize(0) -
+                              view->fontMetrics().horizontalAdvance(QString::fromStdString(name)),
+                          view->viewport()->width() - view->header()->length());
+      }
+      qobject_cast<QDialog*>(dialog)->reject();
+    };
+    answerer.Then(check);
+    answerer.Then(check);
+    QVERIFY(!window_->ChooseFile("Which file?", {{"All Files (*.*)", "*.*"}}, folder_->path()));
+    QVERIFY(!window_->ChooseSaveFile("Save as", {{"Log files (*.log *.txt)", "*.log;*.txt"}},
+                                     folder_->path()));
+    QVERIFY(answerer.Done());
+    QCOMPARE(modes, (std::vector<QFileDialog::AcceptMode>{QFileDialog::AcceptOpen,
+                                                          QFileDialog::AcceptSave}));
+    QCOMPARE(room.size(), size_t{2});
+    for (auto [name_room, column_room] : room) QVERIFY(name_room >= 0 && column_room >= 0);
+  }
+
   void pauseIsAnsweredByAKeyInThePane() {
     std::string batch = Batch("Pause 'Press a key'\nPrint 'after the key'\n");
     Answerer answerer;
@@ -262,8 +406,9 @@ class QtWindowTest : public QObject {
     Answerer answerer;
     RunThroughMenu(batch, answerer);
     // The second block waits at the gate: the copy is surely in its middle.
-    QTRY_VERIFY_WITH_TIMEOUT(window_->statusBar()->isVisible(), 20000);
-    QVERIFY(window_->findChild<QProgressBar*>("progressBar")->value() > 0);
+    QProgressBar* progress = window_->findChild<QProgressBar*>("progressBar");
+    QTRY_VERIFY_WITH_TIMEOUT(progress->isVisible(), 20000);
+    QVERIFY(progress->value() > 0);
     QVERIFY(Action("stopAction")->isEnabled());
     Action("stopAction")->trigger();
     QVERIFY(!Action("stopAction")->isEnabled());
@@ -272,7 +417,7 @@ class QtWindowTest : public QObject {
     QCOMPARE(QString::fromStdString(folder_->Read("target.bin")), QString("OLD"));
     QVERIFY(Pane().contains("Batch stopped by the user\n\nEnd Batch!\n"));
     QVERIFY(!Pane().contains("not reached"));
-    QVERIFY(!window_->statusBar()->isVisible());
+    QVERIFY(!progress->isVisible());
     size_t files = 0;
     for (auto& entry : std::filesystem::directory_iterator(folder_->path())) (void)entry, ++files;
     QCOMPARE(files, size_t{3});  // batch.txt, big.bin, target.bin: no temporary file left
@@ -302,6 +447,29 @@ class QtWindowTest : public QObject {
     QApplication::sendEvent(window_.get(), &drop);
     QTRY_VERIFY_WITH_TIMEOUT(Idle(), 20000);
     QCOMPARE(Pane(), QString("Start Batch!\ndropped\n\nEnd Batch!\n"));
+  }
+
+  void aDroppedLocalFileAfterAWebAddressRuns() {
+    std::string batch = Batch("Print 'dropped among others'\n");
+    window_->pane().clear();
+    QMimeData data;
+    // A web address first: the local file after it is still taken.
+    data.setUrls({QUrl("https://example.invalid/x.txt"),
+                  QUrl::fromLocalFile(QString::fromStdString(batch))});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window_.get(), &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window_.get(), &drop);
+    QTRY_VERIFY_WITH_TIMEOUT(Idle(), 20000);
+    QCOMPARE(Pane(), QString("Start Batch!\ndropped among others\n\nEnd Batch!\n"));
+    // Nothing local: not taken.
+    QMimeData remote;
+    remote.setUrls({QUrl("https://example.invalid/x.txt")});
+    QDragEnterEvent refused(QPoint(10, 10), Qt::CopyAction, &remote, Qt::LeftButton,
+                            Qt::NoModifier);
+    QApplication::sendEvent(window_.get(), &refused);
+    QVERIFY(!refused.isAccepted());
   }
 
   void anInjectRunShowsItsMapInThePlacementWindow() {
@@ -371,15 +539,306 @@ class QtWindowTest : public QObject {
     QVERIFY(warning_colour != plain_colour);
   }
 
-  void paneKeepsTheLastHundredThousandLines() {
+  void trimmingKeepsTheMarkerAsTheFirstLine() {
     window_->pane().clear();
     std::string text;
-    for (int i = 0; i < 100010; ++i) text += "line " + std::to_string(i) + "\n";
+    for (int i = 0; i < 10; ++i) text += "line " + std::to_string(i) + "\n";
     window_->pane().Append({TextKind::Output, text});
     QTextDocument* document = window_->pane().document();
-    QCOMPARE(document->blockCount(), 100000);
-    QCOMPARE(document->firstBlock().text(), QString("line 11"));
-    QCOMPARE(document->lastBlock().previous().text(), QString("line 100009"));
+    // oldest lines taken, lines dropped in all, the first two lines shown then.
+    const struct {
+      uint64_t oldest, dropped;
+      const char* marker;
+      const char* next;
+    } steps[] = {
+        {3, 3, "[3 earlier lines are not shown here: File > Save Log writes the whole run]",
+         "line 3"},
+        {2, 5, "[5 earlier lines are not shown here: File > Save Log writes the whole run]",
+         "line 5"},
+        {1, 6, "[6 earlier lines are not shown here: File > Save Log writes the whole run]",
+         "line 6"},
+    };
+    for (const auto& step : steps) {
+      window_->TrimPane(step.oldest, step.dropped);
+      QCOMPARE(document->firstBlock().text(), QString(step.marker));
+      QCOMPARE(document->firstBlock().next().text(), QString(step.next));
+      QCOMPARE(document->lastBlock().previous().text(), QString("line 9"));
+    }
+    QCOMPARE(document->blockCount(), 1 + 4 + 1);  // the marker, lines 6 to 9, the empty last
+    // Most of the pane at once; the lines kept keep their colours.
+    window_->pane().Append({TextKind::Output, "line 10\n"});
+    window_->pane().Append({TextKind::Diagnostic, "a warning\n"});
+    window_->pane().Append({TextKind::Output, "line 11\n"});
+    window_->TrimPane(5, 11);
+    QCOMPARE(window_->pane().toPlainText(),
+             QString("[11 earlier lines are not shown here: File > Save Log writes the whole "
+                     "run]\na warning\nline 11\n"));
+    QCOMPARE(document->findBlockByNumber(1).begin().fragment().charFormat().foreground().color(),
+             ConsolePane::kDiagnosticColour);
+    QCOMPARE(document->findBlockByNumber(2).begin().fragment().charFormat().foreground().color(),
+             ConsolePane::kOutputColour);
+    window_->TrimPane(2, 13);
+    QCOMPARE(window_->pane().toPlainText(),
+             QString("[13 earlier lines are not shown here: File > Save Log writes the whole "
+                     "run]\n"));
+    // The marker is help, not the run's output: it has the diagnostics' colour.
+    QVERIFY(document->firstBlock().begin().fragment().charFormat().foreground().color() !=
+            QColor(192, 192, 192));
+  }
+
+  void thePaneFollowsTheEndOnlyWhenTheViewIsThere() {
+    window_->pane().clear();
+    std::string text;
+    for (int i = 0; i < 500; ++i) text += "line " + std::to_string(i) + "\n";
+    window_->pane().Append({TextKind::Output, text});
+    QScrollBar* bar = window_->pane().verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    QCOMPARE(bar->value(), bar->maximum());
+    window_->pane().Append({TextKind::Output, "more\n"});
+    QCOMPARE(bar->value(), bar->maximum());
+    bar->setValue(10);  // the user scrolls up to read
+    window_->pane().Append({TextKind::Output, "and more\n"});
+    window_->TrimPane(5, 5);
+    QVERIFY(bar->value() < bar->maximum());
+    bar->setValue(bar->maximum());
+    window_->pane().Append({TextKind::Output, "at the end again\n"});
+    QCOMPARE(bar->value(), bar->maximum());
+    // The progress at the foot does not take the pane's last line away.
+    int height = window_->pane().viewport()->height();
+    window_->ShowProgress(1, 2);
+    window_->ShowProgressText("1.0 of 2.0 MiB");
+    QApplication::sendPostedEvents();
+    QApplication::processEvents();
+    QVERIFY(window_->findChild<QProgressBar*>("progressBar")->isVisible());
+    QCOMPARE(window_->pane().viewport()->height(), height);
+    QCOMPARE(bar->value(), bar->maximum());
+    // Nor does the error list when it shows below the pane.
+    window_->ShowDiagnosticList({{Severity::Error, "batch.txt:1", "Can't find file", "", 1}});
+    QApplication::sendPostedEvents();
+    QApplication::processEvents();
+    QVERIFY(window_->errors().isVisible());
+    QCOMPARE(bar->value(), bar->maximum());
+  }
+
+  void aDoubleClickOnThePaneGivesTheLineAndTheColumn() {
+    window_->pane().clear();
+    window_->pane().Append({TextKind::Output, "first\nWrote /tmp/x/out.bin here\n"});
+    std::vector<std::pair<std::string, size_t>> clicks;
+    window_->pane().OnDoubleClick = [&clicks](const std::string& line, size_t column) {
+      clicks.emplace_back(line, column);
+      return true;
+    };
+    QTextCursor at(window_->pane().document()->findBlockByNumber(1));
+    at.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, 8);
+    QRect place = window_->pane().cursorRect(at);
+    QTest::mouseDClick(window_->pane().viewport(), Qt::LeftButton, Qt::NoModifier,
+                       place.center() + QPoint(2, 0));
+    QCOMPARE(clicks.size(), size_t{1});
+    QCOMPARE(clicks[0].first, std::string("Wrote /tmp/x/out.bin here"));
+    QCOMPARE(clicks[0].second, size_t{8});
+    // The pane's context menu: Copy, Select All, Save Log.
+    QStringList items;
+    QTimer::singleShot(0, [&items] {
+      QTRY_VERIFY(QApplication::activePopupWidget() != nullptr);
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      QVERIFY(menu != nullptr);
+      items = MenuItems(menu);
+      menu->close();
+    });
+    QContextMenuEvent menu_event(QContextMenuEvent::Mouse, QPoint(5, 5),
+                                 window_->pane().mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(window_->pane().viewport(), &menu_event);
+    QCOMPARE(items, (QStringList{"&Copy", "Select &All", "-", "Save &Log..."}));
+  }
+
+  void theErrorListShowsTheRowsAndOpensTheOneDoubleClicked() {
+    QVERIFY(!window_->errors().isVisible());
+    window_->ShowDiagnosticList({{Severity::Warning, "batch.txt:2", "Value too wide", "/b.txt", 2},
+                                 {Severity::Error, "batch.txt:3", "Can't find file", "/b.txt", 3}});
+    QTreeWidget& errors = window_->errors();
+    QApplication::sendPostedEvents();  // laid out, so that its rows are where they show
+    QVERIFY(errors.isVisible());
+    QCOMPARE(errors.headerItem()->text(0), QString("Place"));
+    QCOMPARE(errors.headerItem()->text(1), QString("Message"));
+    QCOMPARE(errors.topLevelItemCount(), 2);
+    QCOMPARE(errors.topLevelItem(0)->text(0), QString("batch.txt:2"));
+    QCOMPARE(errors.topLevelItem(0)->text(1), QString("warning: Value too wide"));
+    QCOMPARE(errors.topLevelItem(1)->text(1), QString("error: Can't find file"));
+    QRect row = errors.visualItemRect(errors.topLevelItem(1));
+    // As the mouse does it: a press, then the double-click on the same row.
+    QTest::mouseClick(errors.viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+    QTest::mouseDClick(errors.viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+    QCOMPARE(window_->diagnostic_rows, std::vector<size_t>{1});
+    window_->ShowDiagnosticList({});
+    QVERIFY(!errors.isVisible());
+  }
+
+  void theStatusLineAndTheLastLineColour() {
+    window_->pane().clear();
+    window_->pane().Append({TextKind::Output, "Start Batch!\n\nEnd Batch!\n"});
+    auto last_colour = [this] {
+      QTextBlock block = window_->pane().document()->lastBlock().previous();
+      return block.begin().fragment().charFormat().foreground().color();
+    };
+    window_->ShowResult({RunOutcome::Running, "Running batch.txt", 0});
+    QCOMPARE(window_->status().text(), QString("Running batch.txt"));
+    QCOMPARE(last_colour(), QColor(192, 192, 192));
+    window_->ShowResult({RunOutcome::Finished, "Finished", 0});
+    QCOMPARE(window_->status().text(), QString("Finished"));
+    QColor finished = last_colour();
+    QVERIFY(finished.green() > 150 && finished.red() < 150);
+    window_->pane().Append({TextKind::Output, "Start Batch!\n\nEnd Batch!\n"});
+    window_->ShowResult({RunOutcome::Failed, "Stopped - Can't find file (exit status 1)", 1});
+    QColor failed = last_colour();
+    QVERIFY(failed.red() > 150 && failed.green() < 150);
+  }
+
+  void aFinishedAndAFailedBatchInTheStatusLineThePaneAndTheErrorList() {
+    folder_->Write("in.bin", "DATA");
+    auto last_line = [this] {
+      QTextBlock block = window_->pane().document()->lastBlock();
+      while (block.isValid() && block.text().isEmpty()) block = block.previous();
+      return block;
+    };
+    // batch, the status line's start, finished (green) or not (red), error rows.
+    const struct {
+      const char* batch;
+      const char* status;
+      bool finished;
+      int rows;
+    } cases[] = {
+        {"Copy in.bin out.bin\n", "Finished", true, 0},
+        {"Print 'one'\nCopy missing.bin out.bin\nPrint 'not reached'\n", "Stopped at ", false, 1},
+    };
+    for (const auto& item : cases) {
+      Answerer answerer;
+      RunThroughMenu(Batch(item.batch), answerer);
+      QTRY_VERIFY_WITH_TIMEOUT(Idle(), 20000);
+      QVERIFY2(window_->status().text().startsWith(item.status),
+               qPrintable(window_->status().text()));
+      QCOMPARE(last_line().text(), QString("End Batch!"));
+      QColor colour = last_line().begin().fragment().charFormat().foreground().color();
+      QCOMPARE(colour, item.finished ? ConsolePane::kFinishedColour : ConsolePane::kFailedColour);
+      QCOMPARE(window_->errors().topLevelItemCount(), item.rows);
+      QCOMPARE(window_->errors().isVisible(), item.rows > 0);
+    }
+    // The failure's row: its place and its message; a double-click opens it.
+    QTreeWidget& errors = window_->errors();
+    QVERIFY2(errors.topLevelItem(0)->text(0).endsWith("batch.txt:2"),
+             qPrintable(errors.topLevelItem(0)->text(0)));
+    QVERIFY(errors.topLevelItem(0)->text(1).startsWith("error: "));
+    QVERIFY(window_->status().text().contains("(exit status"));
+    QApplication::sendPostedEvents();
+    QRect row = errors.visualItemRect(errors.topLevelItem(0));
+    QTest::mouseClick(errors.viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+    QTest::mouseDClick(errors.viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+    QCOMPARE(window_->diagnostic_rows, std::vector<size_t>{0});
+    // Run Again is offered now, and F5 runs the failing batch again.
+    QVERIFY(Action("runAgainAction")->isEnabled());
+    QVERIFY(Action("saveLogAction")->isEnabled());
+  }
+
+  void aProgramAnsweredThroughTheInputLine() {
+    // The scripts in files: a batch's quotes and its ';' are not the shell's.
+    folder_->Write("ask.sh", "printf 'Overwrite? (y/n) '\nread a\necho \"answer=[$a]\"\n");
+    folder_->Write("cat.sh", "cat\necho 'cat ended'\n");
+    std::string batch = Batch("Extern sh ask.sh\nExtern sh cat.sh\n");
+    Answerer answerer;
+    RunThroughMenu(batch, answerer);
+    QTRY_VERIFY_WITH_TIMEOUT(window_->input().isEnabled() && Pane().endsWith("(y/n) "), 20000);
+    QVERIFY(window_->findChild<QWidget*>("endInputButton")->isEnabled());
+    window_->input().setFocus();
+    QTest::keyClicks(&window_->input(), "y");
+    QTest::keyClick(&window_->input(), Qt::Key_Return);
+    QCOMPARE(window_->input().text(), QString());
+    QTRY_VERIFY_WITH_TIMEOUT(Pane().contains("answer=[y]\n"), 20000);
+    // What was typed shows in the pane in a colour of its own.
+    QTextBlock asked = window_->pane().document()->find("Overwrite? (y/n) ").block();
+    QCOMPARE(asked.text(), QString("Overwrite? (y/n) y"));
+    bool typed_in_colour = false;
+    for (auto piece = asked.begin(); !piece.atEnd(); ++piece) {
+      if (piece.fragment().text() == "y") {
+        typed_in_colour =
+            piece.fragment().charFormat().foreground().color() == ConsolePane::kInputColour;
+      }
+    }
+    QVERIFY(typed_in_colour);
+    // The second program reads to the end of its input: Ctrl+D ends it.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        window_->input().isEnabled() && !Idle() && Pane().contains("answer=[y]\n"), 20000);
+    QTest::keyClicks(&window_->input(), "hello");
+    QTest::keyClick(&window_->input(), Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(Pane().count("hello\n") == 2, 20000);  // typed, then cat's
+    Activate();
+    window_->input().setFocus();
+    QTest::keyClick(&window_->input(), Qt::Key_D, Qt::ControlModifier);
+    QTRY_VERIFY_WITH_TIMEOUT(Idle(), 20000);
+    QVERIFY(Pane().contains("cat ended\n"));
+    QVERIFY(!window_->input().isEnabled());
+    QCOMPARE(window_->status().text(), QString("Finished"));
+  }
+
+  void stopEndsAWaitingProgramAndLeavesTheTarget() {
+    folder_->Write("in.bin", "NEW");
+    folder_->Write("target.bin", "OLD");
+    std::string batch = Batch("Extern sleep 20\nCopy in.bin target.bin\n");
+    Answerer answerer;
+    RunThroughMenu(batch, answerer);
+    QTRY_VERIFY_WITH_TIMEOUT(window_->input().isEnabled(), 20000);  // the program runs
+    Activate();
+    QTest::keyClick(window_.get(), Qt::Key_Escape);
+    // Well before the program's own end: the stop ended it.
+    QTRY_VERIFY_WITH_TIMEOUT(Idle(), 15000);
+    QCOMPARE(QString::fromStdString(folder_->Read("target.bin")), QString("OLD"));
+    QCOMPARE(window_->status().text(), QString(msg::kStatusStoppedByUser));
+    QVERIFY(!window_->input().isEnabled());
+  }
+
+  void aFloodOfLinesKeepsThePaneBoundedAndTheWindowAnswering() {
+    std::string batch = Batch("Extern seq 1 1000000\n");
+    // The worst gap between two ticks of a timer on the window thread during the run.
+    QElapsedTimer clock;
+    qint64 last = 0, worst = 0;
+    QTimer ticks;
+    ticks.setInterval(10);
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+      qint64 now = clock.elapsed();
+      worst = std::max(worst, now - last);
+      last = now;
+    });
+    Answerer answerer;
+    RunThroughMenu(batch, answerer);
+    clock.start();
+    ticks.start();
+    QTRY_VERIFY_WITH_TIMEOUT(Idle(), 280000);
+    qint64 took = clock.elapsed();
+    ticks.stop();
+    QTextDocument* document = window_->pane().document();
+    QVERIFY2(static_cast<uint64_t>(document->blockCount()) <= kPaneLineLimit + 2,
+             qPrintable(QString::number(document->blockCount())));
+    QVERIFY(document->firstBlock().text().startsWith("["));
+    QVERIFY(document->firstBlock().text().contains("earlier lines are not shown here"));
+    QVERIFY(Pane().endsWith("999999\n1000000\n\nEnd Batch!\n"));
+    QCOMPARE(window_->status().text(), QString("Finished"));
+    qInfo("flood of 1000000 lines: %lld ms, worst gap between 10 ms ticks %lld ms, %d lines shown",
+          took, worst, document->blockCount());
+  }
+
+  void aMessageAndAProgramStartedForTheCore() {
+    Answerer answerer;
+    QString text;
+    answerer.Then(PressButton(QMessageBox::Ok, &text));
+    window_->ShowMessage("Patch applied: out.bin", "Apply Patch");
+    QVERIFY(answerer.Done());
+    QCOMPARE(answerer.titles, QStringList{"Apply Patch"});
+    QCOMPARE(text, QString("Patch applied: out.bin"));
+    // The window's own StartProgram (the recording one stands in elsewhere): not waited for.
+    std::string mark = folder_->path() + "/started.txt";
+    QVERIFY(window_->MainWindow::StartProgram({"sh", "-c", "echo started > \"$0\"", mark}));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(QString::fromStdString(mark)).size() > 0, 20000);
+    QCOMPARE(QString::fromStdString(folder_->Read("started.txt")), QString("started\n"));
+    QVERIFY(!window_->MainWindow::StartProgram({}));
+    QVERIFY(!window_->MainWindow::StartProgram({folder_->path() + "/no-such-program"}));
   }
 
   void helpAboutAndMissingDocumentation() {
@@ -392,15 +851,19 @@ class QtWindowTest : public QObject {
     QCOMPARE(about.split('\n'),
              (QStringList{"Varnoke Data Extractor/Injector", "Version " VARNOKE_VERSION,
                           "Written by the Varnoke developers"}));
-    // No manual beside the test program, in the documentation folder or the working folder.
+    // Run from the build tree, Help > Documentation finds the source tree's manual.
+    Action("documentationAction")->trigger();
+    QCOMPARE(window_->opened,
+             std::vector<std::string>{
+                 QDir::cleanPath(VARNOKE_SOURCE_DIR "/docs/Varnoke.html").toStdString()});
+    std::vector<std::string> folders = window_->DocumentationFolders();
+    QCOMPARE(QString::fromStdString(folders.front()), QCoreApplication::applicationDirPath());
+    // Where no folder holds it, a message names the folders.
     QString missing;
     answerer.Then(PressButton(QMessageBox::Ok, &missing));
-    if (!QFileInfo::exists(QCoreApplication::applicationDirPath() + "/Varnoke.html") &&
-        !QFileInfo::exists(QDir::currentPath() + "/Varnoke.html")) {
-      Action("documentationAction")->trigger();
-      QVERIFY(missing.startsWith(msg::kDocumentationMissing));
-      QVERIFY(missing.contains(QCoreApplication::applicationDirPath()));
-    }
+    window_->ShowDocumentation({folder_->path()});
+    QVERIFY(missing.startsWith(msg::kDocumentationMissing));
+    QVERIFY(missing.contains(QString::fromStdString(folder_->path())));
   }
 };
 

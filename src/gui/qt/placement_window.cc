@@ -14,6 +14,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -220,7 +221,11 @@ PlacementWindow::PlacementWindow(QWidget* owner) : QWidget(owner, Qt::Window) {
     FindNext();
   });
   connect(search_, &QLineEdit::returnPressed, this, [this] { FindNext(); });
-  resize(kInitialWidth, MapHeight(PlacementPicture{}) + 2 * kMapNoteHeight + kMapLegendHeight + 48);
+  // No larger than the screen, which at a high scale factor may be less than this size.
+  QSize start(kInitialWidth,
+              MapHeight(PlacementPicture{}) + 2 * kMapNoteHeight + kMapLegendHeight + 48);
+  if (QScreen* shown_on = screen()) start = start.boundedTo(shown_on->availableGeometry().size());
+  resize(start);
 }
 
 void PlacementWindow::ShowPicture(const PlacementPicture& picture) {

@@ -59,6 +59,7 @@ class MainWindow : public Window {
   bool OpenWithSystem(const std::string& path) override;
   bool StartProgram(const std::vector<std::string>& arguments) override;
   void ShowMessage(const std::string& text, const std::string& caption) override;
+  void ClearPlacement() override { placement_.Clear(); }
 
  private:
   static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);

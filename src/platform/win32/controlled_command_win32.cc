@@ -127,6 +127,10 @@ void LetTheJobLive(HANDLE job) {
   SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
 }
 
+// The output pipe's room, and how many quick looks follow the last output read.
+constexpr DWORD kOutputPipeSize = DWORD{1} << 20;
+constexpr unsigned kBusyLooks = 200;
+
 }  // namespace
 
 int RunControlledCommand(std::wstring& line, const std::wstring& directory,
@@ -135,7 +139,8 @@ int RunControlledCommand(std::wstring& line, const std::wstring& directory,
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   HANDLE pipe_read = nullptr;
   HANDLE pipe_write = nullptr;
-  if (!CreatePipe(&pipe_read, &pipe_write, &inherit, 0)) return -1;
+  // A roomy pipe: a program that writes fast goes on writing while the loop waits.
+  if (!CreatePipe(&pipe_read, &pipe_write, &inherit, kOutputPipeSize)) return -1;
   UniqueHandle output_read(pipe_read);
   UniqueHandle output_write(pipe_write);
   SetHandleInformation(output_read.get(), HANDLE_FLAG_INHERIT, 0);
@@ -171,6 +176,7 @@ int RunControlledCommand(std::wstring& line, const std::wstring& directory,
   bool killed = false;
   Clock::time_point deadline;  // of the grace, then of the wait for the output after the end
   std::vector<char> block(kPipeBlock);
+  unsigned quiet_looks = kBusyLooks;  // looks at an empty pipe since the last output
   while (output_open || !ended) {
     if (!stopping && control.StopRequested()) {
       stopping = true;
@@ -216,15 +222,22 @@ int RunControlledCommand(std::wstring& line, const std::wstring& directory,
       wrote = true;
     }
     if (!ended) ended = WaitForSingleObject(child.get(), 0) == WAIT_OBJECT_0;
-    if (wrote) continue;
+    if (wrote) {
+      quiet_looks = 0;
+      continue;
+    }
+    // An empty pipe can't be waited on: while the program has lately been writing, look again
+    // soon, so that its output keeps flowing; a quiet program is looked at less often.
+    DWORD wait = quiet_looks < kBusyLooks ? 1 : kCommandPollMs;
+    ++quiet_looks;
     HANDLE waits[2];
     DWORD count = 0;
     if (!ended) waits[count++] = child.get();
     if (input.Event() != nullptr) waits[count++] = input.Event();
     if (count > 0) {
-      WaitForMultipleObjects(count, waits, FALSE, kCommandPollMs);
+      WaitForMultipleObjects(count, waits, FALSE, wait);
     } else {
-      Sleep(kCommandPollMs);
+      Sleep(wait);
     }
   }
   input.Close();
