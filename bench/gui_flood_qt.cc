@@ -36,6 +36,20 @@ double Median(std::vector<double> values) {
   return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+// The process's resident memory now, in MiB (Linux).
+double ResidentMiB() {
+  std::ifstream status("/proc/self/status");
+  std::string word;
+  while (status >> word) {
+    if (word == "VmRSS:") {
+      double kib = 0;
+      status >> kib;
+      return kib / 1024;
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -50,7 +64,7 @@ int main(int argc, char** argv) {
   std::string batch = work + "/flood-qt.txt";
   std::ofstream(batch) << "Extern 'seq' '1' '" << kLines << "'\n";
 
-  std::vector<double> console_times, window_times, ratios, gaps;
+  std::vector<double> console_times, window_times, ratios, gaps, grown;
   int pane_lines = 0;
   for (int run = 0; run < runs; ++run) {
     Clock::time_point start = Clock::now();
@@ -79,6 +93,8 @@ int main(int argc, char** argv) {
     QObject::connect(&idle, &QTimer::timeout, [&] {
       if (window.session().State() == varnoke::gui::RunState::Idle) loop.quit();
     });
+    QCoreApplication::processEvents();
+    double before = ResidentMiB();
     start = Clock::now();
     clock.start();
     ticks.start();
@@ -86,6 +102,8 @@ int main(int argc, char** argv) {
     idle.start();
     loop.exec();
     window_times.push_back(Seconds(start));
+    QCoreApplication::processEvents();
+    grown.push_back(ResidentMiB() - before);
     ratios.push_back(window_times.back() / console_times.back());
     gaps.push_back(static_cast<double>(worst));
     pane_lines = window.pane().document()->blockCount();
@@ -99,5 +117,8 @@ int main(int argc, char** argv) {
   std::printf("  worst gap between 10 ms ticks: median %.0f ms (greatest %.0f ms)\n", Median(gaps),
               *std::max_element(gaps.begin(), gaps.end()));
   std::printf("  last run: %d lines in the pane\n", pane_lines);
+  std::printf("  memory after a run less before it, the window open: median %.1f MiB (greatest "
+              "%.1f MiB; goal under 50 MiB)\n",
+              Median(grown), *std::max_element(grown.begin(), grown.end()));
   return 0;
 }
