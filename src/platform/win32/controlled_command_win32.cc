@@ -1,7 +1,8 @@
-// The command under the user's control. One thread does everything: it looks at the output
-// (PeekNamedPipe, so that a read never waits), hands the input over through a pipe written
-// with overlapped writes (so that a command that never reads holds nothing up), looks at the
-// stop, and waits a short while when there was nothing to do.
+// The command under the user's control. A thread of its own reads the output with plain
+// reads, so that a command writing many small pieces never waits for a look at an empty pipe;
+// the caller's thread takes what it read, hands the input over through a pipe written with
+// overlapped writes (so that a command that never reads holds nothing up), looks at the stop,
+// and waits for any of them, or a short while.
 #include "platform/win32/controlled_command.h"
 
 #include <windows.h>
@@ -127,9 +128,79 @@ void LetTheJobLive(HANDLE job) {
   SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
 }
 
-// The output pipe's room, and how many quick looks follow the last output read.
+// The output pipe's room: a command that writes fast goes on while its output is taken.
 constexpr DWORD kOutputPipeSize = DWORD{1} << 20;
-constexpr unsigned kBusyLooks = 200;
+
+// The command's output, read on a thread of its own as it comes.
+class OutputReader {
+ public:
+  explicit OutputReader(HANDLE pipe) : pipe_(pipe) {
+    InitializeCriticalSection(&lock_);
+    ready_.reset(CreateEventW(nullptr, FALSE, FALSE, nullptr));
+    if (ready_.valid())
+      thread_.reset(CreateThread(nullptr, 0, &OutputReader::Run, this, 0, nullptr));
+  }
+  ~OutputReader() {
+    Stop();
+    DeleteCriticalSection(&lock_);
+  }
+  OutputReader(const OutputReader&) = delete;
+  OutputReader& operator=(const OutputReader&) = delete;
+
+  bool Valid() const { return thread_.valid(); }
+  // Signalled when there is output to take, or the output has closed.
+  HANDLE Ready() const { return ready_.get(); }
+  // Appends what was read since the last call to out; false once every program that held the
+  // output has closed it and all it wrote is taken.
+  bool Take(std::string& out) {
+    EnterCriticalSection(&lock_);
+    out.append(read_);
+    read_.clear();
+    bool open = !closed_;
+    LeaveCriticalSection(&lock_);
+    return open;
+  }
+  // Gives up a read that still waits (a program outside the job holds the output), and waits
+  // for the thread.
+  void Stop() {
+    if (!thread_.valid()) return;
+    stopping_.store(true);
+    while (WaitForSingleObject(thread_.get(), 10) == WAIT_TIMEOUT)
+      CancelSynchronousIo(thread_.get());
+    thread_.reset();
+  }
+
+ private:
+  static DWORD WINAPI Run(void* self) {
+    static_cast<OutputReader*>(self)->Read();
+    return 0;
+  }
+  void Read() {
+    std::vector<char> block(kPipeBlock);
+    for (;;) {
+      DWORD got = 0;
+      bool ok = !stopping_.load() &&
+                ReadFile(pipe_, block.data(), static_cast<DWORD>(block.size()), &got, nullptr);
+      EnterCriticalSection(&lock_);
+      if (ok && got > 0) {
+        read_.append(block.data(), got);
+      } else if (!ok) {
+        closed_ = true;
+      }
+      LeaveCriticalSection(&lock_);
+      SetEvent(ready_.get());
+      if (!ok) return;
+    }
+  }
+
+  HANDLE pipe_;
+  CRITICAL_SECTION lock_;
+  UniqueHandle ready_;
+  UniqueHandle thread_;
+  std::atomic<bool> stopping_{false};
+  std::string read_;     // under lock_
+  bool closed_ = false;  // under lock_
+};
 
 }  // namespace
 
@@ -169,14 +240,20 @@ int RunControlledCommand(std::wstring& line, const std::wstring& directory,
   ResumeThread(thread.get());
   control.Started();
 
+  OutputReader reader(output_read.get());
+  if (!reader.Valid()) {
+    TerminateJobObject(job.get(), 1);
+    TerminateProcess(child.get(), 1);
+    control.Ended();
+    return -1;
+  }
   bool input_ended = false;  // the user ended the input: the pipe closes once it is written
   bool ended = false;        // the command interpreter has ended
   bool output_open = true;
   bool stopping = false;
   bool killed = false;
   Clock::time_point deadline;  // of the grace, then of the wait for the output after the end
-  std::vector<char> block(kPipeBlock);
-  unsigned quiet_looks = kBusyLooks;  // looks at an empty pipe since the last output
+  std::string taken;
   while (output_open || !ended) {
     if (!stopping && control.StopRequested()) {
       stopping = true;
@@ -205,42 +282,29 @@ int RunControlledCommand(std::wstring& line, const std::wstring& directory,
     if (input_ended && input.Idle()) input.Close();
 
     bool wrote = false;
-    for (int i = 0; output_open && i < kPipeBlocksPerLook; ++i) {
-      DWORD available = 0;
-      if (!PeekNamedPipe(output_read.get(), nullptr, 0, nullptr, &available, nullptr)) {
-        output_open = false;  // every program that held it has closed it
-        break;
+    if (output_open) {
+      output_open = reader.Take(taken);
+      if (!taken.empty()) {
+        capture(taken);
+        taken.clear();
+        wrote = true;
       }
-      if (available == 0) break;
-      DWORD got = 0;
-      DWORD wanted = available < block.size() ? available : static_cast<DWORD>(block.size());
-      if (!ReadFile(output_read.get(), block.data(), wanted, &got, nullptr) || got == 0) {
-        output_open = false;
-        break;
-      }
-      capture(std::string_view(block.data(), got));
-      wrote = true;
     }
     if (!ended) ended = WaitForSingleObject(child.get(), 0) == WAIT_OBJECT_0;
-    if (wrote) {
-      quiet_looks = 0;
-      continue;
-    }
-    // An empty pipe can't be waited on: while the program has lately been writing, look again
-    // soon, so that its output keeps flowing; a quiet program is looked at less often.
-    DWORD wait = quiet_looks < kBusyLooks ? 1 : kCommandPollMs;
-    ++quiet_looks;
-    HANDLE waits[2];
+    if (wrote) continue;
+    HANDLE waits[3];
     DWORD count = 0;
     if (!ended) waits[count++] = child.get();
     if (input.Event() != nullptr) waits[count++] = input.Event();
+    if (output_open) waits[count++] = reader.Ready();
     if (count > 0) {
-      WaitForMultipleObjects(count, waits, FALSE, wait);
+      WaitForMultipleObjects(count, waits, FALSE, kCommandPollMs);
     } else {
-      Sleep(wait);
+      Sleep(kCommandPollMs);
     }
   }
   input.Close();
+  reader.Stop();
   WaitForSingleObject(child.get(), INFINITE);
   if (job.valid() && !stopping) LetTheJobLive(job.get());
   control.Ended();
