@@ -256,5 +256,9 @@ echo "== Placement: best-fit search against the enumeration it replaces"
 echo
 echo "== The window flooded by a program's million lines, against the console program"
 "$bench_bin/gui_flood_bench" "$program" "$work" "$runs" || echo "(the flood benchmark failed)"
+echo
+echo "== The Qt window itself flooded (its worst pause and the memory a run leaves)"
+RUNS=$runs bash "$root/bench/gui_flood_qt.sh" "$work" 2>/dev/null ||
+  echo "(the Qt flood benchmark failed, or Qt is not there)"
 rm -f "$work/flood.txt" "$work/console-out.txt"
 rm -f "$work/inject.bin" "$work/Report.txt" "$work/extract10k.txt" "$work/extract10k.py"
