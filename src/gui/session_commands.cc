@@ -369,6 +369,12 @@ void Session::OpenReportCommand() {
 bool Session::OpenPathAt(const std::string& line, size_t column) {
   std::string folder = RunFolder();
   for (const std::string& candidate : PathCandidates(line, column)) {
+    // Windows finds a name with dots or blanks after it as the name without them: the one a
+    // sentence ends with ("Report written to C:\out\Report.txt.") is tried without its dot.
+    if (platform_.Style() == PathStyle::Windows && !candidate.empty() &&
+        (candidate.back() == '.' || candidate.back() == ' ')) {
+      continue;
+    }
     std::string full = AbsolutePath(candidate, folder, platform_.Style());
     if (platform_.ExistingFolder(full) || platform_.IdentityOf(full)) {
       return window_.OpenWithSystem(full);

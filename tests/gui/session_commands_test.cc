@@ -3,6 +3,7 @@
 // a path in the pane or an error's script.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "engine/messages.h"
@@ -28,6 +29,14 @@ const std::string kModified = "The modified file's bytes, long enough to be patc
 
 std::string PatchMessage(const char* format, const std::string& value) {
   return std::string(msg::kPatchResultCaption) + "|" + Format(format, value.c_str());
+}
+
+// A path as this system's engine spells it once it has taken it in: with its own separators.
+std::string SystemSpelling(std::string path) {
+#ifdef _WIN32
+  std::replace(path.begin(), path.end(), '/', '\\');
+#endif
+  return path;
 }
 
 class SessionCommandsTest : public ::testing::Test {
@@ -246,7 +255,8 @@ TEST_F(SessionCommandsTest, DryRunWritesNothingAndRunAgainRepeatsHowItRan) {
   RunToIdle();
   EXPECT_EQ(window.asked, (std::vector<std::string>{std::string("file:") + msg::kDryRunTitle}));
   EXPECT_FALSE(Exists("b.bin"));
-  std::string listed = Format(msg::kDryRunWouldWrite, (folder.path() + "/b.bin").c_str(), 4ull);
+  std::string listed =
+      Format(msg::kDryRunWouldWrite, SystemSpelling(folder.path() + "/b.bin").c_str(), 4ull);
   EXPECT_EQ(window.text.rfind("Start Batch!\ncopied\n", 0), 0u) << window.text;
   EXPECT_NE(window.text.find(listed), std::string::npos) << window.text;
   EXPECT_EQ(window.text.substr(window.text.size() - 12), "\nEnd Batch!\n");
@@ -340,9 +350,13 @@ TEST(TrackingPlatformTest, RemembersTheLastFileAndTheLastReportPutInPlace) {
   write("Report.txt", true);
   write("image.bin", true);
   write("dropped.bin", false);  // never put in place
-  write("report.txt", true);    // not the report's name on this system
+  write("report.txt", true);    // the report's name only where capitals are not told apart
   EXPECT_EQ(tracked.LastWritten(), folder.path() + "/report.txt");
+#ifdef _WIN32
+  EXPECT_EQ(tracked.LastReport(), folder.path() + "/report.txt");  // the same file
+#else
   EXPECT_EQ(tracked.LastReport(), folder.path() + "/Report.txt");
+#endif
   tracked.Forget();
   EXPECT_FALSE(tracked.LastWritten());
   EXPECT_FALSE(tracked.LastReport());
@@ -529,7 +543,7 @@ TEST_F(SessionCommandsTest, OpenPathAtOpensThePathWrittenAroundTheColumn) {
   ASSERT_FALSE(Failed(session.engine().ChangeWorkingFolder(base)));
   window.opened.clear();
   EXPECT_TRUE(session.OpenPathAt("would replace data.bin, 1 bytes", 16));
-  EXPECT_EQ(window.opened, (std::vector<std::string>{base + "/data.bin"}));
+  EXPECT_EQ(window.opened, (std::vector<std::string>{SystemSpelling(base + "/data.bin")}));
   EXPECT_FALSE(session.OpenPathAt("", 0));
   EXPECT_FALSE(session.OpenPathAt("short", 99));
 }
