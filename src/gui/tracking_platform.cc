@@ -40,9 +40,9 @@ std::string_view NameOf(std::string_view path, PathStyle style) {
 
 std::unique_ptr<OutputFile> TrackingPlatform::CreateOutput(const std::string& path, uint64_t size,
                                                            PlatformReason* why) {
-  std::unique_ptr<OutputFile> inner = inner_.CreateOutput(path, size, why);
-  if (!inner) return nullptr;
-  return std::make_unique<TrackedOutput>(*this, std::move(inner), path);
+  std::unique_ptr<OutputFile> made = inner().CreateOutput(path, size, why);
+  if (!made) return nullptr;
+  return std::make_unique<TrackedOutput>(*this, std::move(made), path);
 }
 
 void TrackingPlatform::Committed(const std::string& path) {

@@ -39,9 +39,9 @@ class HookedOutput : public OutputFile {
 
 std::unique_ptr<OutputFile> HookedPlatform::CreateOutput(const std::string& path, uint64_t size,
                                                          PlatformReason* why) {
-  std::unique_ptr<OutputFile> inner = inner_.CreateOutput(path, size, why);
-  if (!inner) return nullptr;
-  return std::make_unique<HookedOutput>(*this, std::move(inner), path);
+  std::unique_ptr<OutputFile> made = inner().CreateOutput(path, size, why);
+  if (!made) return nullptr;
+  return std::make_unique<HookedOutput>(*this, std::move(made), path);
 }
 
 }  // namespace varnoke::testing
