@@ -1,31 +1,13 @@
 #include "gui/session.h"
 
 #include <algorithm>
-#include <cstdarg>
-#include <cstdio>
 
 #include "engine/messages.h"
+#include "engine/output.h"
 #include "engine/progress_text.h"
 #include "gui/usage_text.h"
 
 namespace varnoke::gui {
-namespace {
-
-// A catalogue format filled in.
-std::string Format(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  va_list again;
-  va_copy(again, args);
-  int size = std::vsnprintf(nullptr, 0, format, args);
-  va_end(args);
-  std::string text(size > 0 ? static_cast<size_t>(size) : 0, '\0');
-  if (size > 0) std::vsnprintf(text.data(), text.size() + 1, format, again);
-  va_end(again);
-  return text;
-}
-
-}  // namespace
 
 Session::Session(Window& window, Platform& platform, Poster post, Scheduler later)
     : window_(window),
