@@ -8,6 +8,8 @@
 #            tests, clang and its sanitizer runtimes for the thread-sanitizer build, what the
 #            packages' tests use (lintian, desktop-file-validate, NSIS)
 #   bench    the benchmarks: GNU time for the peak memory
+#   browser  a browser without a display (Chromium), that renders pages and pictures for tests and
+#            the manual
 #   fresh    scripts/fresh-machine.sh: mmdebstrap, which bootstraps the fresh system
 set -euo pipefail
 what=${1:-build}
@@ -22,8 +24,9 @@ case "$what" in
                   libgtest-dev libgmock-dev googletest clang libclang-rt-dev wine wine64 xvfb python3 strace perl
                   diffutils util-linux xdotool imagemagick lintian desktop-file-utils) ;;
   bench) packages=("${build[@]}" time xdelta3) ;;
+  browser) packages=(chromium) ;;
   fresh) packages=(mmdebstrap git) ;;
-  *) echo "usage: install-deps.sh build|deb|package|test|bench|fresh" >&2; exit 2 ;;
+  *) echo "usage: install-deps.sh build|deb|package|test|bench|browser|fresh" >&2; exit 2 ;;
 esac
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Fetches the upstream source of a library from Debian's source packages, for the builds whose
+# target Debian packages no library for (the Windows and WebAssembly builds):
+#   debian-source.sh NAME[=VERSION] FOLDER
+# Adds a deb-src entry beside Debian's own (as root, or with sudo) when apt has none, downloads
+# NAME's source package into FOLDER, checks the upstream tarball against the checksum its .dsc
+# file lists, and prints the tarball's path. A tarball already in FOLDER that matches is kept.
+set -euo pipefail
+[ $# -eq 2 ] || { echo "usage: debian-source.sh NAME[=VERSION] FOLDER" >&2; exit 2; }
+spec=$1
+folder=$2
+name=${spec%%=*}
+mkdir -p "$folder"
+folder=$(cd "$folder" && pwd)
+
+as_root() {
+  if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+# The newest .dsc in the folder for this package, if any.
+find_dsc() {
+  { ls -1 "$folder/${name}_"*.dsc 2>/dev/null || true; } | sort -V | tail -n 1
+}
+
+# The upstream tarball a .dsc lists, with its SHA-256 ("sum name" on one line).
+orig_of() {
+  awk '/^Checksums-Sha256:/ {on = 1; next} /^[^ ]/ {on = 0} on && $3 ~ /\.orig\.tar\./ {print $1, $3}' "$1"
+}
+
+verified() {
+  local dsc=$1 sum file
+  read -r sum file < <(orig_of "$dsc") || return 1
+  [ -n "${file:-}" ] && [ -f "$folder/$file" ] || return 1
+  [ "$(sha256sum "$folder/$file" | cut -d' ' -f1)" = "$sum" ] || return 1
+  echo "$folder/$file"
+}
+
+version=${spec#*=}
+version=${version#*:} # file names carry no epoch
+dsc=$(find_dsc)
+if [ -n "$dsc" ] && { [ "$spec" = "$name" ] || [[ $dsc == *"_${version}.dsc" ]]; } && verified "$dsc"; then
+  exit 0
+fi
+
+if ! apt-get source --print-uris "$spec" >/dev/null 2>&1; then
+  entry=/etc/apt/sources.list.d/varnoke-deb-src.sources
+  if [ ! -f "$entry" ]; then
+    base=/etc/apt/sources.list.d/debian.sources
+    [ -f "$base" ] || { echo "debian-source.sh: no $base to take the deb-src entry from" >&2; exit 1; }
+    sed 's/^Types:.*/Types: deb-src/' "$base" | as_root tee "$entry" >/dev/null
+  fi
+  DEBIAN_FRONTEND=noninteractive as_root apt-get update -q >&2
+fi
+
+(cd "$folder" && apt-get source --download-only -q "$spec" >&2)
+dsc=$(find_dsc)
+[ -n "$dsc" ] || { echo "debian-source.sh: apt-get source gave no .dsc for $spec" >&2; exit 1; }
+verified "$dsc" || { echo "debian-source.sh: the upstream tarball of $dsc does not match its checksum" >&2; exit 1; }
