@@ -334,6 +334,85 @@ Status PassSegmentMarker(PassContext& ctx, const Statement&) {
   return Status::Ok;
 }
 
+// --- Banks ---
+
+// "Bank <name> <start> <end>": the addresses start .. end - 1 are a window of the bank. A bank
+// of several windows is several statements of one name; windows of two banks may not share an
+// address, since a free byte there would belong to both.
+Status DeclareBank(PassContext& ctx, const Statement& st) {
+  InjectorTables& t = ctx.tables;
+  if (st.Tokens.size() < 3) {
+    return Fail(ctx, Msg(MessageId::BankOperandsMissing, static_cast<unsigned>(st.Tokens.size())));
+  }
+  const std::string& name = st.Tokens[0];
+  uint32_t ignored;
+  if (ParseNumber(name, ignored)) return Fail(ctx, Msg(MessageId::BankNameIsNumber, name));
+  uint32_t values[2];
+  for (size_t i = 0; i < 2; ++i) {
+    if (!ParseNumber(st.Tokens[i + 1], values[i])) {
+      return Fail(ctx, Msg(MessageId::OperandNotNumber, ctx.keyword, st.Tokens[i + 1]));
+    }
+    WarnOfHexPrefix(ctx, st, st.Tokens[i + 1]);
+  }
+  BankWindow window{values[0], values[1], st.Start};
+  if (window.End <= window.Start) {
+    return Fail(ctx, Msg(MessageId::BankWindowEmpty, name, window.Start, window.End));
+  }
+  for (const Bank& other : t.Banks) {
+    if (other.Name == name) continue;
+    for (const BankWindow& w : other.Windows) {
+      if (w.Start < window.End && window.Start < w.End) {
+        return Fail(ctx, Msg(MessageId::BankWindowsOverlap, name, window.Start, window.End,
+                             other.Name, w.Start, w.End));
+      }
+    }
+  }
+  int index = FindBank(t, name);
+  if (index < 0) {
+    t.Banks.push_back(Bank{name, {}});
+    index = static_cast<int>(t.Banks.size() - 1);
+  }
+  t.Banks[static_cast<size_t>(index)].Windows.push_back(window);
+  return Status::Ok;
+}
+
+// "InBank <name>" inside a segment: the segment goes into that bank's free bytes only. The
+// name is looked up when every Bank statement is known (ResolveBanks): a bank may be declared
+// after the segments that use it.
+Status DeclareInBank(PassContext& ctx, const Statement& st) {
+  if (!InsideSegment(ctx) || CurrentSegment(ctx) >= ctx.tables.Segments.size()) {
+    return Fail(ctx, Msg(MessageId::InBankOutsideSegment));
+  }
+  if (st.Tokens.empty()) return Fail(ctx, Msg(MessageId::NoOperand, ctx.keyword));
+  uint32_t index = CurrentSegment(ctx);
+  Segment& seg = ctx.tables.Segments[index];
+  if (!seg.BankName.empty() && seg.BankName != st.Tokens[0]) {
+    return Fail(ctx, Msg(MessageId::InBankTwice, index, seg.BankName, st.Tokens[0]));
+  }
+  seg.BankName = st.Tokens[0];
+  seg.BankPlace = st.Start;
+  return Status::Ok;
+}
+
+// Gives each segment with an InBank its bank's index; Failed (placed at the InBank) at the
+// first name no Bank statement declares.
+Status ResolveBanks(Engine& engine, ScriptBuffer& script, InjectorTables& tables) {
+  for (Segment& seg : tables.Segments) {
+    if (seg.BankName.empty()) continue;
+    int index = FindBank(tables, seg.BankName);
+    if (index < 0) {
+      engine.Fail(Msg(MessageId::BankUnknown, seg.BankName));
+      if (seg.BankPlace != kNoPlace) {
+        engine.DiagnoseScript(script, seg.BankPlace,
+                              Msg(MessageId::DiagnosticInStatement, "InBank"));
+      }
+      return Status::Failed;
+    }
+    seg.Bank = static_cast<uint32_t>(index);
+  }
+  return Status::Ok;
+}
+
 // --- Sizing pass ---
 
 // Adds bytes to the current segment; a segment can't grow past 4 GiB.
@@ -605,6 +684,8 @@ constexpr StatementEntry kStatements[] = {
     {"DWORD", {0, true, true}, {Nothing, Nothing, SizeNumber<4>, EmitNumber<4>}, true},
     {"String", {1, false, true}, {Nothing, Nothing, SizeString, EmitString}},
     {"opcode", {0, false, true}, {Nothing, Nothing, Nothing, Nothing}},
+    {"Bank", {3, false, true}, {Nothing, DeclareBank, Nothing, Nothing}},
+    {"InBank", {1, false, true}, {Nothing, DeclareInBank, Nothing, Nothing}},
 };
 
 const StatementEntry* FindStatement(const std::string& keyword) {
@@ -822,7 +903,8 @@ Status DeclarationPass(Engine& engine, ScriptBuffer& script, const StatementCach
   ctx.names.Reserve(engine.Tables().Labels.size() + engine.Tables().Segments.size());
   // The defines are collected again: no view of an old one may stay.
   engine.Tables().DefineIndex = {};
-  return RunPass(ctx, kDeclaration);
+  if (Failed(RunPass(ctx, kDeclaration))) return Status::Failed;
+  return ResolveBanks(engine, script, engine.Tables());
 }
 
 Status SizingPass(Engine& engine, ScriptBuffer& script, IncludeLog& includes,

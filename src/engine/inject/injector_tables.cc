@@ -19,6 +19,7 @@ void AllocateTables(InjectorTables& tables, const TableCounts& counts) {
   tables.DisposeRanges.assign(counts.DisposeRanges, DisposeRange{});
   tables.Labels.assign(counts.Labels, LabelEntry{});
   tables.Segments.assign(counts.Segments, Segment{});
+  tables.Banks.clear();
 }
 
 namespace {
@@ -58,6 +59,13 @@ int FindLabel(const InjectorTables& tables, std::string_view name) {
 
 int FindDefine(const InjectorTables& tables, std::string_view name) {
   return Find(tables.DefineIndex, tables.Defines, name, [](const DefineEntry&) { return true; });
+}
+
+int FindBank(const InjectorTables& tables, std::string_view name) {
+  for (size_t i = 0; i < tables.Banks.size(); ++i) {
+    if (tables.Banks[i].Name == name) return static_cast<int>(i);
+  }
+  return -1;
 }
 
 void PlaceAtSegment(Engine& engine, const InjectorTables& tables, uint32_t index) {

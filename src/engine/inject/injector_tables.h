@@ -32,10 +32,27 @@ struct TranslateEntry {
 // a record made without a script.
 constexpr size_t kNoPlace = SIZE_MAX;
 
+// No bank: a free range or segment that belongs to no group of windows.
+constexpr uint32_t kNoBank = UINT32_MAX;
+
 struct DisposeRange {
   uint32_t Start = 0;       // first free byte
   uint32_t End = 0;         // first byte after the free stretch
   size_t Place = kNoPlace;  // its Dispose statement (of joined ranges, the first one's)
+  uint32_t Bank = kNoBank;  // the bank whose window holds it, once ranges are cut at windows
+};
+
+// One "Bank" statement: the addresses [Start, End) belong to its bank.
+struct BankWindow {
+  uint32_t Start = 0;
+  uint32_t End = 0;  // first address after the window
+  size_t Place = kNoPlace;
+};
+
+// A bank: a named group of windows; only its segments are placed into its free bytes first.
+struct Bank {
+  std::string Name;
+  std::vector<BankWindow> Windows;  // in script order
 };
 
 struct LabelEntry {
@@ -49,8 +66,11 @@ struct Segment {
   uint32_t Dest = kFloating;
   uint32_t Size = 0;
   uint32_t Limit = kNoLimit;
-  uint8_t LittleEndian = 0;  // byte order of WORD and DWORD data
-  size_t Place = kNoPlace;   // its StartSeg statement
+  uint8_t LittleEndian = 0;     // byte order of WORD and DWORD data
+  size_t Place = kNoPlace;      // its StartSeg statement
+  std::string BankName;         // its "InBank" name; empty when it has none
+  uint32_t Bank = kNoBank;      // that bank's index, once every Bank statement is known
+  size_t BankPlace = kNoPlace;  // its InBank statement
   // Exactly Size bytes once emitted: bytes in memory and stretches of include files.
   std::vector<Piece> Data;
 };
@@ -83,6 +103,7 @@ struct InjectorTables {
   std::vector<DisposeRange> DisposeRanges;
   std::vector<LabelEntry> Labels;
   std::vector<Segment> Segments;
+  std::vector<Bank> Banks;  // in the order of each name's first Bank statement
 
   uint32_t FileSizeLimit = kNoLimit;  // largest allowed image size ("MaxSize")
   uint64_t FileEnd = 0;               // size of the target image during the run
@@ -103,6 +124,8 @@ void AllocateTables(InjectorTables& tables, const TableCounts& counts);
 int FindLabel(const InjectorTables& tables, std::string_view name);
 // The index of the first stored define of that name, or -1.
 int FindDefine(const InjectorTables& tables, std::string_view name);
+// The index of the bank of that name, or -1. A run has a handful of banks: no index is kept.
+int FindBank(const InjectorTables& tables, std::string_view name);
 
 // Gives the failure being reported the place of a segment's StartSeg in the engine's inject
 // script, naming the segment as the report does ("segment 00B "name" starts here"); nothing

@@ -20,6 +20,9 @@ MapBox SegmentBox(MapKind kind, const InjectorTables& tables, uint32_t index) {
   box.Index = index;
   box.Label = segment.Name.empty() ? msg::kMapUnnamed : segment.Name;
   box.Title = Format(msg::kMapSegment, index, box.Label.c_str(), segment.Dest, segment.Size);
+  if (segment.Bank < tables.Banks.size()) {
+    box.Title += Format(msg::kMapBankOf, tables.Banks[segment.Bank].Name.c_str());
+  }
   return box;
 }
 
@@ -65,6 +68,9 @@ PlacementPicture MakePlacementPicture(const Placement& placement, const Injector
     range.Index = fill.Range;
     range.Title = Format(msg::kMapDispose, fill.Range, fill.Free.Start, fill.Free.End,
                          fill.Free.End - fill.Free.Start);
+    if (fill.Free.Bank < tables.Banks.size()) {
+      range.Title += Format(msg::kMapBankOf, tables.Banks[fill.Free.Bank].Name.c_str());
+    }
     uint64_t size = range.End - range.Start;
     uint64_t used = 0;
     for (uint32_t index : fill.Segments) used += tables.Segments[index].Size;
@@ -103,6 +109,13 @@ PlacementPicture MakePlacementPicture(const Placement& placement, const Injector
 
   picture.ImageEnd = image_end;
   picture.Limit = tables.FileSizeLimit;
+  for (const Bank& bank : tables.Banks) {
+    for (const BankWindow& window : bank.Windows) {
+      picture.Banks.push_back(
+          {window.Start, window.End, bank.Name,
+           Format(msg::kMapBankWindow, bank.Name.c_str(), window.Start, window.End)});
+    }
+  }
   for (const SegmentClash& clash : placement.FloatingOverFixed) {
     const Segment& a = tables.Segments[clash.First];
     const Segment& b = tables.Segments[clash.Second];
@@ -201,6 +214,8 @@ constexpr uint32_t kFileEndColour = 0x303030;
 constexpr uint32_t kFailedColour = 0xE00000;
 constexpr uint32_t kClashColour = 0xC0392B;
 constexpr uint32_t kBreakColour = 0x404040;
+constexpr uint32_t kBankColour = 0xD9CCEE;
+constexpr uint32_t kBankLine = 0x6A4FA0;
 constexpr int kBaseline = 4;         // from a line's middle to its text's baseline
 constexpr int kLabelGap = 6;         // between two labels of a row
 constexpr int kMaxTickSpacing = 80;  // minor ticks never further apart, in pixels
@@ -235,6 +250,8 @@ std::vector<LegendEntry> LegendOf(const PlacementPicture& picture, bool broken) 
   if (picture.FailedAt.End > picture.FailedAt.Start || picture.FailedBox >= 0) {
     entries.push_back({MapRole::Failed, MapKind::Image, msg::kMapLegendFailed});
   }
+  if (!picture.Banks.empty())
+    entries.push_back({MapRole::Bank, MapKind::Image, msg::kMapLegendBank});
   if (broken) entries.push_back({MapRole::Break, MapKind::Image, msg::kMapLegendBreak});
   return entries;
 }
@@ -244,12 +261,12 @@ int LegendRows(const PlacementPicture& picture) {
   return static_cast<int>((count + kMapLegendColumns - 1) / kMapLegendColumns);
 }
 
-int LanesTop() {
-  return AxisTop() + kMapAxisHeight;
+int LanesTop(const PlacementPicture& picture) {
+  return AxisTop(picture) + kMapAxisHeight;
 }
 
-int LegendTop() {
-  return LanesTop() + kMapLanes * kMapLaneHeight + 6;
+int LegendTop(const PlacementPicture& picture) {
+  return LanesTop(picture) + kMapLanes * kMapLaneHeight + 6;
 }
 
 // Where the boxes go by an axis.
@@ -353,7 +370,7 @@ std::pair<int, int> Extent(int x, const std::string& text, MapAnchor anchor) {
 void AddLines(const PlacementPicture& picture, const MapAxis& axis, int width,
               const std::vector<MapRect>& rects, std::vector<MapShape>& shapes) {
   int top = RowTop(MapRow::Image) - 2;
-  int bottom = AxisTop();
+  int bottom = AxisTop(picture);
   std::vector<Row> rows(kMapLineLabelRows);
   auto label = [&](int x, const std::string& text, uint32_t colour) {
     MapAnchor anchor = MapAnchor::Start;
@@ -397,7 +414,7 @@ void AddLines(const PlacementPicture& picture, const MapAxis& axis, int width,
 // The axis line, its ticks at round addresses and the breaks' marks.
 void AddAxis(const PlacementPicture& picture, const MapAxis& axis, int width,
              std::vector<MapShape>& shapes) {
-  int y = AxisTop();
+  int y = AxisTop(picture);
   int span = BarRight(width) - BarLeft();
   double per_byte = axis.PixelsPerByte();
   // The ticks' addresses in the first row; the addresses at a break in either.
@@ -476,7 +493,7 @@ int MapWidth(const PlacementPicture& picture, int at_least) {
 }
 
 int MapHeight(const PlacementPicture& picture) {
-  return LegendTop() + LegendRows(picture) * kMapLegendHeight +
+  return LegendTop(picture) + LegendRows(picture) * kMapLegendHeight +
          static_cast<int>(picture.Notes.size()) * kMapNoteHeight + kMapMargin;
 }
 
@@ -495,6 +512,14 @@ int RowTop(MapRow row) {
 
 int AxisTop() {
   return RowTop(MapRow::Free) + kMapRowHeight + 4;
+}
+
+int AxisTop(const PlacementPicture& picture) {
+  return AxisTop() + (picture.Banks.empty() ? 0 : kMapBandHeight + 2);
+}
+
+int BandTop() {
+  return RowTop(MapRow::Free) + kMapRowHeight + 3;
 }
 
 MapAxis::MapAxis(const PlacementPicture& picture, int width) {
@@ -702,7 +727,7 @@ MapDrawing DrawMap(const PlacementPicture& picture, int at_least) {
     }
     if (lane < 0) continue;
     lane_end[lane] = to;
-    int baseline = LanesTop() + lane * kMapLaneHeight + kMapLaneHeight - 3;
+    int baseline = LanesTop(picture) + lane * kMapLaneHeight + kMapLaneHeight - 3;
     const MapRect& rect = rects[i];
     labels[i].push_back(Line(MapRole::Leader, x, rect.Y + rect.Height, x,
                              baseline - kMapFontSize + 1, kLeaderColour));
@@ -727,6 +752,16 @@ MapDrawing DrawMap(const PlacementPicture& picture, int at_least) {
     shapes.push_back(
         Rect(MapRole::Clash, x, RowTop(MapRow::Free), w, 5, kClashColour, kClashColour));
   }
+  // The banks' windows, each with its bank's name where it fits.
+  for (const MapBand& band : picture.Banks) {
+    int x = axis.X(band.Start);
+    int w = std::max(axis.X(band.End) - x, kMapMinBoxWidth);
+    shapes.push_back(Rect(MapRole::Bank, x, BandTop(), w, kMapBandHeight, kBankColour, kBankLine));
+    if (TextWidth(band.Label) + 4 <= w) {
+      shapes.push_back(
+          Text(MapRole::BankLabel, x + 2, BandTop() + kMapBandHeight / 2 + kBaseline, band.Label));
+    }
+  }
   AddLines(picture, axis, width, rects, shapes);
   AddAxis(picture, axis, width, shapes);
 
@@ -737,7 +772,7 @@ MapDrawing DrawMap(const PlacementPicture& picture, int at_least) {
   for (size_t e = 0; e < entries.size(); ++e) {
     const LegendEntry& entry = entries[e];
     int x = kMapMargin + static_cast<int>(e % kMapLegendColumns) * kMapLegendColumn;
-    int y = LegendTop() + static_cast<int>(e / kMapLegendColumns) * kMapLegendHeight;
+    int y = LegendTop(picture) + static_cast<int>(e / kMapLegendColumns) * kMapLegendHeight;
     switch (entry.Role) {
       case MapRole::FileEnd:
         shapes.push_back(Line(MapRole::Legend, x + 6, y + 1, x + 6, y + 13, kFileEndColour, true));
@@ -752,6 +787,9 @@ MapDrawing DrawMap(const PlacementPicture& picture, int at_least) {
         shapes.push_back(
             Rect(MapRole::Legend, x, y + 1, 12, 12, kMapNoColour, kFailedColour, true));
         break;
+      case MapRole::Bank:
+        shapes.push_back(Rect(MapRole::Legend, x, y + 2, 12, 10, kBankColour, kBankLine));
+        break;
       case MapRole::Break:
         shapes.push_back(Line(MapRole::Legend, x + 2, y + 13, x + 5, y + 1, kBreakColour));
         shapes.push_back(Line(MapRole::Legend, x + 7, y + 13, x + 10, y + 1, kBreakColour));
@@ -763,7 +801,7 @@ MapDrawing DrawMap(const PlacementPicture& picture, int at_least) {
     }
     shapes.push_back(Text(MapRole::LegendLabel, x + 16, y + 11, entry.Text));
   }
-  int note_y = LegendTop() + LegendRows(picture) * kMapLegendHeight;
+  int note_y = LegendTop(picture) + LegendRows(picture) * kMapLegendHeight;
   for (const std::string& note : picture.Notes) {
     note_y += kMapNoteHeight;
     shapes.push_back(Text(MapRole::Note, kMapMargin, note_y - kBaseline, note));
@@ -851,6 +889,10 @@ const char* RoleName(MapRole role) {
       return "legend-label";
     case MapRole::Note:
       return "note";
+    case MapRole::Bank:
+      return "bank";
+    case MapRole::BankLabel:
+      return "bank-label";
   }
   return "";
 }

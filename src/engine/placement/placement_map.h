@@ -42,6 +42,14 @@ struct MapSpan {
   uint64_t End = 0;
 };
 
+// A window of a bank, drawn as a band under the free row with the bank's name.
+struct MapBand {
+  uint64_t Start = 0;
+  uint64_t End = 0;
+  std::string Label;  // the bank's name
+  std::string Title;  // the bank and the window's addresses
+};
+
 struct PlacementPicture {
   uint64_t End = 1;  // the address axis runs from 0 to here (never 0)
   // Fixed segments, then each range followed by its segments and its unused space, then the
@@ -52,6 +60,7 @@ struct PlacementPicture {
   uint64_t ImageEnd = 0;           // the image end before anything was appended
   uint64_t Limit = kNoLimit;       // "MaxSize", or kNoLimit
   std::vector<MapSpan> Overlaps;   // fixed bytes under floating ones
+  std::vector<MapBand> Banks;      // the banks' windows, in script order (none without banks)
   // On a failure: where the segment that did not fit lies (or would have had to go), the box
   // that shows it (or -1 when it was never placed) and what the mark says.
   MapSpan FailedAt;
@@ -85,6 +94,7 @@ inline constexpr int kMapLineLabelRows = 3;
 inline constexpr int kMapRowHeight = 30;
 inline constexpr int kMapRowGap = 8;
 inline constexpr int kMapCaptionHeight = 14;  // the ranges' fill over the free row
+inline constexpr int kMapBandHeight = 16;     // the banks' windows under the free row
 inline constexpr int kMapAxisHeight = 36;     // the axis line, its ticks and two rows of addresses
 inline constexpr int kMapLaneHeight = 14;     // one row of labels under the axis
 inline constexpr int kMapLanes = 3;
@@ -109,8 +119,12 @@ int MapWidth(const PlacementPicture& picture, int at_least = kMapNarrowest);
 int MapHeight(const PlacementPicture& picture);
 // The top of a row's bar.
 int RowTop(MapRow row);
-// The axis line's y, under the bars.
+// The axis line's y, under the bars: of a picture without banks, and of a picture (under the
+// banks' band when it has one).
 int AxisTop();
+int AxisTop(const PlacementPicture& picture);
+// The top of the banks' band, under the free row (drawn only when the picture has banks).
+int BandTop();
 
 // One stretch of the axis: its addresses and where it is drawn. Unbroken stretches share one
 // scale; a broken one holds no box edge and is drawn kMapBreakWidth wide.
@@ -180,6 +194,8 @@ enum class MapRole {
   Legend,       // a legend entry's sample
   LegendLabel,  // a legend entry's text
   Note,         // a note line under the map
+  Bank,         // a bank's window in the band under the free row
+  BankLabel,    // a bank's name in its window
 };
 const char* RoleName(MapRole role);
 

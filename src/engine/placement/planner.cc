@@ -239,7 +239,71 @@ std::vector<HalfSubset> BestByTotal(std::span<const uint64_t> values, uint64_t f
   return list;
 }
 
+// The bank whose window holds the address, or kNoBank.
+uint32_t BankAt(const std::vector<Bank>& banks, uint32_t address) {
+  for (size_t b = 0; b < banks.size(); ++b) {
+    for (const BankWindow& w : banks[b].Windows) {
+      if (w.Start <= address && address < w.End) return static_cast<uint32_t>(b);
+    }
+  }
+  return kNoBank;
+}
+
+// True when every byte of [start, end) lies in a window of the bank (a stretch of no bytes:
+// when its start does).
+bool InsideBank(const Bank& bank, uint64_t start, uint64_t end) {
+  uint64_t at = start;
+  for (;;) {
+    bool moved = false;
+    for (const BankWindow& w : bank.Windows) {
+      if (w.Start <= at && at < w.End) {
+        at = w.End;
+        moved = true;
+      }
+    }
+    if (at >= end && (moved || at > start)) return true;
+    if (!moved) return false;
+  }
+}
+
 }  // namespace
+
+std::vector<DisposeRange> CutAtBanks(const std::vector<DisposeRange>& ranges,
+                                     const std::vector<Bank>& banks) {
+  if (banks.empty()) return ranges;
+  std::vector<DisposeRange> parts;
+  std::vector<uint32_t> cuts;
+  for (const DisposeRange& range : ranges) {
+    if (range.End <= range.Start) {
+      parts.push_back(range);
+      continue;
+    }
+    cuts.assign({range.Start, range.End});
+    for (const Bank& bank : banks) {
+      for (const BankWindow& w : bank.Windows) {
+        if (range.Start < w.Start && w.Start < range.End) cuts.push_back(w.Start);
+        if (range.Start < w.End && w.End < range.End) cuts.push_back(w.End);
+      }
+    }
+    std::sort(cuts.begin(), cuts.end());
+    cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+    size_t first_part = parts.size();
+    for (size_t i = 0; i + 1 < cuts.size(); ++i) {
+      uint32_t bank = BankAt(banks, cuts[i]);
+      // Windows of one bank that touch or overlap make one part.
+      if (parts.size() > first_part && parts.back().Bank == bank) {
+        parts.back().End = cuts[i + 1];
+        continue;
+      }
+      DisposeRange part = range;
+      part.Start = cuts[i];
+      part.End = cuts[i + 1];
+      part.Bank = bank;
+      parts.push_back(part);
+    }
+  }
+  return parts;
+}
 
 Status MergeDisposeRanges(Engine& engine, InjectorTables& tables) {
   for (const DisposeRange& range : tables.DisposeRanges) {
@@ -254,7 +318,7 @@ Status MergeDisposeRanges(Engine& engine, InjectorTables& tables) {
   }
   std::vector<DisposeRange> merged = DropSameStart(JoinTouching(tables.DisposeRanges));
   if (ReportOverlap(engine, merged)) return Status::Failed;
-  tables.DisposeRanges = std::move(merged);
+  tables.DisposeRanges = CutAtBanks(merged, tables.Banks);
   return Status::Ok;
 }
 
@@ -367,29 +431,44 @@ Placement PlaceSegments(InjectorTables& tables, SubsetChooser choose) {
   std::vector<bool> floating(segments.size(), false);
   for (size_t i = 0; i < segments.size(); ++i) floating[i] = segments[i].Dest == kFloating;
 
-  // The floating segments in table order, as a list that placed segments leave in O(1).
-  uint32_t first_floating = kNoFloating;
+  // A fixed segment of a bank must lie in the bank's windows: its InBank says where it belongs.
+  for (uint32_t i : placement.Fixed) {
+    const Segment& segment = segments[i];
+    if (segment.Bank >= tables.Banks.size()) continue;
+    if (!InsideBank(tables.Banks[segment.Bank], segment.Dest,
+                    uint64_t{segment.Dest} + segment.Size)) {
+      placement.Fixed.clear();
+      placement.FixedOverlaps.clear();
+      return Fail(placement, tables, PlacementFailure::OutsideBank, i);
+    }
+  }
+
+  // The floating segments in table order, one list for each bank and one for the segments of
+  // no bank (the last), as lists that placed segments leave in O(1).
+  size_t bank_count = tables.Banks.size();
+  std::vector<uint32_t> first_floating(bank_count + 1, kNoFloating);
   std::vector<uint32_t> next_floating(segments.size(), kNoFloating);
   for (size_t i = segments.size(); i-- > 0;) {
     if (segments[i].Dest != kFloating) continue;
-    next_floating[i] = first_floating;
-    first_floating = static_cast<uint32_t>(i);
+    size_t list = segments[i].Bank < bank_count ? segments[i].Bank : bank_count;
+    next_floating[i] = first_floating[list];
+    first_floating[list] = static_cast<uint32_t>(i);
   }
 
   std::vector<uint32_t> candidates;
   std::vector<uint32_t*> links;  // the link that leads to each candidate
   std::vector<uint32_t> sizes;
-  for (size_t d = 0; d < tables.DisposeRanges.size(); ++d) {
+  // Fills range d from a list by the best-fit search; the segment that took the image past
+  // its limit, or kNoSegment.
+  auto fill_range = [&](size_t d, uint32_t& first) -> uint32_t {
     DisposeRange& range = tables.DisposeRanges[d];
-    RangeFill& fill = placement.Ranges.emplace_back();
-    fill.Range = static_cast<uint32_t>(d);
-    fill.Free = range;
+    RangeFill& fill = placement.Ranges[d];
     for (;;) {
       candidates.clear();
       links.clear();
       sizes.clear();
-      for (uint32_t* link = &first_floating;
-           *link != kNoFloating && candidates.size() < kCandidates; link = &next_floating[*link]) {
+      for (uint32_t* link = &first; *link != kNoFloating && candidates.size() < kCandidates;
+           link = &next_floating[*link]) {
         candidates.push_back(*link);
         links.push_back(link);
         sizes.push_back(segments[*link].Size);
@@ -404,23 +483,60 @@ Placement PlaceSegments(InjectorTables& tables, SubsetChooser choose) {
         fill.Segments.push_back(index);
 
         // A range may reach past the image end: the image grows to hold what is put there.
-        if (CoverSegment(tables, segment)) {
-          return Fail(placement, tables, PlacementFailure::Overflow, index);
-        }
+        if (CoverSegment(tables, segment)) return index;
       }
       // Unlinked from the last, so each link still leads to its candidate when it is used.
       for (auto position = chosen.rbegin(); position != chosen.rend(); ++position) {
         *links[*position] = next_floating[candidates[*position]];
       }
-      if (chosen.size() != kCandidates) break;
+      if (chosen.size() != kCandidates) return kNoSegment;
     }
-    fill.Unused = range;
-    fill.Complete = true;
+  };
+  // The report ends with the range that failed; the ranges before it are as far as they got.
+  auto fail_in = [&](size_t d, uint32_t index) -> Placement& {
+    for (size_t e = 0; e < d; ++e) {
+      placement.Ranges[e].Unused = tables.DisposeRanges[e];
+      placement.Ranges[e].Complete = true;
+    }
+    placement.Ranges.resize(d + 1);
+    return Fail(placement, tables, PlacementFailure::Overflow, index);
+  };
+
+  size_t range_count = tables.DisposeRanges.size();
+  placement.Ranges.reserve(range_count);
+  auto begin_fill = [&](size_t d) {
+    RangeFill& fill = placement.Ranges.emplace_back();
+    fill.Range = static_cast<uint32_t>(d);
+    fill.Free = tables.DisposeRanges[d];
+  };
+  if (bank_count != 0) {
+    // A bank's segments can go nowhere else: they are placed first, each bank only into its
+    // own ranges; a range of a bank keeps what they leave for the segments of no bank.
+    for (size_t d = 0; d < range_count; ++d) begin_fill(d);
+    for (size_t d = 0; d < range_count; ++d) {
+      uint32_t bank = tables.DisposeRanges[d].Bank;
+      if (bank >= bank_count) continue;
+      uint32_t over = fill_range(d, first_floating[bank]);
+      if (over != kNoSegment) return fail_in(d, over);
+    }
+    for (size_t b = 0; b < bank_count; ++b) {
+      if (first_floating[b] == kNoFloating) continue;
+      placement.Ranges.clear();
+      return Fail(placement, tables, PlacementFailure::BankFull, first_floating[b]);
+    }
+  }
+  for (size_t d = 0; d < range_count; ++d) {
+    if (bank_count == 0) begin_fill(d);
+    uint32_t over = fill_range(d, first_floating[bank_count]);
+    if (over != kNoSegment) return fail_in(d, over);
+    placement.Ranges[d].Unused = tables.DisposeRanges[d];
+    placement.Ranges[d].Complete = true;
   }
 
   placement.ReachedEnd = true;
   placement.EndBeforeAppend = tables.FileEnd;
-  for (uint32_t index = first_floating; index != kNoFloating; index = next_floating[index]) {
+  for (uint32_t index = first_floating[bank_count]; index != kNoFloating;
+       index = next_floating[index]) {
     // A segment's offset is 32-bit: nothing can start past that.
     if (tables.FileEnd > kLargestImage) {
       return Fail(placement, tables, PlacementFailure::Overflow, index);

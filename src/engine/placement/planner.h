@@ -23,8 +23,10 @@ struct RangeFill {
 };
 
 // Why placement failed: the fixed segments don't fit (nothing is reported), or a placed segment
-// took the image past "MaxSize" or past kLargestImage (the report goes as far as it got).
-enum class PlacementFailure { None, FixedSegments, Overflow };
+// took the image past "MaxSize" or past kLargestImage (the report goes as far as it got), or a
+// segment of a bank fits none of its bank's free ranges, or a fixed segment of a bank lies
+// outside the bank's windows (nothing is reported for either).
+enum class PlacementFailure { None, FixedSegments, Overflow, BankFull, OutsideBank };
 
 // Two segments whose bytes overlap (First before Second in the table).
 struct SegmentClash {
@@ -49,19 +51,28 @@ struct Placement {
   uint32_t FailedSegment = kNoSegment;  // on a failure: the segment that did not fit
 };
 
-// Joins touching dispose ranges and drops ranges that share a Start with an earlier one.
+// Joins touching dispose ranges and drops ranges that share a Start with an earlier one, then
+// cuts each range at the edges of the banks' windows (see CutAtBanks).
 // Failed (after a message) when the ranges can't be used: a range that ends below its start
 // (placed at its Dispose statement), or ranges that still overlap after merging.
 Status MergeDisposeRanges(Engine& engine, InjectorTables& tables);
+
+// Cuts every range at each window edge that lies inside it, in place, so that each part lies in
+// one bank's window (its Bank) or in none; parts of one bank side by side stay one range.
+// Without banks the ranges come back as they were.
+std::vector<DisposeRange> CutAtBanks(const std::vector<DisposeRange>& ranges,
+                                     const std::vector<Bank>& banks);
 
 // Chooses the subset of candidate sizes for one dispose range (see ChooseBestSubset).
 using SubsetChooser = std::vector<size_t> (*)(std::span<const uint32_t> sizes, uint64_t free_space);
 
 // Checks the fixed segments against "MaxSize", packs the floating segments into the dispose
 // ranges by the best-fit search (or by choose, so tests and benchmarks can compare whole
-// placements) and appends the rest at the end of the image. Every placed segment's Dest is
-// set, the ranges' Start moves past what was put there and FileEnd grows to cover every placed
-// segment, also one put into a range that reaches past the image.
+// placements) and appends the rest at the end of the image. With banks, the segments of each
+// bank go first, by the same search over the ranges of their bank alone, and those left over
+// fail the placement; then the segments of no bank, over what is left of every range. Every placed
+// segment's Dest is set, the ranges' Start moves past what was put there and FileEnd grows to cover
+// every placed segment, also one put into a range that reaches past the image.
 Placement PlaceSegments(InjectorTables& tables, SubsetChooser choose);
 Placement PlaceSegments(InjectorTables& tables);
 

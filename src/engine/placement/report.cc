@@ -53,6 +53,62 @@ bool HasNoLimit(const InjectorTables& tables) {
   return tables.FileSizeLimit == kNoLimit;
 }
 
+// The banks after the report's own lines: each bank's windows, its free ranges (numbered as
+// the report numbers them), the segments of the bank placed there and how much is left.
+std::string BanksText(const Placement& placement, const InjectorTables& tables) {
+  std::string text = std::string(kBlockEnd) + msg::kReportBanksHead;
+  for (size_t b = 0; b < tables.Banks.size(); ++b) {
+    const Bank& bank = tables.Banks[b];
+    uint64_t size = 0;
+    uint64_t used = 0;
+    uint64_t shared = 0;
+    std::vector<const RangeFill*> fills;
+    for (const RangeFill& fill : placement.Ranges) {
+      if (fill.Free.Bank != b) continue;
+      fills.push_back(&fill);
+      size += fill.Free.End - fill.Free.Start;
+      for (uint32_t index : fill.Segments) {
+        const Segment& segment = tables.Segments[index];
+        (segment.Bank == b ? used : shared) += segment.Size;
+      }
+    }
+    text += Format(msg::kReportBankLine, bank.Name.c_str(), static_cast<unsigned long long>(size),
+                   static_cast<unsigned long long>(used),
+                   static_cast<unsigned long long>(size - used - shared));
+    for (const BankWindow& window : bank.Windows) {
+      text += Format(msg::kReportBankWindow, window.Start, window.End);
+    }
+    for (const RangeFill* fill : fills) {
+      text += Format(msg::kReportBankRange, fill->Range, fill->Free.Start, fill->Free.End,
+                     fill->Free.End - fill->Free.Start);
+    }
+    for (const RangeFill* fill : fills) {
+      for (uint32_t index : fill->Segments) {
+        const Segment& segment = tables.Segments[index];
+        if (segment.Bank != b) continue;
+        text += segment.Name.empty()
+                    ? Format(msg::kReportBankUnnamedSegment, index, segment.Dest, segment.Size)
+                    : Format(msg::kReportBankSegment, index, segment.Name.c_str(), segment.Dest,
+                             segment.Size);
+      }
+    }
+    // A fixed segment of the bank lies in one of its windows, not in its free ranges.
+    for (uint32_t index : placement.Fixed) {
+      const Segment& segment = tables.Segments[index];
+      if (segment.Bank != b) continue;
+      text += segment.Name.empty()
+                  ? Format(msg::kReportBankUnnamedSegment, index, segment.Dest, segment.Size)
+                  : Format(msg::kReportBankSegment, index, segment.Name.c_str(), segment.Dest,
+                           segment.Size);
+    }
+    if (shared != 0) {
+      text += Format(msg::kReportBankShared, static_cast<unsigned long long>(shared));
+    }
+    text += kBlockEnd;
+  }
+  return text;
+}
+
 }  // namespace
 
 std::string ReportText(const Placement& placement, const InjectorTables& tables) {
@@ -103,6 +159,7 @@ std::string ReportText(const Placement& placement, const InjectorTables& tables)
     }
     text += kBlockEnd;
   }
+  if (!tables.Banks.empty()) text += BanksText(placement, tables);
   return text;
 }
 
@@ -188,6 +245,30 @@ void WarnAtLater(Engine& engine, const InjectorTables& tables, const SegmentClas
   }
 }
 
+// A segment that does not go into its bank: nothing is reported or written, so that no report
+// shows a placement the run did not make.
+void ReportBankFailure(Engine& engine, const InjectorTables& tables, const Placement& placement) {
+  uint32_t index = placement.FailedSegment;
+  const Segment& segment = tables.Segments[index];
+  const std::string& bank = tables.Banks[segment.Bank].Name;
+  if (placement.Failure == PlacementFailure::OutsideBank) {
+    engine.Fail(Msg(MessageId::BankFixedOutside, SegmentAt(tables, index), bank));
+    if (segment.BankPlace != kNoPlace) {
+      engine.DiagnoseScript(engine.InjectScript(), segment.BankPlace,
+                            Msg(MessageId::DiagnosticInStatement, "InBank"));
+    }
+    return;
+  }
+  uint32_t largest = 0;
+  for (const DisposeRange& range : tables.DisposeRanges) {
+    if (range.Bank == segment.Bank && range.End > range.Start) {
+      largest = std::max(largest, range.End - range.Start);
+    }
+  }
+  engine.Fail(Msg(MessageId::BankFull, index, segment.Name, segment.Size, bank, largest));
+  PlaceAtSegment(engine, tables, index);
+}
+
 }  // namespace
 
 Status PlaceAndReport(Engine& engine, InjectorTables& tables, SubsetChooser choose) {
@@ -209,6 +290,11 @@ Status PlaceAndReport(Engine& engine, InjectorTables& tables, SubsetChooser choo
   if (Failed(engine.CheckStop())) return Status::Failed;
   if (placement.Failure == PlacementFailure::None) {
     return WriteReportAndMap(engine, placement, tables);
+  }
+  if (placement.Failure == PlacementFailure::BankFull ||
+      placement.Failure == PlacementFailure::OutsideBank) {
+    ReportBankFailure(engine, tables, placement);
+    return Status::Failed;
   }
   ReportUnableToFit(engine, placement.FileEnd, tables.FileSizeLimit);
   PlaceAtSegment(engine, tables, placement.FailedSegment);
