@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <numeric>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/engine.h"
@@ -269,6 +272,103 @@ TEST_P(MergeDisposeRangesTest, MergesOrRefuses) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MergeDisposeRangesTest, ::testing::ValuesIn(kMergeCases),
+                         testing::NameField());
+
+// ---------------------------------------------------------------------------------------------
+// Cutting the merged ranges at the banks' windows.
+
+// A bank of windows, for the tables of a test.
+Bank BankOf(std::string name, std::vector<std::pair<uint32_t, uint32_t>> windows) {
+  Bank bank{std::move(name), {}};
+  for (auto [start, end] : windows) bank.Windows.push_back({start, end, kNoPlace});
+  return bank;
+}
+
+struct CutCase {
+  const char* Name;
+  std::vector<DisposeRange> Ranges;  // before merging
+  std::vector<Bank> Banks;
+  std::vector<DisposeRange> Expected;  // Start, End, Place, Bank
+};
+
+const CutCase kCutCases[] = {
+    {"no banks leave the ranges as they were",
+     {{0x300, 0x380, 7}, {0x100, 0x200, 9}},
+     {},
+     {{0x300, 0x380, 7}, {0x100, 0x200, 9}}},
+    {"a window over the range's end",
+     {{0x100, 0x200, 3}},
+     {BankOf("A", {{0x180, 0x300}})},
+     {{0x100, 0x180, 3}, {0x180, 0x200, 3, 0}}},
+    {"a window over the range's start",
+     {{0x100, 0x200, 3}},
+     {BankOf("A", {{0x0, 0x140}})},
+     {{0x100, 0x140, 3, 0}, {0x140, 0x200, 3}}},
+    {"a window inside the range",
+     {{0x100, 0x200}},
+     {BankOf("A", {{0x140, 0x160}})},
+     {{0x100, 0x140}, {0x140, 0x160, kNoPlace, 0}, {0x160, 0x200}}},
+    {"a window on the range's own edges",
+     {{0x100, 0x200}},
+     {BankOf("A", {{0x100, 0x200}})},
+     {{0x100, 0x200, kNoPlace, 0}}},
+    {"a window around the range",
+     {{0x100, 0x200}},
+     {BankOf("A", {{0x0, 0x1000}})},
+     {{0x100, 0x200, kNoPlace, 0}}},
+    {"a window away from the range",
+     {{0x100, 0x200}},
+     {BankOf("A", {{0x200, 0x300}})},
+     {{0x100, 0x200}}},
+    {"windows of two banks side by side",
+     {{0x100, 0x200}},
+     {BankOf("A", {{0x0, 0x150}}), BankOf("B", {{0x150, 0x1000}})},
+     {{0x100, 0x150, kNoPlace, 0}, {0x150, 0x200, kNoPlace, 1}}},
+    {"windows of one bank that touch make one part",
+     {{0x100, 0x200}},
+     {BankOf("A", {{0x120, 0x150}, {0x150, 0x180}})},
+     {{0x100, 0x120}, {0x120, 0x180, kNoPlace, 0}, {0x180, 0x200}}},
+    {"windows of one bank that overlap make one part",
+     {{0x100, 0x200}},
+     {BankOf("A", {{0x120, 0x160}, {0x140, 0x180}})},
+     {{0x100, 0x120}, {0x120, 0x180, kNoPlace, 0}, {0x180, 0x200}}},
+    {"the gap between two windows of a bank is no bank's",
+     {{0x100, 0x200}},
+     {BankOf("A", {{0x0, 0x120}, {0x180, 0x400}})},
+     {{0x100, 0x120, kNoPlace, 0}, {0x120, 0x180}, {0x180, 0x200, kNoPlace, 0}}},
+    {"the parts keep the order of the merged ranges",
+     {{0x300, 0x400}, {0x100, 0x200}, {0x200, 0x280}},
+     {BankOf("A", {{0x180, 0x380}})},
+     {{0x300, 0x380, kNoPlace, 0}, {0x380, 0x400}, {0x100, 0x180}, {0x180, 0x280, kNoPlace, 0}}},
+    {"an empty range stays as it is",
+     {{0x150, 0x150}},
+     {BankOf("A", {{0x100, 0x200}})},
+     {{0x150, 0x150}}},
+};
+
+class CutAtBanksTest : public ::testing::TestWithParam<CutCase> {};
+
+TEST_P(CutAtBanksTest, CutsTheMergedRanges) {
+  const CutCase& c = GetParam();
+  testing::TestFrontEnd host;
+  testing::MemoryPlatform platform;
+  Engine engine(host, platform);
+  InjectorTables tables;
+  tables.DisposeRanges = c.Ranges;
+  tables.Banks = c.Banks;
+  ASSERT_FALSE(Failed(MergeDisposeRanges(engine, tables))) << host.output;
+  ASSERT_EQ(tables.DisposeRanges.size(), c.Expected.size());
+  for (size_t i = 0; i < c.Expected.size(); ++i) {
+    const DisposeRange& got = tables.DisposeRanges[i];
+    const DisposeRange& want = c.Expected[i];
+    EXPECT_EQ(got.Start, want.Start) << "part " << i;
+    EXPECT_EQ(got.End, want.End) << "part " << i;
+    EXPECT_EQ(got.Place, want.Place) << "part " << i;
+    EXPECT_EQ(got.Bank, want.Bank) << "part " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CutAtBanksTest, ::testing::ValuesIn(kCutCases),
                          testing::NameField());
 
 // ---------------------------------------------------------------------------------------------
@@ -728,6 +828,109 @@ TEST_F(PlacementReportFileTest, RandomWorkloadsPlaceAsTheEnumerationDoes) {
     ASSERT_EQ(ReportText(fast_placement, fast), ReportText(slow_placement, slow))
         << "round " << round;
   }
+}
+
+// Banks of one range each, on random workloads. Each bank's segments must go where the plain
+// best fit puts them on the bank's range alone (or, when one would be appended there, the
+// placement fails naming it); then the segments of no bank go where the plain best fit puts
+// them on what the banks left of every range.
+TEST_F(PlacementReportFileTest, BanksOfOneRangePlaceAsThePlainSearchOnEachRange) {
+  std::mt19937 random(7);
+  auto below = [&](uint32_t bound) {
+    return std::uniform_int_distribution<uint32_t>(0, bound - 1)(random);
+  };
+  int failures = 0;
+  int shared = 0;
+  for (int round = 0; round < 60; ++round) {
+    size_t bank_count = 1 + below(4);
+    // The ranges, disjoint, each a bank's window, in an order apart from the banks'.
+    std::vector<DisposeRange> ranges;
+    uint32_t at = 0x100;
+    for (size_t r = 0; r < bank_count + below(3); ++r) {
+      at += below(16);
+      uint32_t length = 16 + below(200);
+      ranges.push_back({at, at + length});
+      at += length + 1;
+    }
+    std::vector<uint32_t> bank_of_range(ranges.size(), kNoBank);
+    std::vector<size_t> range_of_bank(bank_count);
+    std::vector<size_t> order(ranges.size());
+    std::iota(order.begin(), order.end(), size_t{0});
+    std::shuffle(order.begin(), order.end(), random);
+    InjectorTables banked;
+    for (size_t b = 0; b < bank_count; ++b) {
+      range_of_bank[b] = order[b];
+      bank_of_range[order[b]] = static_cast<uint32_t>(b);
+      const DisposeRange& range = ranges[order[b]];
+      banked.Banks.push_back(BankOf("B" + std::to_string(b), {{range.Start, range.End}}));
+    }
+    std::vector<SegmentSpec> segments;
+    std::vector<uint32_t> bank_of_segment;
+    size_t count = 4 + below(30);
+    for (size_t i = 0; i < count; ++i) {
+      uint32_t size = below(6) == 0 ? below(3) : 1 + below(48);
+      uint32_t dest = below(10) == 0 ? 0x8000 + 0x100 * below(8) : kFloating;
+      segments.push_back({std::to_string(i), dest, size});
+      bank_of_segment.push_back(
+          below(3) == 0 || dest != kFloating ? kNoBank : below(static_cast<uint32_t>(bank_count)));
+    }
+
+    // What the plain search does on each bank's range alone.
+    std::vector<uint32_t> expected(count, kFloating);
+    uint32_t first_left = kNoSegment;
+    std::vector<DisposeRange> left = ranges;
+    for (size_t b = 0; b < bank_count && first_left == kNoSegment; ++b) {
+      std::vector<SegmentSpec> own;
+      std::vector<size_t> index;
+      for (size_t i = 0; i < count; ++i) {
+        if (bank_of_segment[i] != b) continue;
+        own.push_back(segments[i]);
+        index.push_back(i);
+      }
+      InjectorTables alone = MakeTables(own, {ranges[range_of_bank[b]]}, 0x4000, kNoLimit);
+      Placement plain = PlaceSegments(alone);
+      ASSERT_EQ(plain.Failure, PlacementFailure::None);
+      if (!plain.Appended.empty()) first_left = static_cast<uint32_t>(index[plain.Appended[0]]);
+      for (size_t k = 0; k < own.size(); ++k) expected[index[k]] = alone.Segments[k].Dest;
+      left[range_of_bank[b]] = alone.DisposeRanges[0];
+    }
+
+    InjectorTables tables = MakeTables(segments, ranges, 0x4000, kNoLimit);
+    tables.Banks = banked.Banks;
+    for (size_t i = 0; i < count; ++i) tables.Segments[i].Bank = bank_of_segment[i];
+    for (size_t r = 0; r < ranges.size(); ++r) tables.DisposeRanges[r].Bank = bank_of_range[r];
+    Placement placement = PlaceSegments(tables);
+    if (first_left != kNoSegment) {
+      ++failures;
+      EXPECT_EQ(placement.Failure, PlacementFailure::BankFull) << "round " << round;
+      EXPECT_EQ(placement.FailedSegment, first_left) << "round " << round;
+      continue;
+    }
+    ASSERT_EQ(placement.Failure, PlacementFailure::None) << "round " << round;
+
+    // Then the segments of no bank over what is left of every range, by the plain search.
+    std::vector<SegmentSpec> rest;
+    std::vector<size_t> index;
+    for (size_t i = 0; i < count; ++i) {
+      if (bank_of_segment[i] != kNoBank) continue;
+      rest.push_back(segments[i]);
+      index.push_back(i);
+    }
+    InjectorTables others = MakeTables(rest, left, 0x4000, kNoLimit);
+    ASSERT_EQ(PlaceSegments(others).Failure, PlacementFailure::None);
+    for (size_t k = 0; k < rest.size(); ++k) {
+      expected[index[k]] = others.Segments[k].Dest;
+      if (segments[index[k]].Dest == kFloating && others.Segments[k].Dest < 0x4000) ++shared;
+    }
+    for (size_t i = 0; i < count; ++i) {
+      EXPECT_EQ(tables.Segments[i].Dest, expected[i]) << "round " << round << " segment " << i;
+    }
+    EXPECT_EQ(tables.FileEnd, others.FileEnd) << "round " << round;
+  }
+  // The workloads reach both outcomes, and segments of no bank in the ranges.
+  EXPECT_GT(failures, 0);
+  EXPECT_LT(failures, 60);
+  EXPECT_GT(shared, 0);
 }
 
 }  // namespace

@@ -265,7 +265,9 @@ void ReportBankFailure(Engine& engine, const InjectorTables& tables, const Place
       largest = std::max(largest, range.End - range.Start);
     }
   }
-  engine.Fail(Msg(MessageId::BankFull, index, segment.Name, segment.Size, bank, largest));
+  engine.Fail(segment.Name.empty()
+                  ? Msg(MessageId::BankFullUnnamed, index, segment.Size, bank, largest)
+                  : Msg(MessageId::BankFull, index, segment.Name, segment.Size, bank, largest));
   PlaceAtSegment(engine, tables, index);
 }
 
