@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -527,6 +528,92 @@ TEST(LayoutTest, ALegendNamesEveryKindAndTheMarksThePictureHolds) {
   for (const MapShape& shape : drawing.Shapes) {
     EXPECT_LE(shape.Y + shape.Height, drawing.Height) << RoleName(shape.Role);
   }
+}
+
+// Tables with two banks, the ranges cut at their windows as the injector cuts them.
+InjectorTables BankedTables() {
+  InjectorTables tables = MakeTables({{"Hi", kFloating, 8}, {"Plain", kFloating, 4}},
+                                     {{0x40, 0x80}, {0x200, 0x300}}, 0x400, kNoLimit);
+  tables.Banks = {{"Upper", {{0x60, 0x100, kNoPlace}}}, {"Far", {{0x280, 0x2C0, kNoPlace}}}};
+  tables.Segments[0].Bank = 0;
+  tables.DisposeRanges = CutAtBanks(tables.DisposeRanges, tables.Banks);
+  return tables;
+}
+
+TEST(BankMapTest, EachWindowIsABandUnderTheFreeRowWithItsBanksName) {
+  InjectorTables tables = BankedTables();
+  Placement placement = PlaceSegments(tables);
+  ASSERT_EQ(placement.Failure, PlacementFailure::None);
+  PlacementPicture picture = MakePlacementPicture(placement, tables);
+  ASSERT_EQ(picture.Banks.size(), 2u);
+  EXPECT_EQ(picture.Banks[0].Start, 0x60u);
+  EXPECT_EQ(picture.Banks[0].End, 0x100u);
+  EXPECT_EQ(picture.Banks[0].Label, "Upper");
+  EXPECT_EQ(picture.Banks[1].Title, "Bank Far: Offset $280  End $2C0");
+
+  MapDrawing drawing = DrawMap(picture, 1200);
+  std::vector<MapShape> bands = Shapes(drawing, MapRole::Bank);
+  ASSERT_EQ(bands.size(), 2u);
+  for (size_t i = 0; i < bands.size(); ++i) {
+    EXPECT_EQ(bands[i].X, XOf(drawing, picture.Banks[i].Start)) << i;
+    EXPECT_EQ(bands[i].X + bands[i].Width, XOf(drawing, picture.Banks[i].End)) << i;
+    EXPECT_GE(bands[i].Y, RowTop(MapRow::Free) + kMapRowHeight) << "under the free row";
+    EXPECT_LE(bands[i].Y + bands[i].Height, AxisTop(picture)) << "over the axis";
+  }
+  std::vector<MapShape> names = Shapes(drawing, MapRole::BankLabel);
+  ASSERT_EQ(names.size(), 2u);
+  EXPECT_EQ(names[0].Text, "Upper");
+  EXPECT_EQ(names[1].Text, "Far");
+  for (const MapShape& axis : Shapes(drawing, MapRole::Axis)) {
+    EXPECT_EQ(axis.Y, AxisTop(picture));
+  }
+  EXPECT_GT(AxisTop(picture), AxisTop());
+  std::vector<std::string> legend;
+  for (const MapShape& label : Shapes(drawing, MapRole::LegendLabel)) legend.push_back(label.Text);
+  EXPECT_NE(std::find(legend.begin(), legend.end(), "bank window"), legend.end());
+  for (const MapShape& shape : drawing.Shapes) {
+    EXPECT_LE(shape.Y + shape.Height, drawing.Height) << RoleName(shape.Role);
+  }
+}
+
+TEST(BankMapTest, TheHoverOfASegmentOrRangeOfABankNamesIt) {
+  InjectorTables tables = BankedTables();
+  Placement placement = PlaceSegments(tables);
+  PlacementPicture picture = MakePlacementPicture(placement, tables);
+  std::vector<std::string> boxes;
+  for (const MapBox& box : picture.Boxes) boxes.push_back(Describe(box));
+  EXPECT_EQ(boxes, (std::vector<std::string>{
+                       "image 0-400 Image: Offset $0  End $400",
+                       "range 40-60 Dispose 000: Offset $40  End $60  Size $20",
+                       "floating 40-44 Segment 001 - Plain: Offset $40  Size $4",
+                       "unused 44-60 Unused Space: Offset $44  Size $1C",
+                       "range 60-80 Dispose 001: Offset $60  End $80  Size $20  Bank Upper",
+                       "floating 60-68 Segment 000 - Hi: Offset $60  Size $8  Bank Upper",
+                       "unused 68-80 Unused Space: Offset $68  Size $18",
+                       "range 200-280 Dispose 002: Offset $200  End $280  Size $80",
+                       "unused 200-280 Unused Space: Offset $200  Size $80",
+                       "range 280-2C0 Dispose 003: Offset $280  End $2C0  Size $40  Bank Far",
+                       "unused 280-2C0 Unused Space: Offset $280  Size $40",
+                       "range 2C0-300 Dispose 004: Offset $2C0  End $300  Size $40",
+                       "unused 2C0-300 Unused Space: Offset $2C0  Size $40"}));
+}
+
+TEST(BankMapTest, APictureWithoutBanksHasNoBand) {
+  InjectorTables tables = MakeTables({{"Hi", kFloating, 8}}, {{0x40, 0x80}}, 0x400, kNoLimit);
+  PlacementPicture picture = MakePlacementPicture(PlaceSegments(tables), tables);
+  EXPECT_TRUE(picture.Banks.empty());
+  MapDrawing drawing = DrawMap(picture, 800);
+  EXPECT_TRUE(Shapes(drawing, MapRole::Bank).empty());
+  EXPECT_TRUE(Shapes(drawing, MapRole::BankLabel).empty());
+  EXPECT_EQ(AxisTop(picture), AxisTop());
+  for (const MapShape& axis : Shapes(drawing, MapRole::Axis)) EXPECT_EQ(axis.Y, AxisTop());
+  // A bank adds the band and its legend entry, which opens a third row of the legend here (the
+  // seven entries and the break's fill two rows of four).
+  InjectorTables banked = tables;
+  banked.Banks = {{"Far", {{0x1000, 0x2000, kNoPlace}}}};
+  PlacementPicture with_bank = MakePlacementPicture(PlaceSegments(banked), banked);
+  EXPECT_EQ(MapHeight(with_bank),
+            MapHeight(picture) + AxisTop(with_bank) - AxisTop() + kMapLegendHeight);
 }
 
 TEST(LayoutTest, ManySmallSegmentsWidenThePictureUpToALimit) {

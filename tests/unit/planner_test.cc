@@ -781,6 +781,32 @@ TEST_F(PlacementReportFileTest, FailedRangeLeavesTheReportUpToTheFailingSegment)
             " *Segment 000 - *Unnamed*: Offset $F0  Size $40\n");
 }
 
+// A bank's segment that takes the image past "MaxSize" fails as any placed segment does: the
+// report goes up to it, the ranges before it as far as they were filled, and has no section on
+// the banks.
+TEST_F(PlacementReportFileTest, FailedRangeOfABankLeavesTheReportUpToTheFailingSegment) {
+  InjectorTables tables =
+      MakeTables({{"Free", kFloating, 8}, {"Banked", kFloating, 0x40}},
+                 {{0x10, 0x20, kNoPlace, kNoBank}, {0xF0, 0x200, kNoPlace, 0}}, 0x100, 0x120);
+  tables.Banks = {BankOf("B", {{0xF0, 0x200}})};
+  tables.Segments[1].Bank = 0;
+  EXPECT_TRUE(Failed(PlaceAndReport(engine_, tables)));
+  engine_.EndFailure();
+  EXPECT_EQ(host_.output, "Unable to fit data.\nSize 0x130 excedes max of 0x120\n");
+  EXPECT_EQ(dir_.Read("Report.txt"),
+            "Fixed Segments:\n"
+            "\n"
+            "\n"
+            "\n"
+            "Floating Segments:\n"
+            "\n"
+            "*Dispose 000: Offset $10  End $20  Size $10\n"
+            " *Unused Space: Offset $10  Size $10\n"
+            "\n"
+            "*Dispose 001: Offset $F0  End $200  Size $110\n"
+            " *Segment 001 - Banked: Offset $F0  Size $40\n");
+}
+
 TEST_F(PlacementReportFileTest, UnwritableReportFailsThePlacement) {
   platform_.AddFolder(dir_ / "Report.txt");  // a folder can't be replaced by it
   InjectorTables tables = MakeTables(Floating({4}), {}, 0x10, kNoLimit);
