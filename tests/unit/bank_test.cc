@@ -137,6 +137,13 @@ const PlacedCase kPlacedCases[] = {
      "Dispose $10 $20\nDispose $40 $50\nBank Hi $40 $50\n"
      "StartSeg A\nInBank Hi\nInBank Hi\nString \"AA\"\nEndSeg\n",
      {{0x40, "AA"}}},
+    // Its label is an address its pointers must reach: the first free byte left in the bank.
+    {"a bank's segment of no bytes lies at the first free byte left in its bank",
+     "Dispose $10 $20\nDispose $40 $44\nDispose $48 $50\nBank Hi $40 $50\n"
+     "StartSeg Empty\nInBank Hi\nEndSeg\n"
+     "StartSeg A\nInBank Hi\nString \"AAAA\"\nEndSeg\n"
+     "StartSeg P\nBYTE Empty, A\nEndSeg\n",
+     {{0x10, "\x48\x40"}}},
     {"decimal numbers as Dispose takes them",
      "Dispose 16 32\nDispose 64 80\nBank Hi 64 80\n"
      "StartSeg A\nInBank Hi\nString \"AA\"\nEndSeg\n",
@@ -184,6 +191,12 @@ const FailureCase kFailureCases[] = {
      "Segment 000 (unnamed, size $1) fits in no free range of bank \"Far\": the largest free "
      "stretch left there is $0\n",
      3},
+    {"segment of no bytes in a full bank",
+     "Dispose $10 $14\nBank B $10 $14\nStartSeg One\nInBank B\nString \"1234\"\nEndSeg\n"
+     "StartSeg Two\nInBank B\nEndSeg\n",
+     "Segment 001 \"Two\" (size $0) fits in no free range of bank \"B\": the largest free stretch "
+     "left there is $0\n",
+     7},
     {"second segment finds its bank full",
      "Dispose $10 $18\nBank B $10 $18\nStartSeg One\nInBank B\nString \"123456\"\nEndSeg\n"
      "StartSeg Two\nInBank B\nString \"abcd\"\nEndSeg\n",

@@ -894,11 +894,14 @@ TEST_F(PlacementReportFileTest, BanksOfOneRangePlaceAsThePlainSearchOnEachRange)
     std::vector<uint32_t> bank_of_segment;
     size_t count = 4 + below(30);
     for (size_t i = 0; i < count; ++i) {
-      uint32_t size = below(6) == 0 ? below(3) : 1 + below(48);
       uint32_t dest = below(10) == 0 ? 0x8000 + 0x100 * below(8) : kFloating;
+      uint32_t bank =
+          below(3) == 0 || dest != kFloating ? kNoBank : below(static_cast<uint32_t>(bank_count));
+      // A bank's segment of no bytes goes where the plain search has no place for it (the
+      // whole runs' cases show where); a segment of no bank may have none.
+      uint32_t size = bank == kNoBank && below(6) == 0 ? below(3) : 1 + below(48);
       segments.push_back({std::to_string(i), dest, size});
-      bank_of_segment.push_back(
-          below(3) == 0 || dest != kFloating ? kNoBank : below(static_cast<uint32_t>(bank_count)));
+      bank_of_segment.push_back(bank);
     }
 
     // What the plain search does on each bank's range alone.

@@ -520,6 +520,23 @@ Placement PlaceSegments(InjectorTables& tables, SubsetChooser choose) {
       if (over != kNoSegment) return fail_in(d, over);
     }
     for (size_t b = 0; b < bank_count; ++b) {
+      // A segment of no bytes (never chosen by the search) still has an address its pointers
+      // must reach: the first free byte left in its bank.
+      for (uint32_t* link = &first_floating[b]; *link != kNoFloating;) {
+        uint32_t index = *link;
+        size_t d = 0;
+        while (d < range_count && (tables.DisposeRanges[d].Bank != b ||
+                                   tables.DisposeRanges[d].End <= tables.DisposeRanges[d].Start)) {
+          ++d;
+        }
+        if (segments[index].Size != 0 || d == range_count) {
+          link = &next_floating[index];
+          continue;
+        }
+        segments[index].Dest = tables.DisposeRanges[d].Start;
+        placement.Ranges[d].Segments.push_back(index);
+        *link = next_floating[index];
+      }
       if (first_floating[b] == kNoFloating) continue;
       placement.Ranges.clear();
       return Fail(placement, tables, PlacementFailure::BankFull, first_floating[b]);
