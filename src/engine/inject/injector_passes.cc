@@ -13,6 +13,7 @@
 #include "engine/engine.h"
 #include "engine/front_end.h"
 #include "engine/inject/expression.h"
+#include "engine/inject/injector_text.h"
 #include "engine/messages.h"
 #include "engine/output.h"
 #include "engine/platform.h"
@@ -72,6 +73,9 @@ struct PassContext {
   uint32_t unchecked = 0;       // statements since the last look at the stop request
   // Declaration: the label and segment names so far (views of the names in the tables).
   NameMap names;
+  // Sizing and emission: the table file the last Table statement selected (null: plain bytes).
+  const TextTable* text_table = nullptr;
+  std::string text_table_name;
 
   PassContext(Engine& e, ScriptBuffer& s) : engine(e), script(s), tables(e.Tables()) {}
 };
@@ -400,9 +404,19 @@ Status SizeNumber(PassContext& ctx, const Statement& st) {
   return Grow(ctx, Bytes);
 }
 
+// The bytes of a String's text under the selected table file (see SelectTable).
+Status TableStringBytes(PassContext& ctx, const Statement& st, std::vector<uint8_t>& bytes) {
+  return EncodeTableString(ctx.engine, *ctx.text_table, ctx.text_table_name, st.Tokens[0], bytes);
+}
+
 Status SizeString(PassContext& ctx, const Statement& st) {
   if (Failed(CheckDataStatement(ctx, st, MessageId::StringOutsideSegment, false))) {
     return Status::Failed;
+  }
+  if (ctx.text_table != nullptr) {
+    std::vector<uint8_t> bytes;
+    if (Failed(TableStringBytes(ctx, st, bytes))) return Status::Failed;
+    return Grow(ctx, bytes.size());
   }
   return Grow(ctx, st.Tokens[0].size());
 }
@@ -503,6 +517,14 @@ Status EmitNumber(PassContext& ctx, const Statement& st) {
 }
 
 Status EmitString(PassContext& ctx, const Statement& st) {
+  if (ctx.text_table != nullptr) {
+    std::vector<uint8_t> bytes;
+    if (Failed(TableStringBytes(ctx, st, bytes))) return Status::Failed;
+    uint8_t* out;
+    if (Failed(Reserve(ctx, bytes.size(), out))) return Status::Failed;
+    if (!bytes.empty()) std::copy(bytes.begin(), bytes.end(), out);
+    return Status::Ok;
+  }
   const std::string& text = st.Tokens[0];
   uint8_t* out;
   if (Failed(Reserve(ctx, text.size(), out))) return Status::Failed;
@@ -572,6 +594,27 @@ Status EmitInclude(PassContext& ctx, const Statement& st) {
   return Status::Ok;
 }
 
+// --- Table files ---
+
+// The counting pass reads every table file the script names, so that a missing or bad one
+// stops the run before anything is sized; the later passes find it read.
+Status CountTable(PassContext& ctx, const Statement& st) {
+  if (st.Tokens.empty()) return Status::Ok;
+  const TextTable* table;
+  return LoadTableFile(ctx.engine, st.Tokens[0], table);
+}
+
+// From here to the next Table statement, String's text goes through the table file named; a
+// Table without one goes back to plain bytes.
+Status SelectTable(PassContext& ctx, const Statement& st) {
+  ctx.text_table = nullptr;
+  ctx.text_table_name.clear();
+  if (st.Tokens.empty()) return Status::Ok;
+  if (Failed(LoadTableFile(ctx.engine, st.Tokens[0], ctx.text_table))) return Status::Failed;
+  ctx.text_table_name = st.Tokens[0];
+  return Status::Ok;
+}
+
 // --- The statement table ---
 
 using Handler = Status (*)(PassContext& ctx, const Statement& st);
@@ -604,6 +647,7 @@ constexpr StatementEntry kStatements[] = {
     {"WORD", {0, true, true}, {Nothing, Nothing, SizeNumber<2>, EmitNumber<2>}, true},
     {"DWORD", {0, true, true}, {Nothing, Nothing, SizeNumber<4>, EmitNumber<4>}, true},
     {"String", {1, false, true}, {Nothing, Nothing, SizeString, EmitString}},
+    {"Table", {1, false, true}, {CountTable, Nothing, SelectTable, SelectTable}},
     {"opcode", {0, false, true}, {Nothing, Nothing, Nothing, Nothing}},
 };
 
