@@ -250,6 +250,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "F1 F0 FF", "[$F1][br]"},
         SpellCase{"quotes, backslash and bracket", "22=\"\n27='\n5C=\\\n5B=[\n41=A\n/FF\n",
                   "41 22 27 5C 5B 41 FF", "A[$22275C5B]A"},
+        SpellCase{"a quote in a control code's name", "$F0=[a\"b]\n$F1=[c'd]\n/FF\n", "F0 F1 FF",
+                  "[$F0F1]"},
         SpellCase{"a tab in a text", "09=\t\n41=A\n/FF\n", "41 09 FF", "A[$09]"},
         SpellCase{"a byte of a blank right side", "00=\n41=A\n/FF\n", "00 41 FF", "[$00]A"},
         SpellCase{"two-byte characters", "8140=\xe3\x81\x82\n/0000\n", "81 40 81 40 00 00",

@@ -269,7 +269,8 @@ std::string TextTable::Spell(const std::vector<DecodedItem>& items) const {
       raw[i] = true;
     } else if (item.What == DecodedItem::Control) {
       auto found = by_name_.find(item.Entry->Text);
-      raw[i] = found == by_name_.end() || entries_[found->second].Bytes != item.Bytes;
+      raw[i] = found == by_name_.end() || entries_[found->second].Bytes != item.Bytes ||
+               !SpellableText(item.Entry->Text);
     } else {
       raw[i] = !SpellableText(item.Entry->Text);
     }
