@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -335,6 +337,31 @@ INSTANTIATE_TEST_SUITE_P(
                                 "LoadFile game.bin\nDumpText 0 1 16LE 0 none.tbl dumped.inj\n",
                                 MessageId::CantFindTableFile}),
     testing::NameField());
+
+// The translation example: its dump is the committed script, which injects back to the
+// original image, and its translation gives the committed image and report.
+std::string FromDisk(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_TRUE(in.good()) << path;
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(DumpTextExample, DumpsAndTranslatesTheStoryDemo) {
+  const std::string example = std::string(VARNOKE_EXAMPLES_DIR) + "/translation/";
+  const std::string expected = std::string(VARNOKE_EXAMPLES_DIR) + "/expected/translation/";
+  TextRun run;
+  for (const char* name :
+       {"dump.txt", "translate.txt", "font.tbl", "german.inj", "game/story.bin"}) {
+    run.Add(name, FromDisk(example + name));
+  }
+  ASSERT_EQ(run.engine.RunBatchFile("dump.txt"), 0) << run.front.output << run.front.diagnostics;
+  EXPECT_EQ(run.File("work/story.inj"), FromDisk(expected + "story.inj"));
+  ASSERT_EQ(run.engine.RunBatchFile("translate.txt"), 0)
+      << run.front.output << run.front.diagnostics;
+  EXPECT_EQ(run.File("out/unchanged.bin"), FromDisk(example + "game/story.bin"));
+  EXPECT_EQ(run.File("out/story.bin"), FromDisk(expected + "story.bin"));
+  EXPECT_EQ(run.File("Report.txt"), FromDisk(expected + "Report.txt"));
+}
 
 }  // namespace
 }  // namespace varnoke

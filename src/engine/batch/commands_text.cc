@@ -67,7 +67,10 @@ Status CmdDumpText(Engine& engine, BatchState& batch) {
     engine.Fail(Msg(MessageId::DumpNoFileLoaded));
     return Status::Failed;
   }
-  request.SourceName = image.Path();
+  // Named in the script's comments by its file name alone: the script may travel.
+  size_t folder_end = image.Path().find_last_of("/\\");
+  request.SourceName =
+      folder_end == std::string::npos ? image.Path() : image.Path().substr(folder_end + 1);
   std::string script;
   DumpProblem problem;
   DumpReader read = [&image](uint64_t at, std::span<uint8_t> out) {

@@ -149,9 +149,11 @@ DumpResult DumpTextScript(const TextTable& table, const DumpRequest& request, ui
 
   std::string& out = script;
   out.clear();
-  out += Format("; Written by DumpText from %s: %u pointers (%s) at $%llX, base $%X,\n",
+  std::string base_shown =
+      request.Base >= 0x80000000u ? Format("-$%X", 0u - request.Base) : Format("$%X", request.Base);
+  out += Format("; Written by DumpText from %s: %u pointers (%s) at $%llX, base %s,\n",
                 request.SourceName.c_str(), request.Count, request.FormWord.c_str(),
-                static_cast<unsigned long long>(request.TableOffset), request.Base);
+                static_cast<unsigned long long>(request.TableOffset), base_shown.c_str());
   out += "; the strings spelled by the table file " + request.TableName + ".\n";
   out += ";\n";
   out += "; Injected as it stands, this script writes back the very bytes it was read from.\n";
