@@ -280,8 +280,11 @@ std::string TextTable::Spell(const std::vector<DecodedItem>& items) const {
   // which never changes what the encoder takes at the items before it.
   for (size_t i = 0; i < items.size(); ++i) {
     if (raw[i] || items[i].What != DecodedItem::Text) continue;
+    // No match is longer than the longest text: the run needs no more.
     std::string run;
-    for (size_t j = i; j < items.size() && !raw[j] && items[j].What == DecodedItem::Text; ++j) {
+    for (size_t j = i; j < items.size() && !raw[j] && items[j].What == DecodedItem::Text &&
+                       run.size() < longest_text_;
+         ++j) {
       run += items[j].Entry->Text;
     }
     size_t length;
