@@ -338,6 +338,34 @@ INSTANTIATE_TEST_SUITE_P(
                                 MessageId::CantFindTableFile}),
     testing::NameField());
 
+// A program that puts another file at the loaded file's place while the batch runs.
+class ReplacingPlatform : public MemoryPlatform {
+ public:
+  ReplacingPlatform() : MemoryPlatform("/mod") {}
+  int RunCommand(const std::string& command_line, const std::string& folder,
+                 const CommandOutputSink* capture, CommandControl* control) override {
+    AddFile("/mod/game.bin", "another game");
+    return MemoryPlatform::RunCommand(command_line, folder, capture, control);
+  }
+};
+
+// The dump's script written over the loaded file's name would replace a file another program
+// put there meanwhile: it stays, as it does for Extract.
+TEST(DumpText, LeavesAFileThatReplacedTheLoadedOne) {
+  ReplacingPlatform platform;
+  TestFrontEnd front;
+  Engine engine(front, platform);
+  platform.AddFile("/mod/game.bin", DumpImage({"16LE", 2, true, 0, "0"}));
+  platform.AddFile("/mod/font.tbl", kFont);
+  platform.AddFile("/mod/batch.txt",
+                   "LoadFile game.bin\nExtern swap\nDumpText $10 6 16LE 0 font.tbl game.bin\n");
+  EXPECT_EQ(engine.RunBatchFile("batch.txt"), 1);
+  EXPECT_EQ(platform.File("/mod/game.bin"), "another game");
+  bool said = false;
+  for (const Diagnostic& d : front.records) said = said || d.Id() == MessageId::LoadedFileChanged;
+  EXPECT_TRUE(said) << front.output << front.diagnostics;
+}
+
 // The translation example: its dump is the committed script, which injects back to the
 // original image, and its translation gives the committed image and report.
 std::string FromDisk(const std::string& path) {

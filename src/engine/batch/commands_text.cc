@@ -107,11 +107,17 @@ Status CmdDumpText(Engine& engine, BatchState& batch) {
     ReportCantWrite(engine, batch.TargetPath);
     return Status::Failed;
   }
+  // As Extract's: a file another program put at the loaded file's place meanwhile stays.
+  if (Failed(engine.CheckStillNamesSource(batch.TargetPath, image.FullPath(), image.Path(),
+                                          image.Identity()))) {
+    return Status::Failed;
+  }
   if (Failed(engine.CommitOutput(*out, full_path))) {
     if (!engine.Stopped() && !engine.StrictFailurePending())
       ReportCantWrite(engine, batch.TargetPath);
     return Status::Failed;
   }
+  engine.NoteWritten(batch.TargetPath, image.FullPath());
   return Status::Ok;
 }
 
