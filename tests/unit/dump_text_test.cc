@@ -173,6 +173,21 @@ INSTANTIATE_TEST_SUITE_P(
                    MessageId::TableUnclosedCode, "\"[br\" is not closed by \"]\"\n", 3}),
     testing::NameField());
 
+// A '\\' in a quoted table file name escapes the letter after it, as in an include's name:
+// said, since the file then looked for is another one.
+TEST(TableInject, WarnsOfAnEscapeInTheFileName) {
+  TextRun run;
+  run.Add("game.bin", std::string(16, '.'));
+  run.Add("fonts/main.tbl", kFont);
+  run.Add("inject.txt", "Table 'fonts\\main.tbl'\nStartSeg $0\nString A\nEndSeg\n");
+  EXPECT_EQ(run.Run(kInjectBatch), 1);
+  const Diagnostic* warned = run.Record(MessageId::WarnEscape);
+  ASSERT_NE(warned, nullptr) << run.front.diagnostics;
+  ASSERT_TRUE(warned->Place.has_value());
+  EXPECT_EQ(warned->Place->Line, 1u);
+  EXPECT_NE(run.Record(MessageId::CantFindTableFile), nullptr) << run.front.diagnostics;
+}
+
 // Every pass goes through the Table statements; the file is read once a run all the same.
 TEST(TableInject, ReadsEachTableFileOnceARun) {
   TextRun run;

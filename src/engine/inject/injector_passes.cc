@@ -681,8 +681,8 @@ Status ReportInvalidInstruction(PassContext& ctx) {
 
 // Warns of what was noted while the statement was read and handled: in the counting pass
 // (which alone reads every statement from the script) a quoted text closed by the other quote,
-// early or on another line, an escape in an include's name and operands passed over; in any
-// pass a number written "0x".
+// early or on another line, an escape in an include's or a table file's name and operands
+// passed over; in any pass a number written "0x".
 void WarnOfStatement(PassContext& ctx, PassId pass, const StatementEntry& entry,
                      const Statement& st) {
   ScriptBuffer& script = ctx.script;
@@ -696,7 +696,8 @@ void WarnOfStatement(PassContext& ctx, PassId pass, const StatementEntry& entry,
       char closing = static_cast<char>(script.Data[note.Position]);
       ctx.engine.WarnScript(script, note.Position,
                             Msg(MessageId::WarnOtherQuote, closing == '"' ? '\'' : '"', closing));
-    } else if (pass == kCounting && note.What == ScanNote::Escape && entry.Keyword == "include") {
+    } else if (pass == kCounting && note.What == ScanNote::Escape &&
+               (entry.Keyword == "include" || entry.Keyword == "Table")) {
       ctx.engine.WarnScript(script, note.Position, Msg(MessageId::WarnEscape));
     } else if (pass == kCounting &&
                (note.What == ScanNote::QuoteOverLine || note.What == ScanNote::QuoteInWord)) {
