@@ -18,6 +18,7 @@ void AddSampleFiles(testing::MemoryPlatform& platform) {
                                "StartSeg Text\ntext: String 'hello'\nBYTE 0\n"
                                "include patch.bin\nEndSeg\n"
                                "StartSeg Tiles $200\ninclude odd.bin\nEndSeg\n"));
+  platform.AddFile("font.tbl", "61=a\n65=e\n68=h\n6C=l\n6F=o\n6C6C=ll\n$F0=[br]\n/00=<end>\n");
   platform.AddFile("sub/b.txt",
                    std::string("Print \"nested\"\nLoadInject #batch\\..\\inject.txt\n"));
 }

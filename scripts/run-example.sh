@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the programs, Varnoke and VarnokeG (installing what the build needs), and runs the example mod cycle of examples/
 # in a scratch folder, build/example: split the demo image, edit a piece, inject it back, make
-# the patches of the modded image.
+# the patches of the modded image; then the translation of translation/: dump its texts through
+# a table file, inject them back unchanged and translated, make the patches.
 #
 #   run-example.sh           the Linux program
 #   run-example.sh --wine    Varnoke.exe (the mingw preset) under Wine, in build/example-wine;
@@ -49,8 +50,26 @@ else
   echo "The modded image, the report or a patch differs from examples/expected/." >&2
   exit 1
 fi
+echo "== 5. A translation (translation/): dump the texts through a table file, inject the dump"
+echo "   unchanged (the original image again) and the translated texts, make the patches"
+(cd translation && "${varnoke[@]}" dump.txt && "${varnoke[@]}" translate.txt &&
+  "${varnoke[@]}" patch.txt)
+translated_ok=true
+cmp -s translation/out/unchanged.bin translation/game/story.bin || {
+  echo "Injecting the dumped script unchanged did not give the original image back." >&2
+  translated_ok=false
+}
+for f in work/story.inj out/story.bin out/story.ips out/story.bps Report.txt; do
+  cmp -s "translation/$f" "expected/translation/${f##*/}" || {
+    echo "translation/$f differs from examples/expected/translation/." >&2
+    translated_ok=false
+  }
+done
+$translated_ok || exit 1
+echo "The dump, the translated image, its report and its patches are exactly as expected."
 if [ "$mode" = --wine ] && [ -d ../example/out ]; then
-  for f in out/demo.bin out/demo.ips out/demo.bps Report.txt Report.svg work/*.bin; do
+  for f in out/demo.bin out/demo.ips out/demo.bps Report.txt Report.svg work/*.bin \
+    translation/work/story.inj translation/out/story.bin translation/Report.txt; do
     cmp "$f" "../example/$f" || { echo "$f differs from the Linux run's" >&2; exit 1; }
   done
   echo "Every file is byte for byte the one the Linux program wrote (build/example)."

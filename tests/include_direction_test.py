@@ -17,10 +17,11 @@ import sys
 ALLOWED = {
     "": {""},
     "script": {"", "script"},
-    "inject": {"", "script", "inject"},
-    "placement": {"", "script", "inject", "placement"},
+    "text": {"", "script", "text"},
+    "inject": {"", "script", "text", "inject"},
+    "placement": {"", "script", "text", "inject", "placement"},
     "patch": {"", "patch"},
-    "batch": {"", "script", "inject", "placement", "patch", "batch"},
+    "batch": {"", "script", "text", "inject", "placement", "patch", "batch"},
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*["<]engine/([^">]+)[">]')

@@ -240,10 +240,10 @@ TEST_F(BatchTest, TheEngineRunsOneBatchAfterAnother) {
 }
 
 TEST(BatchCommands, TheTableHoldsTheLanguageOrder) {
-  const char* expected[] = {"GetPath",   "GetFile",   "GetParam",  "SrcPath",   "DestPath",
-                            "WorkPath",  "MakePath",  "LoadFile",  "Extract",   "Copy",
-                            "Extern",    "Print",     "Pause",     "RunBatch",  "LoadInject",
-                            "AddInject", "RunInject", "MakePatch", "ApplyPatch"};
+  const char* expected[] = {"GetPath",   "GetFile",   "GetParam",  "SrcPath",    "DestPath",
+                            "WorkPath",  "MakePath",  "LoadFile",  "Extract",    "Copy",
+                            "Extern",    "Print",     "Pause",     "RunBatch",   "LoadInject",
+                            "AddInject", "RunInject", "MakePatch", "ApplyPatch", "DumpText"};
   auto table = BatchCommands();
   ASSERT_EQ(table.size(), std::size(expected));
   for (size_t i = 0; i < table.size(); ++i) EXPECT_STREQ(table[i].Name, expected[i]);

@@ -27,7 +27,7 @@ constexpr CommandEntry kCommands[] = {
     {"Pause", CmdPause, false},          {"RunBatch", CmdRunBatch, true},
     {"LoadInject", CmdLoadInject, true}, {"AddInject", CmdAddInject, true},
     {"RunInject", CmdRunInject, true},   {"MakePatch", CmdMakePatch, true},
-    {"ApplyPatch", CmdApplyPatch, true},
+    {"ApplyPatch", CmdApplyPatch, true}, {"DumpText", CmdDumpText, true},
 };
 
 // Warns of what the scanner noted in the command being run: a quoted text closed by the other

@@ -40,6 +40,9 @@ Status CmdLoadInject(Engine& engine, BatchState& batch);
 Status CmdAddInject(Engine& engine, BatchState& batch);
 Status CmdRunInject(Engine& engine, BatchState& batch);
 
+// Text commands (commands_text.cc).
+Status CmdDumpText(Engine& engine, BatchState& batch);
+
 // Control commands (commands_control.cc).
 Status CmdGetParam(Engine& engine, BatchState& batch);
 Status CmdPrint(Engine& engine, BatchState& batch);

@@ -13,6 +13,7 @@
 #include "engine/engine.h"
 #include "engine/front_end.h"
 #include "engine/inject/expression.h"
+#include "engine/inject/injector_text.h"
 #include "engine/messages.h"
 #include "engine/output.h"
 #include "engine/platform.h"
@@ -72,6 +73,9 @@ struct PassContext {
   uint32_t unchecked = 0;       // statements since the last look at the stop request
   // Declaration: the label and segment names so far (views of the names in the tables).
   NameMap names;
+  // Sizing and emission: the table file the last Table statement selected (null: plain bytes).
+  const TextTable* text_table = nullptr;
+  std::string text_table_name;
 
   PassContext(Engine& e, ScriptBuffer& s) : engine(e), script(s), tables(e.Tables()) {}
 };
@@ -479,9 +483,19 @@ Status SizeNumber(PassContext& ctx, const Statement& st) {
   return Grow(ctx, Bytes);
 }
 
+// The bytes of a String's text under the selected table file (see SelectTable).
+Status TableStringBytes(PassContext& ctx, const Statement& st, std::vector<uint8_t>& bytes) {
+  return EncodeTableString(ctx.engine, *ctx.text_table, ctx.text_table_name, st.Tokens[0], bytes);
+}
+
 Status SizeString(PassContext& ctx, const Statement& st) {
   if (Failed(CheckDataStatement(ctx, st, MessageId::StringOutsideSegment, false))) {
     return Status::Failed;
+  }
+  if (ctx.text_table != nullptr) {
+    std::vector<uint8_t> bytes;
+    if (Failed(TableStringBytes(ctx, st, bytes))) return Status::Failed;
+    return Grow(ctx, bytes.size());
   }
   return Grow(ctx, st.Tokens[0].size());
 }
@@ -582,6 +596,14 @@ Status EmitNumber(PassContext& ctx, const Statement& st) {
 }
 
 Status EmitString(PassContext& ctx, const Statement& st) {
+  if (ctx.text_table != nullptr) {
+    std::vector<uint8_t> bytes;
+    if (Failed(TableStringBytes(ctx, st, bytes))) return Status::Failed;
+    uint8_t* out;
+    if (Failed(Reserve(ctx, bytes.size(), out))) return Status::Failed;
+    if (!bytes.empty()) std::copy(bytes.begin(), bytes.end(), out);
+    return Status::Ok;
+  }
   const std::string& text = st.Tokens[0];
   uint8_t* out;
   if (Failed(Reserve(ctx, text.size(), out))) return Status::Failed;
@@ -651,6 +673,27 @@ Status EmitInclude(PassContext& ctx, const Statement& st) {
   return Status::Ok;
 }
 
+// --- Table files ---
+
+// The counting pass reads every table file the script names, so that a missing or bad one
+// stops the run before anything is sized; the later passes find it read.
+Status CountTable(PassContext& ctx, const Statement& st) {
+  if (st.Tokens.empty()) return Status::Ok;
+  const TextTable* table;
+  return LoadTableFile(ctx.engine, st.Tokens[0], table);
+}
+
+// From here to the next Table statement, String's text goes through the table file named; a
+// Table without one goes back to plain bytes.
+Status SelectTable(PassContext& ctx, const Statement& st) {
+  ctx.text_table = nullptr;
+  ctx.text_table_name.clear();
+  if (st.Tokens.empty()) return Status::Ok;
+  if (Failed(LoadTableFile(ctx.engine, st.Tokens[0], ctx.text_table))) return Status::Failed;
+  ctx.text_table_name = st.Tokens[0];
+  return Status::Ok;
+}
+
 // --- The statement table ---
 
 using Handler = Status (*)(PassContext& ctx, const Statement& st);
@@ -683,6 +726,7 @@ constexpr StatementEntry kStatements[] = {
     {"WORD", {0, true, true}, {Nothing, Nothing, SizeNumber<2>, EmitNumber<2>}, true},
     {"DWORD", {0, true, true}, {Nothing, Nothing, SizeNumber<4>, EmitNumber<4>}, true},
     {"String", {1, false, true}, {Nothing, Nothing, SizeString, EmitString}},
+    {"Table", {1, false, true}, {CountTable, Nothing, SelectTable, SelectTable}},
     {"opcode", {0, false, true}, {Nothing, Nothing, Nothing, Nothing}},
     {"Bank", {3, false, true}, {Nothing, DeclareBank, Nothing, Nothing}},
     {"InBank", {1, false, true}, {Nothing, DeclareInBank, Nothing, Nothing}},
@@ -718,8 +762,8 @@ Status ReportInvalidInstruction(PassContext& ctx) {
 
 // Warns of what was noted while the statement was read and handled: in the counting pass
 // (which alone reads every statement from the script) a quoted text closed by the other quote,
-// early or on another line, an escape in an include's name and operands passed over; in any
-// pass a number written "0x".
+// early or on another line, an escape in an include's or a table file's name and operands
+// passed over; in any pass a number written "0x".
 void WarnOfStatement(PassContext& ctx, PassId pass, const StatementEntry& entry,
                      const Statement& st) {
   ScriptBuffer& script = ctx.script;
@@ -733,7 +777,8 @@ void WarnOfStatement(PassContext& ctx, PassId pass, const StatementEntry& entry,
       char closing = static_cast<char>(script.Data[note.Position]);
       ctx.engine.WarnScript(script, note.Position,
                             Msg(MessageId::WarnOtherQuote, closing == '"' ? '\'' : '"', closing));
-    } else if (pass == kCounting && note.What == ScanNote::Escape && entry.Keyword == "include") {
+    } else if (pass == kCounting && note.What == ScanNote::Escape &&
+               (entry.Keyword == "include" || entry.Keyword == "Table")) {
       ctx.engine.WarnScript(script, note.Position, Msg(MessageId::WarnEscape));
     } else if (pass == kCounting &&
                (note.What == ScanNote::QuoteOverLine || note.What == ScanNote::QuoteInWord)) {

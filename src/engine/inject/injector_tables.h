@@ -12,6 +12,7 @@
 #include "engine/inject/image_piece.h"
 #include "engine/injector_limits.h"
 #include "engine/script/name_map.h"
+#include "engine/text/table_file.h"
 
 namespace varnoke {
 
@@ -107,6 +108,9 @@ struct InjectorTables {
 
   uint32_t FileSizeLimit = kNoLimit;  // largest allowed image size ("MaxSize")
   uint64_t FileEnd = 0;               // size of the target image during the run
+
+  // The table files the script's Table statements name, each read once a run.
+  TableFileSet TextTables;
 
   // The lookups' indexes of the labels and the defines (see FindLabel, FindDefine). Label
   // names only change while labels are hidden from lookups (the declaration pass).
