@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
     grown.push_back(ResidentMiB() - before);
     ratios.push_back(window_times.back() / console_times.back());
     gaps.push_back(static_cast<double>(worst));
-    pane_lines = window.pane().document()->blockCount();
+    pane_lines = window.pane().LineCount();
   }
   std::printf("Qt window flood of %d lines vs the console program (%d runs)\n", kLines, runs);
   std::printf("  console median %.3f s, window median %.3f s\n", Median(console_times),
