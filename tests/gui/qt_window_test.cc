@@ -641,6 +641,44 @@ class QtWindowTest : public QObject {
     QCOMPARE(items, (QStringList{"&Copy", "Select &All", "-", "Save &Log..."}));
   }
 
+  void aLineWrittenInPiecesKeepsEachPiecesColour() {
+    ConsolePane& pane = window_->pane();
+    pane.Clear();
+    const QColor out = ConsolePane::kOutputColour, warn = ConsolePane::kDiagnosticColour,
+                 typed = ConsolePane::kInputColour;
+    pane.Append({TextKind::Output, "ab"});
+    pane.Append({TextKind::Diagnostic, "cd"});
+    pane.AppendRuns({{TextKind::Output, "ef\ngh"}, {TextKind::Input, "ij\n"}});
+    pane.AppendRuns({{TextKind::Diagnostic, "\nk"}, {TextKind::Output, "l\n"}});
+    QCOMPARE(pane.Text(), QString("abcdef\nghij\n\nkl\n"));
+    // line, column, colour.
+    const struct {
+      int line, column;
+      QColor colour;
+    } places[] = {{0, 0, out}, {0, 1, out},   {0, 2, warn},  {0, 3, warn}, {0, 4, out}, {0, 5, out},
+                  {1, 0, out}, {1, 2, typed}, {1, 3, typed}, {3, 0, warn}, {3, 1, out}};
+    for (const auto& place : places) {
+      QVERIFY2(pane.ColourAt(place.line, place.column) == place.colour,
+               qPrintable(QString("%1:%2").arg(place.line).arg(place.column)));
+    }
+    // The run's end colours its last line whole; lines taken off take their colours along.
+    pane.ColourLastLine(ConsolePane::kFailedColour);
+    QCOMPARE(pane.ColourAt(3, 0), ConsolePane::kFailedColour);
+    QCOMPARE(pane.ColourAt(3, 1), ConsolePane::kFailedColour);
+    pane.Trim(1, 1);
+    QCOMPARE(pane.Text(), QString(QString::fromStdString(DroppedLinesText(1)) + "\nghij\n\nkl\n"));
+    QCOMPARE(pane.ColourAt(1, 0), out);
+    QCOMPARE(pane.ColourAt(1, 2), typed);
+    QCOMPARE(pane.ColourAt(3, 1), ConsolePane::kFailedColour);
+    // An unfinished line taken off with the others: the next piece starts a line of its own.
+    pane.Append({TextKind::Diagnostic, "open"});
+    pane.Trim(4, 5);
+    QCOMPARE(pane.LineCount(), 2);
+    pane.Append({TextKind::Output, "new\n"});
+    QCOMPARE(pane.LineText(1), QString("new"));
+    QCOMPARE(pane.ColourAt(1, 0), out);
+  }
+
   void theMouseAndTheKeysSelectAcrossLinesAndCopy() {
     ConsolePane& pane = window_->pane();
     pane.Clear();

@@ -70,7 +70,7 @@ ConsolePane::ConsolePane(QWidget* parent) : QAbstractScrollArea(parent) {
   connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
     if (!adjusting_) follow_ = value >= verticalScrollBar()->maximum();
   });
-  lines_.push_back({QString(), kOutputColour.rgb(), {}});
+  open_colour_ = kOutputColour.rgb();
   Relayout();
 }
 
@@ -87,29 +87,38 @@ int ConsolePane::Left() const {
 }
 
 int ConsolePane::LineCount() const {
-  return static_cast<int>(lines_.size()) + (marker_.isEmpty() ? 0 : 1);
+  return static_cast<int>(lines_.size()) + 1 + (marker_.isEmpty() ? 0 : 1);
 }
 
-const ConsolePane::Line* ConsolePane::LineAt(int line) const {
-  if (!marker_.isEmpty()) --line;
-  if (line < 0 || line >= static_cast<int>(lines_.size())) return nullptr;
-  return &lines_[static_cast<size_t>(line)];
+ConsolePane::LineView ConsolePane::ViewOf(int line) const {
+  if (!marker_.isEmpty()) {
+    // The marker is help, not the run's output.
+    if (line == 0) return {marker_, kDiagnosticColour.rgb(), nullptr};
+    --line;
+  }
+  if (line < 0 || line > static_cast<int>(lines_.size())) return {{}, kOutputColour.rgb(), nullptr};
+  if (line == static_cast<int>(lines_.size())) {
+    return {open_, open_colour_, open_changes_.empty() ? nullptr : &open_changes_};
+  }
+  const Line& whole = lines_[static_cast<size_t>(line)];
+  QStringView text = QStringView(pieces_[static_cast<size_t>(whole.Piece - first_piece_)])
+                         .mid(whole.Start, whole.Length);
+  auto changes = changes_.find(removed_ + line);
+  return {text, whole.Colour, changes == changes_.end() ? nullptr : &changes->second};
 }
 
 QString ConsolePane::LineText(int line) const {
-  if (!marker_.isEmpty() && line == 0) return marker_;
-  const Line* at = LineAt(line);
-  return at != nullptr ? at->Text : QString();
+  return ViewOf(line).Text.toString();
 }
 
 QColor ConsolePane::ColourAt(int line, int column) const {
-  if (!marker_.isEmpty() && line == 0) return kDiagnosticColour;  // help, not the run's output
-  const Line* at = LineAt(line);
-  if (at == nullptr) return QColor();
-  QRgb colour = at->Colour;
-  for (const Span& change : at->Changes) {
-    if (change.Start > column) break;
-    colour = change.Colour;
+  LineView view = ViewOf(line);
+  QRgb colour = view.Colour;
+  if (view.Changes != nullptr) {
+    for (const Span& change : *view.Changes) {
+      if (change.Start > column) break;
+      colour = change.Colour;
+    }
   }
   return QColor(colour);
 }
@@ -127,36 +136,64 @@ bool ConsolePane::AtEnd() const {
   return verticalScrollBar()->value() >= verticalScrollBar()->maximum();
 }
 
-void ConsolePane::AddText(const QString& text, QRgb colour) {
-  qsizetype at = 0;
-  while (true) {
-    qsizetype feed = text.indexOf('\n', at);
-    qsizetype end = feed < 0 ? text.size() : feed;
-    Line& last = lines_.back();
-    if (end > at) {
-      if (last.Text.isEmpty()) {
-        last.Colour = colour;
-        last.Changes.clear();
-      } else if ((last.Changes.empty() ? last.Colour : last.Changes.back().Colour) != colour) {
-        last.Changes.push_back({static_cast<int>(last.Text.size()), colour});
-      }
-      last.Text.append(QStringView(text).mid(at, end - at));
-      widest_ = std::max(widest_, static_cast<int>(last.Text.size()));
-    }
-    if (feed < 0) break;
-    lines_.push_back({QString(), colour, {}});
-    at = feed + 1;
-  }
-}
-
 void ConsolePane::Append(const TextRun& run) {
-  AddText(QString::fromStdString(run.Text), ColourOf(run.Kind));
-  Relayout();
-  viewport()->update();
+  AppendRuns({run});
 }
 
 void ConsolePane::AppendRuns(const std::vector<TextRun>& runs) {
-  for (const TextRun& run : runs) AddText(QString::fromStdString(run.Text), ColourOf(run.Kind));
+  // One string for the piece, the unfinished line first: each line it ends is a stretch of it.
+  QString piece = open_;
+  std::vector<Span> colours;  // where each run starts in the piece
+  for (const TextRun& run : runs) {
+    if (run.Text.empty()) continue;
+    colours.push_back({static_cast<int>(piece.size()), ColourOf(run.Kind)});
+    piece += QString::fromStdString(run.Text);
+  }
+  if (colours.empty()) return;
+  // The open line's colours, then the runs': the colour of each place in the piece.
+  std::vector<Span> all = {{0, open_colour_}};
+  all.insert(all.end(), open_changes_.begin(), open_changes_.end());
+  if (open_.isEmpty()) all.clear();
+  for (const Span& run : colours) {
+    if (all.empty() || all.back().Colour != run.Colour) {
+      if (!all.empty() && all.back().Start == run.Start) all.pop_back();
+      if (all.empty() || all.back().Colour != run.Colour) all.push_back(run);
+    }
+  }
+  size_t next = 0;  // the first colour span after the line's start
+  QRgb colour = all.front().Colour;
+  int64_t number = first_piece_ + static_cast<int64_t>(pieces_.size());
+  int start = 0;
+  bool kept = false;
+  auto take_changes = [&](int from, int end, std::vector<Span>& changes) {
+    while (next < all.size() && all[next].Start <= from) colour = all[next++].Colour;
+    QRgb line_colour = colour;
+    while (next < all.size() && all[next].Start < end) {
+      changes.push_back({all[next].Start - from, all[next].Colour});
+      colour = all[next++].Colour;
+    }
+    return line_colour;
+  };
+  for (qsizetype feed; (feed = piece.indexOf('\n', start)) >= 0;
+       start = static_cast<int>(feed) + 1) {
+    int length = static_cast<int>(feed) - start;
+    std::vector<Span> changes;
+    QRgb line_colour = take_changes(start, static_cast<int>(feed), changes);
+    if (!changes.empty()) {
+      changes_[removed_ + static_cast<int64_t>(lines_.size())] = std::move(changes);
+    }
+    lines_.push_back({number, start, length, line_colour});
+    widest_ = std::max(widest_, length);
+    kept = true;
+  }
+  open_changes_.clear();
+  open_colour_ = take_changes(start, static_cast<int>(piece.size()), open_changes_);
+  open_ = piece.mid(start);
+  widest_ = std::max(widest_, static_cast<int>(open_.size()));
+  if (kept) {
+    piece.truncate(start);
+    pieces_.push_back(std::move(piece));
+  }
   Relayout();
   viewport()->update();
 }
@@ -167,7 +204,22 @@ void ConsolePane::Trim(uint64_t oldest_lines, uint64_t dropped) {
   auto taken = static_cast<int64_t>(std::min<uint64_t>(oldest_lines, lines_.size()));
   lines_.erase(lines_.begin(), lines_.begin() + taken);
   removed_ += taken;
-  if (lines_.empty()) lines_.push_back({QString(), kOutputColour.rgb(), {}});
+  if (oldest_lines > static_cast<uint64_t>(taken)) {
+    // The unfinished line goes too (the next piece's first line ends it).
+    open_.clear();
+    open_changes_.clear();
+    open_colour_ = kOutputColour.rgb();
+    ++removed_;
+    ++taken;
+  }
+  changes_.erase(changes_.begin(), changes_.lower_bound(removed_));
+  // A piece goes with its last line.
+  int64_t first_used =
+      lines_.empty() ? first_piece_ + static_cast<int64_t>(pieces_.size()) : lines_.front().Piece;
+  while (first_piece_ < first_used) {
+    pieces_.pop_front();
+    ++first_piece_;
+  }
   marker_ = QString::fromStdString(DroppedLinesText(dropped));
   // A place in the lines taken off moves to the first line kept.
   for (Spot* spot : {&anchor_, &caret_}) {
@@ -186,10 +238,17 @@ void ConsolePane::Trim(uint64_t oldest_lines, uint64_t dropped) {
 }
 
 void ConsolePane::ColourLastLine(const QColor& colour) {
-  for (auto line = lines_.rbegin(); line != lines_.rend(); ++line) {
-    if (line->Text.trimmed().isEmpty()) continue;
-    line->Colour = colour.rgb();
-    line->Changes.clear();
+  if (!open_.trimmed().isEmpty()) {
+    open_colour_ = colour.rgb();
+    open_changes_.clear();
+    viewport()->update();
+    return;
+  }
+  for (size_t line = lines_.size(); line-- > 0;) {
+    int row = static_cast<int>(line) + (marker_.isEmpty() ? 0 : 1);
+    if (ViewOf(row).Text.trimmed().isEmpty()) continue;
+    lines_[line].Colour = colour.rgb();
+    changes_.erase(removed_ + static_cast<int64_t>(line));
     viewport()->update();
     return;
   }
@@ -197,7 +256,12 @@ void ConsolePane::ColourLastLine(const QColor& colour) {
 
 void ConsolePane::Clear() {
   lines_.clear();
-  lines_.push_back({QString(), kOutputColour.rgb(), {}});
+  pieces_.clear();
+  changes_.clear();
+  first_piece_ = 0;
+  open_.clear();
+  open_changes_.clear();
+  open_colour_ = kOutputColour.rgb();
   marker_.clear();
   removed_ = 0;
   widest_ = 0;
@@ -235,7 +299,7 @@ void ConsolePane::Lay(int line, QTextLayout& layout) const {
   option.setWrapMode(QTextOption::NoWrap);
   layout.setTextOption(option);
   QList<QTextLayout::FormatRange> formats;
-  const Line* at = LineAt(line);
+  LineView view = ViewOf(line);
   auto add = [&formats](int start, int end, QRgb colour) {
     if (end <= start) return;
     QTextLayout::FormatRange range;
@@ -244,19 +308,16 @@ void ConsolePane::Lay(int line, QTextLayout& layout) const {
     range.format.setForeground(QColor(colour));
     formats << range;
   };
-  int length = static_cast<int>(layout.text().size());
-  if (at == nullptr) {
-    add(0, length, kDiagnosticColour.rgb());
-  } else {
-    int start = 0;
-    QRgb colour = at->Colour;
-    for (const Span& change : at->Changes) {
+  int start = 0;
+  QRgb colour = view.Colour;
+  if (view.Changes != nullptr) {
+    for (const Span& change : *view.Changes) {
       add(start, change.Start, colour);
       start = change.Start;
       colour = change.Colour;
     }
-    add(start, length, colour);
   }
+  add(start, static_cast<int>(layout.text().size()), colour);
   layout.setFormats(formats);
   layout.setCacheEnabled(true);
   layout.beginLayout();

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -89,10 +90,19 @@ class ConsolePane : public QAbstractScrollArea {
     int Start;
     QRgb Colour;
   };
+  // A whole line: a stretch of one of the pieces of text, as they came, one string each (so
+  // that a piece of many lines costs one string, not one a line).
   struct Line {
-    QString Text;
-    QRgb Colour;                // from the line's start
-    std::vector<Span> Changes;  // later changes, in order; most lines have none
+    int64_t Piece;  // by its number since the pane was emptied
+    int Start;
+    int Length;
+    QRgb Colour;  // from the line's start
+  };
+  // A line as it is painted.
+  struct LineView {
+    QStringView Text;
+    QRgb Colour;
+    const std::vector<Span>* Changes;  // later changes, in order; null for none
   };
   // A place in the text: a line by its number since the pane was emptied (the marker line is
   // kMarkerLine, before every other), and a column in it. Taking lines off the top leaves
@@ -104,8 +114,7 @@ class ConsolePane : public QAbstractScrollArea {
   };
   static constexpr int64_t kMarkerLine = -1;
 
-  void AddText(const QString& text, QRgb colour);
-  const Line* LineAt(int line) const;
+  LineView ViewOf(int line) const;
   int LineOf(const Spot& spot) const;
   Spot SpotOf(int line, int column) const;
   Spot SpotAt(const QPoint& point) const;
@@ -122,10 +131,17 @@ class ConsolePane : public QAbstractScrollArea {
   void SelectWordAt(const Spot& spot);
   void OfferSelection() const;
 
-  std::deque<Line> lines_;
-  QString marker_;  // empty while no line was taken off
-  int64_t removed_ = 0;
-  int widest_ = 0;  // the longest line's length, in characters
+  std::deque<QString> pieces_;
+  int64_t first_piece_ = 0;                       // the number of the first piece kept
+  std::deque<Line> lines_;                        // the whole lines
+  std::map<int64_t, std::vector<Span>> changes_;  // of the whole lines that change colour
+  // The unfinished last line (empty after a line feed), below the whole ones.
+  QString open_;
+  QRgb open_colour_;
+  std::vector<Span> open_changes_;
+  QString marker_;       // empty while no line was taken off
+  int64_t removed_ = 0;  // lines taken off the top since the pane was emptied
+  int widest_ = 0;       // the longest line's length, in characters
   bool follow_ = true;
   bool adjusting_ = false;  // the pane moves its own scroll bars: no sign of the user's wish
   bool selecting_ = false;
