@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <commctrl.h>
+#include <richedit.h>
 
 #include <algorithm>
 #include <chrono>
@@ -221,6 +222,68 @@ std::string StatusText(HWND bar, int part) {
   return text;
 }
 
+// Sends a message whose lparam points at a value, the value copied into the window's process
+// and back (a pointer of this process means nothing there). False when it can't be done.
+template <typename Value>
+bool SendWithValue(HWND window, UINT message, WPARAM wparam, Value& value) {
+  DWORD process_id = 0;
+  GetWindowThreadProcessId(window, &process_id);
+  HANDLE process =
+      OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, process_id);
+  if (process == nullptr) return false;
+  void* remote =
+      VirtualAllocEx(process, nullptr, sizeof value, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+  SIZE_T moved = 0;
+  DWORD_PTR ignored = 0;
+  bool done = remote != nullptr &&
+              WriteProcessMemory(process, remote, &value, sizeof value, &moved) &&
+              SendMessageTimeoutW(window, message, wparam, reinterpret_cast<LPARAM>(remote),
+                                  SMTO_ABORTIFHUNG, 5000, &ignored) &&
+              ReadProcessMemory(process, remote, &value, sizeof value, &moved);
+  if (remote != nullptr) VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+  CloseHandle(process);
+  return done;
+}
+
+// The colour of the pane's last line of text (the run's end, above the empty line after the last
+// line end), as the control holds it. CLR_INVALID when it can't be read or the text has the
+// control's automatic colour.
+COLORREF LastLineColour(HWND pane) {
+  DWORD_PTR lines = 0, start = 0, ignored = 0;
+  if (!SendMessageTimeoutW(pane, EM_GETLINECOUNT, 0, 0, SMTO_ABORTIFHUNG, 5000, &lines) ||
+      lines < 2 ||
+      !SendMessageTimeoutW(pane, EM_LINEINDEX, lines - 2, 0, SMTO_ABORTIFHUNG, 5000, &start)) {
+    return CLR_INVALID;
+  }
+  SendMessageTimeoutW(pane, EM_SETSEL, start, start + 1, SMTO_ABORTIFHUNG, 5000, &ignored);
+  CHARFORMAT2W format{};
+  format.cbSize = sizeof format;
+  format.dwMask = CFM_COLOR;
+  if (!SendWithValue(pane, EM_GETCHARFORMAT, SCF_SELECTION, format) ||
+      (format.dwEffects & CFE_AUTOCOLOR)) {
+    return CLR_INVALID;
+  }
+  return format.crTextColor;
+}
+
+std::string ColourText(COLORREF colour) {
+  if (colour == CLR_INVALID) return "none";
+  return std::to_string(GetRValue(colour)) + "," + std::to_string(GetGValue(colour)) + "," +
+         std::to_string(GetBValue(colour));
+}
+
+// The pane's last line has the colour of the run's end.
+void ExpectLastLineColour(HWND pane, COLORREF wanted, const char* after) {
+  COLORREF colour = LastLineColour(pane);
+  if (colour != wanted) {
+    Fail(std::string("the last line's colour ") + after + ": " + ColourText(colour) + ", not " +
+         ColourText(wanted));
+  }
+}
+
+constexpr COLORREF kFinishedColour = RGB(95, 215, 95);
+constexpr COLORREF kFailedColour = RGB(255, 95, 95);
+
 // Writes a batch file (and any helper files) into the folder.
 void Write(const fs::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
@@ -351,6 +414,7 @@ int wmain(int argc, wchar_t** argv) {
   if (dialog != nullptr) ChooseName(dialog, (gui_folder / "split.txt").wstring());
   if (!gui.AwaitEnd(1)) Fail("the split did not end: " + gui.Pane());
   gui.AwaitStatus([](const std::string& text) { return text == "Finished"; }, "after the split");
+  ExpectLastLineColour(gui.PaneNow(), kFinishedColour, "after the split");
   if (gui.Pane().find(
           "Start Batch!\nSplit done: the pieces are in the folder work\n\nEnd Batch!\n") ==
       std::string::npos) {
@@ -462,6 +526,7 @@ int wmain(int argc, wchar_t** argv) {
                      std::string::npos;
         },
         "after the failure");
+    ExpectLastLineColour(gui.PaneNow(), kFailedColour, "after the failure");
     HWND list = gui.Control(1102);
     DWORD_PTR rows = 0;
     SendMessageTimeoutW(list, LVM_GETITEMCOUNT, 0, 0, SMTO_ABORTIFHUNG, 5000, &rows);
@@ -572,6 +637,7 @@ int wmain(int argc, wchar_t** argv) {
     gui.AwaitStatus(
         [](const std::string& status) { return status == "Stopped by the user (exit status 1)"; },
         "after Esc");
+    ExpectLastLineColour(gui.PaneNow(), kFailedColour, "after the stop");
   }
 
   Step("4j. F1: the manual, found from the build tree");
