@@ -9,8 +9,20 @@ namespace varnoke::gui {
 namespace {
 
 uint64_t CountFeeds(const std::string& text) {
-  // A plain count: much quicker than a search per line feed where lines are short.
-  return static_cast<uint64_t>(std::count(text.begin(), text.end(), '\n'));
+  // Counted in blocks of a fixed length, which the compiler does with vector compares: a flood
+  // of short lines is counted several times quicker than by a search for each line feed.
+  constexpr size_t kBlock = 64;
+  const char* at = text.data();
+  size_t size = text.size();
+  uint64_t count = 0;
+  size_t i = 0;
+  for (; i + kBlock <= size; i += kBlock) {
+    unsigned block = 0;
+    for (size_t j = 0; j < kBlock; ++j) block += at[i + j] == '\n';
+    count += block;
+  }
+  for (; i < size; ++i) count += at[i] == '\n';
+  return count;
 }
 
 // Keeps the runs' last keep line feeds and the text after them, taking off the text up to the
