@@ -3,6 +3,9 @@
 // its standard output to a file. They take turns RUNS times; the median of the run-by-run
 // ratios (window / console) is printed with the least and the greatest, and the worst gap
 // between two ticks of a 10 ms timer on the window thread (how long the window did not answer).
+// The console program's Extern writes straight into that file, where the window reads its
+// program through a pipe: the console program with its output through a pipe (read by cat into
+// the file) is the fair baseline, printed beside the first.
 // Usage: gui_flood_qt VARNOKE WORK_DIR [RUNS]
 #include <algorithm>
 #include <chrono>
@@ -64,7 +67,7 @@ int main(int argc, char** argv) {
   std::string batch = work + "/flood-qt.txt";
   std::ofstream(batch) << "Extern 'seq' '1' '" << kLines << "'\n";
 
-  std::vector<double> console_times, window_times, ratios, gaps, grown;
+  std::vector<double> console_times, piped_times, window_times, ratios, piped_ratios, gaps, grown;
   int pane_lines = 0;
   for (int run = 0; run < runs; ++run) {
     Clock::time_point start = Clock::now();
@@ -74,6 +77,13 @@ int main(int argc, char** argv) {
       return 1;
     }
     console_times.push_back(Seconds(start));
+    start = Clock::now();
+    std::string piped = "'" + program + "' '" + batch + "' | cat > '" + work + "/console-out.txt'";
+    if (std::system(piped.c_str()) != 0) {
+      std::fprintf(stderr, "the console program failed: %s\n", piped.c_str());
+      return 1;
+    }
+    piped_times.push_back(Seconds(start));
 
     varnoke::NativePlatform platform;
     varnoke::gui::MainWindow window(platform);
@@ -105,20 +115,25 @@ int main(int argc, char** argv) {
     QCoreApplication::processEvents();
     grown.push_back(ResidentMiB() - before);
     ratios.push_back(window_times.back() / console_times.back());
+    piped_ratios.push_back(window_times.back() / piped_times.back());
     gaps.push_back(static_cast<double>(worst));
-    pane_lines = window.pane().document()->blockCount();
+    pane_lines = window.pane().LineCount();
   }
   std::printf("Qt window flood of %d lines vs the console program (%d runs)\n", kLines, runs);
-  std::printf("  console median %.3f s, window median %.3f s\n", Median(console_times),
-              Median(window_times));
-  std::printf("  ratio window / console: median %.2f (least %.2f, greatest %.2f)\n",
-              Median(ratios), *std::min_element(ratios.begin(), ratios.end()),
+  std::printf("  console median %.3f s (through a pipe %.3f s), window median %.3f s\n",
+              Median(console_times), Median(piped_times), Median(window_times));
+  std::printf("  ratio window / console: median %.2f (least %.2f, greatest %.2f)\n", Median(ratios),
+              *std::min_element(ratios.begin(), ratios.end()),
               *std::max_element(ratios.begin(), ratios.end()));
+  std::printf("  ratio window / console through a pipe: median %.2f (least %.2f, greatest %.2f)\n",
+              Median(piped_ratios), *std::min_element(piped_ratios.begin(), piped_ratios.end()),
+              *std::max_element(piped_ratios.begin(), piped_ratios.end()));
   std::printf("  worst gap between 10 ms ticks: median %.0f ms (greatest %.0f ms)\n", Median(gaps),
               *std::max_element(gaps.begin(), gaps.end()));
   std::printf("  last run: %d lines in the pane\n", pane_lines);
-  std::printf("  memory after a run less before it, the window open: median %.1f MiB (greatest "
-              "%.1f MiB; goal under 50 MiB)\n",
-              Median(grown), *std::max_element(grown.begin(), grown.end()));
+  std::printf(
+      "  memory after a run less before it, the window open: median %.1f MiB (greatest "
+      "%.1f MiB; goal under 50 MiB)\n",
+      Median(grown), *std::max_element(grown.begin(), grown.end()));
   return 0;
 }

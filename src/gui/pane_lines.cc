@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 
 #include "engine/messages.h"
 
@@ -10,33 +9,37 @@ namespace varnoke::gui {
 namespace {
 
 uint64_t CountFeeds(const std::string& text) {
-  uint64_t count = 0;
+  // Counted in blocks of a fixed length, which the compiler does with vector compares: a flood
+  // of short lines is counted several times quicker than by a search for each line feed.
+  constexpr size_t kBlock = 64;
   const char* at = text.data();
-  const char* end = at + text.size();
-  while ((at = static_cast<const char*>(std::memchr(at, '\n', static_cast<size_t>(end - at))))) {
-    ++count;
-    ++at;
+  size_t size = text.size();
+  uint64_t count = 0;
+  size_t i = 0;
+  for (; i + kBlock <= size; i += kBlock) {
+    unsigned block = 0;
+    for (size_t j = 0; j < kBlock; ++j) block += at[i + j] == '\n';
+    count += block;
   }
+  for (; i < size; ++i) count += at[i] == '\n';
   return count;
 }
 
-// Takes off the runs' first cut line feeds and the text before them.
-void CutFront(std::vector<TextRun>& runs, uint64_t cut) {
-  size_t run = 0;
-  for (; run < runs.size() && cut > 0; ++run) {
+// Keeps the runs' last keep line feeds and the text after them, taking off the text up to the
+// line feed before those (there is one). Looked for from the end: what is kept is the small
+// part of a flood.
+void KeepLast(std::vector<TextRun>& runs, uint64_t keep) {
+  uint64_t seen = 0;
+  for (size_t run = runs.size(); run-- > 0;) {
     std::string& text = runs[run].Text;
-    uint64_t feeds = CountFeeds(text);
-    if (feeds < cut) {
-      cut -= feeds;
-      continue;
+    for (size_t at = text.size(); at-- > 0;) {
+      if (text[at] != '\n' || seen++ < keep) continue;
+      text.erase(0, at + 1);
+      runs.erase(runs.begin(), runs.begin() + static_cast<std::ptrdiff_t>(run));
+      std::erase_if(runs, [](const TextRun& piece) { return piece.Text.empty(); });
+      return;
     }
-    size_t at = 0;
-    for (; cut > 0; --cut) at = text.find('\n', at) + 1;
-    text.erase(0, at);
-    break;
   }
-  runs.erase(runs.begin(), runs.begin() + static_cast<std::ptrdiff_t>(run));
-  std::erase_if(runs, [](const TextRun& piece) { return piece.Text.empty(); });
 }
 
 bool EndsInsideALine(const std::vector<TextRun>& runs, bool before) {
@@ -82,7 +85,7 @@ PaneLines::Trim PaneLines::Add(std::vector<TextRun>& runs) {
     uint64_t cut = lines - keep_;
     trim.OldestLines = lines_ + (partial_ ? 1 : 0);
     dropped_ += lines_ + cut;
-    CutFront(runs, cut);
+    KeepLast(runs, keep_);
     lines_ = keep_;
   }
   partial_ = EndsInsideALine(runs, partial_);

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileSystemModel>
@@ -20,7 +21,6 @@
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QStatusBar>
-#include <QTextBlock>
 #include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -137,7 +137,7 @@ class QtWindowTest : public QObject {
   std::unique_ptr<testing::GatedPlatform> platform_;
   std::unique_ptr<RecordingWindow> window_;
 
-  QString Pane() const { return window_->pane().toPlainText(); }
+  QString Pane() const { return window_->pane().Text(); }
   QAction* Action(const char* name) const { return window_->findChild<QAction*>(name); }
   bool Idle() const { return window_->session().State() == RunState::Idle; }
   // Runs a batch file through File > Run Batch, the dialog answered by typing its path.
@@ -193,8 +193,6 @@ class QtWindowTest : public QObject {
     }
     QCOMPARE(Pane(), usage);
     QVERIFY(Pane().contains("Varnoke with no parameter will call VarnokeG, which is this \"gui\""));
-    QVERIFY(window_->pane().isReadOnly());
-    QVERIFY(window_->pane().textInteractionFlags() & Qt::TextSelectableByMouse);
     QCOMPARE(window_->pane().palette().color(QPalette::Base), QColor(0, 0, 0));
     QCOMPARE(window_->pane().palette().color(QPalette::Text), QColor(192, 192, 192));
     QVERIFY(QFontInfo(window_->pane().font()).fixedPitch());
@@ -266,7 +264,7 @@ class QtWindowTest : public QObject {
 
   void runBatchThroughTheDialogCancelOkThenChosen() {
     std::string batch = Batch("Print 'hello from the batch'\n");
-    window_->pane().clear();
+    window_->pane().Clear();
     Answerer answerer;
     QString question;
     answerer.Then(CancelDialog);
@@ -281,7 +279,7 @@ class QtWindowTest : public QObject {
     QAction* recent = Action("recentAction1");
     QVERIFY(recent->isVisible());
     QCOMPARE(recent->text(), QString::fromStdString("&1 " + batch));
-    window_->pane().clear();
+    window_->pane().Clear();
     recent->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(Idle(), 20000);
     QCOMPARE(Pane(), QString("Start Batch!\nhello from the batch\n\nEnd Batch!\n"));
@@ -389,7 +387,7 @@ class QtWindowTest : public QObject {
   void externOutputAndTheOutputOrderInThePane() {
     folder_->Write("tool.sh", "echo tool says hi\necho tool complains >&2\n");
     std::string batch = Batch("Print 'one'\nExtern 'sh' 'tool.sh'\nPrint 'two'\n");
-    window_->pane().clear();
+    window_->pane().Clear();
     Answerer answerer;
     RunThroughMenu(batch, answerer);
     QTRY_VERIFY_WITH_TIMEOUT(Idle(), 20000);
@@ -437,7 +435,7 @@ class QtWindowTest : public QObject {
 
   void droppedBatchFileRuns() {
     std::string batch = Batch("Print 'dropped'\n");
-    window_->pane().clear();
+    window_->pane().Clear();
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(QString::fromStdString(batch))});
     QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
@@ -451,7 +449,7 @@ class QtWindowTest : public QObject {
 
   void aDroppedLocalFileAfterAWebAddressRuns() {
     std::string batch = Batch("Print 'dropped among others'\n");
-    window_->pane().clear();
+    window_->pane().Clear();
     QMimeData data;
     // A web address first: the local file after it is still taken.
     data.setUrls({QUrl("https://example.invalid/x.txt"),
@@ -524,27 +522,25 @@ class QtWindowTest : public QObject {
   }
 
   void diagnosticsShowInAnotherColour() {
-    window_->pane().clear();
+    window_->pane().Clear();
     window_->session().engine().front().WriteOutput("plain\n");
     Diagnostic note;
     note.Level = Severity::Note;
     note.What = PlainLine("warning");
     window_->session().engine().front().Report(note);
     QTRY_COMPARE_WITH_TIMEOUT(Pane(), QString("plain\nwarning\n"), 20000);
-    QTextBlock plain = window_->pane().document()->findBlockByNumber(0);
-    QTextBlock warning = window_->pane().document()->findBlockByNumber(1);
-    QColor plain_colour = plain.begin().fragment().charFormat().foreground().color();
-    QColor warning_colour = warning.begin().fragment().charFormat().foreground().color();
+    QColor plain_colour = window_->pane().ColourAt(0, 0);
+    QColor warning_colour = window_->pane().ColourAt(1, 0);
     QCOMPARE(plain_colour, QColor(192, 192, 192));
     QVERIFY(warning_colour != plain_colour);
   }
 
   void trimmingKeepsTheMarkerAsTheFirstLine() {
-    window_->pane().clear();
+    window_->pane().Clear();
     std::string text;
     for (int i = 0; i < 10; ++i) text += "line " + std::to_string(i) + "\n";
     window_->pane().Append({TextKind::Output, text});
-    QTextDocument* document = window_->pane().document();
+    ConsolePane& pane = window_->pane();
     // oldest lines taken, lines dropped in all, the first two lines shown then.
     const struct {
       uint64_t oldest, dropped;
@@ -560,34 +556,31 @@ class QtWindowTest : public QObject {
     };
     for (const auto& step : steps) {
       window_->TrimPane(step.oldest, step.dropped);
-      QCOMPARE(document->firstBlock().text(), QString(step.marker));
-      QCOMPARE(document->firstBlock().next().text(), QString(step.next));
-      QCOMPARE(document->lastBlock().previous().text(), QString("line 9"));
+      QCOMPARE(pane.LineText(0), QString(step.marker));
+      QCOMPARE(pane.LineText(1), QString(step.next));
+      QCOMPARE(pane.LineText(pane.LineCount() - 2), QString("line 9"));
     }
-    QCOMPARE(document->blockCount(), 1 + 4 + 1);  // the marker, lines 6 to 9, the empty last
+    QCOMPARE(pane.LineCount(), 1 + 4 + 1);  // the marker, lines 6 to 9, the empty last
     // Most of the pane at once; the lines kept keep their colours.
     window_->pane().Append({TextKind::Output, "line 10\n"});
     window_->pane().Append({TextKind::Diagnostic, "a warning\n"});
     window_->pane().Append({TextKind::Output, "line 11\n"});
     window_->TrimPane(5, 11);
-    QCOMPARE(window_->pane().toPlainText(),
+    QCOMPARE(pane.Text(),
              QString("[11 earlier lines are not shown here: File > Save Log writes the whole "
                      "run]\na warning\nline 11\n"));
-    QCOMPARE(document->findBlockByNumber(1).begin().fragment().charFormat().foreground().color(),
-             ConsolePane::kDiagnosticColour);
-    QCOMPARE(document->findBlockByNumber(2).begin().fragment().charFormat().foreground().color(),
-             ConsolePane::kOutputColour);
+    QCOMPARE(pane.ColourAt(1, 0), ConsolePane::kDiagnosticColour);
+    QCOMPARE(pane.ColourAt(2, 0), ConsolePane::kOutputColour);
     window_->TrimPane(2, 13);
-    QCOMPARE(window_->pane().toPlainText(),
+    QCOMPARE(pane.Text(),
              QString("[13 earlier lines are not shown here: File > Save Log writes the whole "
                      "run]\n"));
     // The marker is help, not the run's output: it has the diagnostics' colour.
-    QVERIFY(document->firstBlock().begin().fragment().charFormat().foreground().color() !=
-            QColor(192, 192, 192));
+    QVERIFY(pane.ColourAt(0, 0) != QColor(192, 192, 192));
   }
 
   void thePaneFollowsTheEndOnlyWhenTheViewIsThere() {
-    window_->pane().clear();
+    window_->pane().Clear();
     std::string text;
     for (int i = 0; i < 500; ++i) text += "line " + std::to_string(i) + "\n";
     window_->pane().Append({TextKind::Output, text});
@@ -621,18 +614,15 @@ class QtWindowTest : public QObject {
   }
 
   void aDoubleClickOnThePaneGivesTheLineAndTheColumn() {
-    window_->pane().clear();
+    window_->pane().Clear();
     window_->pane().Append({TextKind::Output, "first\nWrote /tmp/x/out.bin here\n"});
     std::vector<std::pair<std::string, size_t>> clicks;
     window_->pane().OnDoubleClick = [&clicks](const std::string& line, size_t column) {
       clicks.emplace_back(line, column);
       return true;
     };
-    QTextCursor at(window_->pane().document()->findBlockByNumber(1));
-    at.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, 8);
-    QRect place = window_->pane().cursorRect(at);
     QTest::mouseDClick(window_->pane().viewport(), Qt::LeftButton, Qt::NoModifier,
-                       place.center() + QPoint(2, 0));
+                       window_->pane().PointAt(1, 8) + QPoint(2, 0));
     QCOMPARE(clicks.size(), size_t{1});
     QCOMPARE(clicks[0].first, std::string("Wrote /tmp/x/out.bin here"));
     QCOMPARE(clicks[0].second, size_t{8});
@@ -649,6 +639,178 @@ class QtWindowTest : public QObject {
                                  window_->pane().mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(window_->pane().viewport(), &menu_event);
     QCOMPARE(items, (QStringList{"&Copy", "Select &All", "-", "Save &Log..."}));
+  }
+
+  void aLineWrittenInPiecesKeepsEachPiecesColour() {
+    ConsolePane& pane = window_->pane();
+    pane.Clear();
+    const QColor out = ConsolePane::kOutputColour, warn = ConsolePane::kDiagnosticColour,
+                 typed = ConsolePane::kInputColour;
+    pane.Append({TextKind::Output, "ab"});
+    pane.Append({TextKind::Diagnostic, "cd"});
+    pane.AppendRuns({{TextKind::Output, "ef\ngh"}, {TextKind::Input, "ij\n"}});
+    pane.AppendRuns({{TextKind::Diagnostic, "\nk"}, {TextKind::Output, "l\n"}});
+    QCOMPARE(pane.Text(), QString("abcdef\nghij\n\nkl\n"));
+    // line, column, colour.
+    const struct {
+      int line, column;
+      QColor colour;
+    } places[] = {{0, 0, out}, {0, 1, out},   {0, 2, warn},  {0, 3, warn}, {0, 4, out}, {0, 5, out},
+                  {1, 0, out}, {1, 2, typed}, {1, 3, typed}, {3, 0, warn}, {3, 1, out}};
+    for (const auto& place : places) {
+      QVERIFY2(pane.ColourAt(place.line, place.column) == place.colour,
+               qPrintable(QString("%1:%2").arg(place.line).arg(place.column)));
+    }
+    // The run's end colours its last line whole; lines taken off take their colours along.
+    pane.ColourLastLine(ConsolePane::kFailedColour);
+    QCOMPARE(pane.ColourAt(3, 0), ConsolePane::kFailedColour);
+    QCOMPARE(pane.ColourAt(3, 1), ConsolePane::kFailedColour);
+    pane.Trim(1, 1);
+    QCOMPARE(pane.Text(), QString(QString::fromStdString(DroppedLinesText(1)) + "\nghij\n\nkl\n"));
+    QCOMPARE(pane.ColourAt(1, 0), out);
+    QCOMPARE(pane.ColourAt(1, 2), typed);
+    QCOMPARE(pane.ColourAt(3, 1), ConsolePane::kFailedColour);
+    // An unfinished line taken off with the others: the next piece starts a line of its own.
+    pane.Append({TextKind::Diagnostic, "open"});
+    pane.Trim(4, 5);
+    QCOMPARE(pane.LineCount(), 2);
+    pane.Append({TextKind::Output, "new\n"});
+    QCOMPARE(pane.LineText(1), QString("new"));
+    QCOMPARE(pane.ColourAt(1, 0), out);
+  }
+
+  void theMouseAndTheKeysSelectAcrossLinesAndCopy() {
+    ConsolePane& pane = window_->pane();
+    pane.Clear();
+    pane.Append({TextKind::Output, "first line\nsecond line\n"});
+    pane.Append({TextKind::Diagnostic, "third\n"});
+    QApplication::clipboard()->clear();
+    QVERIFY(!pane.HasSelection());
+    // A drag from the first line's second word into the third line.
+    QWidget* view = pane.viewport();
+    QPoint from = pane.PointAt(0, 6) + QPoint(1, 0);
+    QPoint to = pane.PointAt(2, 3) + QPoint(1, 0);
+    QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, from);
+    QMouseEvent drag(QEvent::MouseMove, QPointF(to), QPointF(view->mapToGlobal(to)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &drag);
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, to);
+    QCOMPARE(pane.SelectedText(), QString("line\nsecond line\nthi"));
+    pane.setFocus();
+    QTest::keyClick(&pane, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), QString("line\nsecond line\nthi"));
+    // The keys carry the selection on, over line ends both ways, and a move alone ends it.
+    QTest::keyClick(&pane, Qt::Key_Down, Qt::ShiftModifier);
+    QCOMPARE(pane.SelectedText(), QString("line\nsecond line\nthird\n"));
+    QTest::keyClick(&pane, Qt::Key_Left, Qt::ShiftModifier);
+    QTest::keyClick(&pane, Qt::Key_Left, Qt::ShiftModifier);
+    QCOMPARE(pane.SelectedText(), QString("line\nsecond line\nthir"));
+    QTest::keyClick(&pane, Qt::Key_Home, Qt::ShiftModifier);
+    QTest::keyClick(&pane, Qt::Key_Left, Qt::ShiftModifier);
+    QCOMPARE(pane.SelectedText(), QString("line\nsecond line"));
+    QTest::keyClick(&pane, Qt::Key_Right);
+    QVERIFY(!pane.HasSelection());
+    // Read-only: a key typed changes nothing.
+    QString before = pane.Text();
+    QTest::keyClicks(&pane, "xy");
+    QTest::keyClick(&pane, Qt::Key_Backspace);
+    QCOMPARE(pane.Text(), before);
+    // Select All, then Copy in the context menu.
+    QTest::keyClick(&pane, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(pane.SelectedText(), QString("first line\nsecond line\nthird\n"));
+    QApplication::clipboard()->clear();
+    QTimer::singleShot(0, [] {
+      QTRY_VERIFY(QApplication::activePopupWidget() != nullptr);
+      auto* copy = QApplication::activePopupWidget()->findChild<QAction*>("paneCopyAction");
+      QVERIFY(copy != nullptr && copy->isEnabled());
+      copy->trigger();
+      QApplication::activePopupWidget()->close();
+    });
+    QContextMenuEvent menu_event(QContextMenuEvent::Mouse, QPoint(5, 5),
+                                 pane.mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(view, &menu_event);
+    QCOMPARE(QApplication::clipboard()->text(), QString("first line\nsecond line\nthird\n"));
+    // A double-click that opens nothing selects the word.
+    pane.OnDoubleClick = [](const std::string&, size_t) { return false; };
+    QTest::mouseDClick(view, Qt::LeftButton, Qt::NoModifier, pane.PointAt(1, 2));
+    QCOMPARE(pane.SelectedText(), QString("second"));
+    // A new pane's text: no selection is left over.
+    pane.Clear();
+    QVERIFY(!pane.HasSelection());
+    QCOMPARE(pane.Text(), QString());
+  }
+
+  void thePanePaintsItsLinesInTheirColoursAndTheSelection() {
+    ConsolePane& pane = window_->pane();
+    pane.Clear();
+    pane.Append({TextKind::Output, "HHHHHHHH\n"});
+    pane.Append({TextKind::Diagnostic, "HHHHHHHH\n"});
+    pane.Append({TextKind::Output, "HHHHHHHH\n"});
+    pane.ColourLastLine(ConsolePane::kFinishedColour);
+    QCOMPARE(pane.verticalScrollBar()->value(), 0);
+    // How near a line's painting comes to a colour (0 when a pixel has it).
+    auto nearest = [&pane](const QImage& image, int line, const QColor& colour) {
+      int from = pane.PointAt(line, 0).y() - pane.fontMetrics().height() / 2;
+      int best = 3 * 255;
+      for (int y = std::max(0, from); y < from + pane.fontMetrics().height(); ++y) {
+        for (int x = 0; x < pane.PointAt(line, 8).x(); ++x) {
+          QColor pixel = image.pixelColor(x, y);
+          best = std::min(best, std::abs(pixel.red() - colour.red()) +
+                                    std::abs(pixel.green() - colour.green()) +
+                                    std::abs(pixel.blue() - colour.blue()));
+        }
+      }
+      return best;
+    };
+    QImage image = pane.viewport()->grab().toImage();
+    const struct {
+      int line;
+      QColor colour;
+    } lines[] = {{0, ConsolePane::kOutputColour},
+                 {1, ConsolePane::kDiagnosticColour},
+                 {2, ConsolePane::kFinishedColour}};
+    for (const auto& line : lines) {
+      QVERIFY2(nearest(image, line.line, line.colour) < 40, qPrintable(QString::number(line.line)));
+      for (const auto& other : lines) {
+        if (other.line != line.line) QVERIFY(nearest(image, line.line, other.colour) >= 40);
+      }
+    }
+    // The selection shows in the highlight's colour; the lines not selected do not.
+    pane.SelectAll();
+    QTest::keyClick(&pane, Qt::Key_Up, Qt::ShiftModifier);
+    QTest::keyClick(&pane, Qt::Key_Up, Qt::ShiftModifier);
+    image = pane.viewport()->grab().toImage();
+    QColor highlight = pane.palette().color(QPalette::Highlight);
+    QCOMPARE(nearest(image, 0, highlight), 0);
+    QVERIFY(nearest(image, 1, highlight) > 0);
+    QVERIFY(nearest(image, 2, highlight) > 0);
+  }
+
+  void thePaneKeepsTheLinesReadInViewWhileItIsTrimmed() {
+    ConsolePane& pane = window_->pane();
+    pane.Clear();
+    std::string text;
+    for (int i = 0; i < 500; ++i) text += "line " + std::to_string(i) + "\n";
+    pane.Append({TextKind::Output, text});
+    QScrollBar* bar = pane.verticalScrollBar();
+    bar->setValue(100);  // the user scrolls up to read
+    // lines taken off, dropped in all, the top line shown then.
+    const struct {
+      uint64_t oldest, dropped;
+      const char* top;
+    } steps[] = {{50, 50, "line 100"}, {10, 60, "line 100"}, {60, 120, "line 120"}};
+    for (const auto& step : steps) {
+      pane.Append({TextKind::Output, "more\n"});
+      pane.Trim(step.oldest, step.dropped);
+      QCOMPARE(pane.LineText(bar->value()), QString(step.top));
+      QVERIFY(!pane.AtEnd());
+    }
+    // Back at the end, the view follows it again.
+    bar->setValue(bar->maximum());
+    pane.Append({TextKind::Output, "the end\n"});
+    QVERIFY(pane.AtEnd());
+    QCOMPARE(pane.LineText(bar->value() + bar->pageStep() - 1), QString());
+    QCOMPARE(pane.LineText(bar->value() + bar->pageStep() - 2), QString("the end"));
   }
 
   void theErrorListShowsTheRowsAndOpensTheOneDoubleClicked() {
@@ -674,11 +836,10 @@ class QtWindowTest : public QObject {
   }
 
   void theStatusLineAndTheLastLineColour() {
-    window_->pane().clear();
+    window_->pane().Clear();
     window_->pane().Append({TextKind::Output, "Start Batch!\n\nEnd Batch!\n"});
     auto last_colour = [this] {
-      QTextBlock block = window_->pane().document()->lastBlock().previous();
-      return block.begin().fragment().charFormat().foreground().color();
+      return window_->pane().ColourAt(window_->pane().LineCount() - 2, 0);
     };
     window_->ShowResult({RunOutcome::Running, "Running batch.txt", 0});
     QCOMPARE(window_->status().text(), QString("Running batch.txt"));
@@ -695,10 +856,11 @@ class QtWindowTest : public QObject {
 
   void aFinishedAndAFailedBatchInTheStatusLineThePaneAndTheErrorList() {
     folder_->Write("in.bin", "DATA");
+    // The last line with text.
     auto last_line = [this] {
-      QTextBlock block = window_->pane().document()->lastBlock();
-      while (block.isValid() && block.text().isEmpty()) block = block.previous();
-      return block;
+      int line = window_->pane().LineCount() - 1;
+      while (line > 0 && window_->pane().LineText(line).isEmpty()) --line;
+      return line;
     };
     // batch, the status line's start, finished (green) or not (red), error rows.
     const struct {
@@ -716,8 +878,8 @@ class QtWindowTest : public QObject {
       QTRY_VERIFY_WITH_TIMEOUT(Idle(), 20000);
       QVERIFY2(window_->status().text().startsWith(item.status),
                qPrintable(window_->status().text()));
-      QCOMPARE(last_line().text(), QString("End Batch!"));
-      QColor colour = last_line().begin().fragment().charFormat().foreground().color();
+      QCOMPARE(window_->pane().LineText(last_line()), QString("End Batch!"));
+      QColor colour = window_->pane().ColourAt(last_line(), 0);
       QCOMPARE(colour, item.finished ? ConsolePane::kFinishedColour : ConsolePane::kFailedColour);
       QCOMPARE(window_->errors().topLevelItemCount(), item.rows);
       QCOMPARE(window_->errors().isVisible(), item.rows > 0);
@@ -753,16 +915,14 @@ class QtWindowTest : public QObject {
     QCOMPARE(window_->input().text(), QString());
     QTRY_VERIFY_WITH_TIMEOUT(Pane().contains("answer=[y]\n"), 20000);
     // What was typed shows in the pane in a colour of its own.
-    QTextBlock asked = window_->pane().document()->find("Overwrite? (y/n) ").block();
-    QCOMPARE(asked.text(), QString("Overwrite? (y/n) y"));
-    bool typed_in_colour = false;
-    for (auto piece = asked.begin(); !piece.atEnd(); ++piece) {
-      if (piece.fragment().text() == "y") {
-        typed_in_colour =
-            piece.fragment().charFormat().foreground().color() == ConsolePane::kInputColour;
-      }
+    ConsolePane& pane = window_->pane();
+    int asked = 0;
+    while (asked < pane.LineCount() && !pane.LineText(asked).startsWith("Overwrite? (y/n) ")) {
+      ++asked;
     }
-    QVERIFY(typed_in_colour);
+    QCOMPARE(pane.LineText(asked), QString("Overwrite? (y/n) y"));
+    QCOMPARE(pane.ColourAt(asked, 16), ConsolePane::kOutputColour);
+    QCOMPARE(pane.ColourAt(asked, 17), ConsolePane::kInputColour);
     // The second program reads to the end of its input: Ctrl+D ends it.
     QTRY_VERIFY_WITH_TIMEOUT(
         window_->input().isEnabled() && !Idle() && Pane().contains("answer=[y]\n"), 20000);
@@ -813,15 +973,15 @@ class QtWindowTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(Idle(), 280000);
     qint64 took = clock.elapsed();
     ticks.stop();
-    QTextDocument* document = window_->pane().document();
-    QVERIFY2(static_cast<uint64_t>(document->blockCount()) <= kPaneLineLimit + 2,
-             qPrintable(QString::number(document->blockCount())));
-    QVERIFY(document->firstBlock().text().startsWith("["));
-    QVERIFY(document->firstBlock().text().contains("earlier lines are not shown here"));
+    ConsolePane& pane = window_->pane();
+    QVERIFY2(static_cast<uint64_t>(pane.LineCount()) <= kPaneLineLimit + 2,
+             qPrintable(QString::number(pane.LineCount())));
+    QVERIFY(pane.LineText(0).startsWith("["));
+    QVERIFY(pane.LineText(0).contains("earlier lines are not shown here"));
     QVERIFY(Pane().endsWith("999999\n1000000\n\nEnd Batch!\n"));
     QCOMPARE(window_->status().text(), QString("Finished"));
     qInfo("flood of 1000000 lines: %lld ms, worst gap between 10 ms ticks %lld ms, %d lines shown",
-          took, worst, document->blockCount());
+          took, worst, pane.LineCount());
   }
 
   void aMessageAndAProgramStartedForTheCore() {

@@ -326,7 +326,7 @@ void MainWindow::EnableCommands() {
 }
 
 void MainWindow::ShowOutput(const std::vector<TextRun>& runs) {
-  for (const TextRun& run : runs) pane_->Append(run);
+  pane_->AppendRuns(runs);
 }
 
 std::optional<std::string> MainWindow::ChooseFile(const std::string& title,

@@ -232,6 +232,51 @@ void ConsolePane::Trimmed(uint64_t oldest, uint64_t dropped) {
   if (focused) SetFocus(handle_);
 }
 
+void ConsolePane::PaintOver(LONG start, LONG stop, COLORREF colour) {
+  // The spans are in order and do not overlap: those from start on are cut there, and what
+  // they held past stop is put back after the new one.
+  std::vector<Span> after;
+  while (!spans_.empty() && spans_.back().Start + spans_.back().Length > start) {
+    Span last = spans_.back();
+    spans_.pop_back();
+    LONG end = last.Start + last.Length;
+    if (end > stop) {
+      LONG from = std::max(last.Start, stop);
+      after.push_back({from, end - from, last.Colour});
+    }
+    if (last.Start < start) {
+      spans_.push_back({last.Start, start - last.Start, last.Colour});
+      break;
+    }
+  }
+  if (colour != kLightGrey) spans_.push_back({start, stop - start, colour});
+  for (auto span = after.rbegin(); span != after.rend(); ++span) spans_.push_back(*span);
+}
+
+void ConsolePane::ColourLastLine(COLORREF colour) {
+  // The lines by the lengths kept, from the end: the unfinished one, then the whole ones.
+  LONG stop = end_;
+  LONG start = end_ - open_line_;
+  auto blank = [](const std::wstring& text) {
+    return text.find_first_not_of(L" \t\r") == std::wstring::npos;
+  };
+  auto line = lines_.rbegin();
+  while (blank(Range(start, stop))) {
+    if (line == lines_.rend()) return;
+    stop = start - 1;  // without its line end
+    start -= *line++;
+  }
+  CHARRANGE kept{};
+  SendMessageW(handle_, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&kept));
+  {
+    NoRedraw quiet(handle_);
+    Select(handle_, start, stop);
+    SetColour(handle_, colour);
+    SendMessageW(handle_, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&kept));
+  }
+  PaintOver(start, stop, colour);
+}
+
 void ConsolePane::ScrollToTop() {
   POINT top{0, 0};
   SendMessageW(handle_, EM_SETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&top));

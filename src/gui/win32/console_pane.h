@@ -26,6 +26,11 @@ class ConsolePane {
   // Takes the oldest lines off the top (below the marker line) and shows the marker line,
   // saying dropped lines are no longer shown, as the first line.
   void Trim(uint64_t oldest, uint64_t dropped);
+  // Colours the last line holding text (the run's end), as the Qt pane does.
+  void ColourLastLine(COLORREF colour);
+  // The run's end: finished, or failed or stopped.
+  static constexpr COLORREF kFinishedColour = RGB(95, 215, 95);
+  static constexpr COLORREF kFailedColour = RGB(255, 95, 95);
   // Shows the first line at the top.
   void ScrollToTop();
   // The font for dots per inch (the window's).
@@ -44,6 +49,8 @@ class ConsolePane {
   static LRESULT CALLBACK Subclass(HWND window, UINT message, WPARAM wparam, LPARAM lparam,
                                    UINT_PTR id, DWORD_PTR self);
   void AppendText(const std::wstring& text, COLORREF colour);
+  // Keeps a colour for [start, stop) in the spans (which it may overlap at their end).
+  void PaintOver(LONG start, LONG stop, COLORREF colour);
   void CountLines(const std::wstring& text);
   void ScrollToEnd();
   void Trimmed(uint64_t oldest, uint64_t dropped);

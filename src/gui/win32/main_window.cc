@@ -731,6 +731,11 @@ void MainWindow::ShowProgressText(const std::string& text) {
 }
 
 void MainWindow::ShowResult(const RunResult& result) {
+  if (result.Outcome == RunOutcome::Finished) {
+    pane_.ColourLastLine(ConsolePane::kFinishedColour);
+  } else if (result.Outcome == RunOutcome::Failed || result.Outcome == RunOutcome::Stopped) {
+    pane_.ColourLastLine(ConsolePane::kFailedColour);
+  }
   SendMessageW(status_, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(W(result.Text).c_str()));
 }
 

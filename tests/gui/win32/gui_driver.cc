@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <commctrl.h>
+#include <richedit.h>
 
 #include <algorithm>
 #include <chrono>
@@ -221,6 +222,68 @@ std::string StatusText(HWND bar, int part) {
   return text;
 }
 
+// Sends a message whose lparam points at a value, the value copied into the window's process
+// and back (a pointer of this process means nothing there). False when it can't be done.
+template <typename Value>
+bool SendWithValue(HWND window, UINT message, WPARAM wparam, Value& value) {
+  DWORD process_id = 0;
+  GetWindowThreadProcessId(window, &process_id);
+  HANDLE process =
+      OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, process_id);
+  if (process == nullptr) return false;
+  void* remote =
+      VirtualAllocEx(process, nullptr, sizeof value, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+  SIZE_T moved = 0;
+  DWORD_PTR ignored = 0;
+  bool done = remote != nullptr &&
+              WriteProcessMemory(process, remote, &value, sizeof value, &moved) &&
+              SendMessageTimeoutW(window, message, wparam, reinterpret_cast<LPARAM>(remote),
+                                  SMTO_ABORTIFHUNG, 5000, &ignored) &&
+              ReadProcessMemory(process, remote, &value, sizeof value, &moved);
+  if (remote != nullptr) VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+  CloseHandle(process);
+  return done;
+}
+
+// The colour of the pane's last line of text (the run's end, above the empty line after the last
+// line end), as the control holds it. CLR_INVALID when it can't be read or the text has the
+// control's automatic colour.
+COLORREF LastLineColour(HWND pane) {
+  DWORD_PTR lines = 0, start = 0, ignored = 0;
+  if (!SendMessageTimeoutW(pane, EM_GETLINECOUNT, 0, 0, SMTO_ABORTIFHUNG, 5000, &lines) ||
+      lines < 2 ||
+      !SendMessageTimeoutW(pane, EM_LINEINDEX, lines - 2, 0, SMTO_ABORTIFHUNG, 5000, &start)) {
+    return CLR_INVALID;
+  }
+  SendMessageTimeoutW(pane, EM_SETSEL, start, start + 1, SMTO_ABORTIFHUNG, 5000, &ignored);
+  CHARFORMAT2W format{};
+  format.cbSize = sizeof format;
+  format.dwMask = CFM_COLOR;
+  if (!SendWithValue(pane, EM_GETCHARFORMAT, SCF_SELECTION, format) ||
+      (format.dwEffects & CFE_AUTOCOLOR)) {
+    return CLR_INVALID;
+  }
+  return format.crTextColor;
+}
+
+std::string ColourText(COLORREF colour) {
+  if (colour == CLR_INVALID) return "none";
+  return std::to_string(GetRValue(colour)) + "," + std::to_string(GetGValue(colour)) + "," +
+         std::to_string(GetBValue(colour));
+}
+
+// The pane's last line has the colour of the run's end.
+void ExpectLastLineColour(HWND pane, COLORREF wanted, const char* after) {
+  COLORREF colour = LastLineColour(pane);
+  if (colour != wanted) {
+    Fail(std::string("the last line's colour ") + after + ": " + ColourText(colour) + ", not " +
+         ColourText(wanted));
+  }
+}
+
+constexpr COLORREF kFinishedColour = RGB(95, 215, 95);
+constexpr COLORREF kFailedColour = RGB(255, 95, 95);
+
 // Writes a batch file (and any helper files) into the folder.
 void Write(const fs::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
@@ -287,6 +350,25 @@ class Gui {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+  // Run by the window as the editor of its error list: writes its arguments, one a line.
+  if (argc >= 3 && std::wstring(argv[1]) == L"--record") {
+    std::ofstream out(fs::path(argv[2]), std::ios::binary);
+    for (int i = 3; i < argc; ++i) out << Narrow(argv[i]) << "\n";
+    return 0;
+  }
+  // Run by a batch: reads its input to its end, then says how much there was (the word is a
+  // plain one, which the batch passes as it stands).
+  if (argc >= 2 && std::wstring(argv[1]) == L"drain") {
+    char block[4096];
+    DWORD got = 0;
+    size_t total = 0;
+    while (ReadFile(GetStdHandle(STD_INPUT_HANDLE), block, sizeof block, &got, nullptr) &&
+           got > 0) {
+      total += got;
+    }
+    std::printf("drained %zu bytes\n", total);
+    return 0;
+  }
   if (argc < 4) {
     std::printf("usage: gui_driver PROGRAM-FOLDER EXAMPLES WORK\n");
     return 2;
@@ -303,6 +385,22 @@ int wmain(int argc, wchar_t** argv) {
 
   std::wstring varnoke = L"\"" + (programs / "Varnoke.exe").wstring() + L"\"";
   if (Run(varnoke + L" split.txt", work / "console") != 0) Fail("Varnoke.exe split.txt failed");
+
+  // The error list opens a script in the editor of the settings: this program, which writes
+  // down what it was given. The settings the window had before are put back at the end.
+  std::vector<wchar_t> own(32768, L'\0');
+  fs::path driver(std::wstring(own.data(), GetModuleFileNameW(nullptr, own.data(), 32768)));
+  fs::path opened = work / "opened.txt";
+  std::vector<wchar_t> roaming(32768, L'\0');
+  roaming.resize(GetEnvironmentVariableW(L"APPDATA", roaming.data(), 32768));
+  fs::path settings = fs::path(std::wstring(roaming.begin(), roaming.end())) / "Varnoke";
+  fs::create_directories(settings, ignored);
+  settings /= "VarnokeG.ini";
+  bool had_settings = fs::exists(settings);
+  std::string old_settings = had_settings ? FileBytes(settings) : "";
+  Write(settings, "editor=\"" + Narrow(driver.wstring()) + "\" --record \"" +
+                      Narrow(opened.wstring()) + "\" {file} {line}\n");
+  fs::copy_file(driver, gui_folder / "reader.exe", fs::copy_options::overwrite_existing);
 
   Step("1. start");
   // 1. Varnoke.exe without an argument opens the window.
@@ -351,6 +449,7 @@ int wmain(int argc, wchar_t** argv) {
   if (dialog != nullptr) ChooseName(dialog, (gui_folder / "split.txt").wstring());
   if (!gui.AwaitEnd(1)) Fail("the split did not end: " + gui.Pane());
   gui.AwaitStatus([](const std::string& text) { return text == "Finished"; }, "after the split");
+  ExpectLastLineColour(gui.PaneNow(), kFinishedColour, "after the split");
   if (gui.Pane().find(
           "Start Batch!\nSplit done: the pieces are in the folder work\n\nEnd Batch!\n") ==
       std::string::npos) {
@@ -462,11 +561,25 @@ int wmain(int argc, wchar_t** argv) {
                      std::string::npos;
         },
         "after the failure");
+    ExpectLastLineColour(gui.PaneNow(), kFailedColour, "after the failure");
     HWND list = gui.Control(1102);
     DWORD_PTR rows = 0;
     SendMessageTimeoutW(list, LVM_GETITEMCOUNT, 0, 0, SMTO_ABORTIFHUNG, 5000, &rows);
     if (!IsWindowVisible(list) || rows != 1) {
       Fail("the error list after the failure: " + std::to_string(rows) + " rows");
+    }
+    // A double-click on the row opens the script at its line in the editor.
+    RECT row{};
+    row.left = LVIR_BOUNDS;
+    if (!SendWithValue(list, LVM_GETITEMRECT, 0, row)) {
+      Fail("the error list's row has no place");
+    } else {
+      PostMessageW(list, WM_LBUTTONDBLCLK, MK_LBUTTON,
+                   MAKELPARAM((row.left + row.right) / 2, (row.top + row.bottom) / 2));
+      std::string expected = Narrow((gui_folder / "fail.txt").wstring()) + "\n2\n";
+      if (!WaitFor([&] { return FileBytes(opened) == expected; })) {
+        Fail("the double-click gave the editor: " + FileBytes(opened) + ", not " + expected);
+      }
     }
   }
 
@@ -549,6 +662,47 @@ int wmain(int argc, wchar_t** argv) {
     }
   }
 
+  Step("4h2. Ctrl+D ends the input of a program that reads to its end");
+  {
+    Write(gui_folder / "drain.txt", "Print 'tag-drain'\nExtern #batch\\reader.exe drain\n");
+    HWND input = gui.Control(1101);
+    gui.RunBatch(gui_folder / "drain.txt");
+    if (!WaitFor([&] { return IsWindowEnabled(input) != FALSE; })) {
+      Fail("the input line is not open for the reading program");
+    }
+    SendMessageW(input, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"typed"));
+    PostMessageW(input, WM_KEYDOWN, VK_RETURN, 0);
+    if (!WaitFor([&] { return gui.PaneHas("tag-drain\ntyped\n"); })) {
+      Fail("the typed line is not shown: " + gui.Pane());
+    }
+    // The keys as the keyboard gives them, to the window in front (the input line has the
+    // focus): Ctrl+D is the window's key, which needs Ctrl held.
+    SetForegroundWindow(gui.window);
+    WaitFor([&] { return GetForegroundWindow() == gui.window; });
+    INPUT keys[4] = {};
+    const WORD codes[4] = {VK_CONTROL, 'D', 'D', VK_CONTROL};
+    for (int i = 0; i < 4; ++i) {
+      keys[i].type = INPUT_KEYBOARD;
+      keys[i].ki.wVk = codes[i];
+      keys[i].ki.dwFlags = i < 2 ? 0 : KEYEVENTF_KEYUP;
+    }
+    if (SendInput(4, keys, sizeof(INPUT)) != 4) Fail("the keys were not sent");
+    if (!gui.AwaitEndAfter("tag-drain")) {
+      Fail("Ctrl+D did not end the program's input: " + gui.Pane());
+      gui.Menu(1002);  // Stop, so that the steps after still run
+      gui.AwaitEndAfter("tag-drain");
+    } else {
+      std::string text = gui.Pane();
+      std::string run = text.substr(text.rfind("tag-drain\n"));
+      if (run.find("\ndrained ") == std::string::npos ||
+          run.find("drained 0 bytes") != std::string::npos) {
+        Fail("the program did not read the typed line: " + run);
+      }
+      gui.AwaitStatus([](const std::string& status) { return status == "Finished"; },
+                      "after Ctrl+D");
+    }
+  }
+
   Step("4i. Esc stops a long program");
   {
     Write(gui_folder / "long.cmd", "@for /L %%i in (1,1,100000000) do @rem\r\n");
@@ -572,6 +726,7 @@ int wmain(int argc, wchar_t** argv) {
     gui.AwaitStatus(
         [](const std::string& status) { return status == "Stopped by the user (exit status 1)"; },
         "after Esc");
+    ExpectLastLineColour(gui.PaneNow(), kFailedColour, "after the stop");
   }
 
   Step("4j. F1: the manual, found from the build tree");
@@ -599,6 +754,11 @@ int wmain(int argc, wchar_t** argv) {
     Fail("File > Exit did not end VarnokeG.exe");
   }
   if (gui_process != nullptr) CloseHandle(gui_process);
+  if (had_settings) {
+    Write(settings, old_settings);
+  } else {
+    fs::remove(settings, ignored);
+  }
   if (failures == 0) std::printf("PASS win32 window\n");
   return failures == 0 ? 0 : 1;
 }
