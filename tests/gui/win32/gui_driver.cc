@@ -226,11 +226,13 @@ void Write(const fs::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
-// True when some pixel of the window's client area has the colour: the frame the placement
-// window draws around the box its search found shows only where the box is in view.
-bool ShowsColour(HWND window, COLORREF colour) {
+// Where the pixels of the window's client area that have the colour are (the frame the
+// placement window draws around the box its search found shows only where the box is in
+// view); an empty rectangle when none has it.
+RECT ColourBounds(HWND window, COLORREF colour) {
+  RECT found{0, 0, 0, 0};
   RECT client;
-  if (!GetClientRect(window, &client) || client.right <= 0 || client.bottom <= 0) return false;
+  if (!GetClientRect(window, &client) || client.right <= 0 || client.bottom <= 0) return found;
   int width = client.right;
   int height = client.bottom;
   HDC dc = GetDC(window);
@@ -255,8 +257,28 @@ bool ShowsColour(HWND window, COLORREF colour) {
   // A 32-bit pixel is 0x00RRGGBB; a COLORREF is 0x00BBGGRR.
   DWORD wanted = (static_cast<DWORD>(GetRValue(colour)) << 16) |
                  (static_cast<DWORD>(GetGValue(colour)) << 8) | GetBValue(colour);
-  return got && std::any_of(pixels.begin(), pixels.end(),
-                            [&](DWORD pixel) { return (pixel & 0xFFFFFF) == wanted; });
+  if (!got) return found;
+  bool any = false;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      if ((pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] &
+           0xFFFFFF) != wanted) {
+        continue;
+      }
+      if (!any) found = {x, y, x + 1, y + 1};
+      any = true;
+      found.left = std::min<LONG>(found.left, x);
+      found.top = std::min<LONG>(found.top, y);
+      found.right = std::max<LONG>(found.right, x + 1);
+      found.bottom = std::max<LONG>(found.bottom, y + 1);
+    }
+  }
+  return found;
+}
+
+bool ShowsColour(HWND window, COLORREF colour) {
+  RECT bounds = ColourBounds(window, colour);
+  return bounds.right > bounds.left;
 }
 
 std::string window_found_text(HWND window) {
@@ -518,6 +540,27 @@ int wmain(int argc, wchar_t** argv) {
           if (!WaitFor([&] { return ShowsColour(map, RGB(0, 80, 255)) == find.framed; })) {
             Fail("the search for " + what +
                  (find.framed ? " frames no box in view" : " frames a box"));
+          }
+        }
+        // A click inside the frame of the box found chooses that box: the map's clicks know
+        // where it is drawn, under the field and scrolled.
+        DWORD_PTR ignored_result = 0;
+        SendMessageTimeoutW(search, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"cave"),
+                            SMTO_ABORTIFHUNG, 5000, &ignored_result);
+        RECT framed_at{0, 0, 0, 0};
+        if (!WaitFor([&] {
+              framed_at = ColourBounds(map, RGB(0, 80, 255));
+              return framed_at.right > framed_at.left;
+            })) {
+          Fail("the search for cave frames no box in view");
+        } else {
+          LPARAM at = MAKELPARAM((framed_at.left + framed_at.right) / 2,
+                                 (framed_at.top + framed_at.bottom) / 2);
+          PostMessageW(map, WM_LBUTTONDOWN, MK_LBUTTON, at);
+          PostMessageW(map, WM_LBUTTONUP, 0, at);
+          const std::string chosen = "Segment 002 - Cave: Offset $C00  Size $26 (copied $C00)";
+          if (!WaitFor([&] { return TextOf(line) == chosen; })) {
+            Fail("a click in the frame shows: " + TextOf(line));
           }
         }
       }
