@@ -151,6 +151,31 @@ class PlacementWindowTest : public QObject {
     QVERIFY(window.status().text().contains("nothing like it"));
   }
 
+  // A map wider than the window scrolls sideways only: the window opens with room for the
+  // scroll bar under the map.
+  void aWideMapScrollsSidewaysOnly() {
+    InjectorTables tables;
+    for (int i = 0; i < 300; ++i) {
+      Segment segment;
+      segment.Name = "Line" + std::to_string(i);
+      segment.Dest = kFloating;
+      segment.Size = 6 + static_cast<uint32_t>(i * 37 % 120);
+      tables.Segments.push_back(segment);
+    }
+    tables.DisposeRanges = {DisposeRange{0x2000, 0x8000}};
+    tables.FileEnd = 0x10000;
+    tables.FileSizeLimit = 0x14000;
+    PlacementWindow window(nullptr);
+    window.ShowPicture(MakePlacementPicture(PlaceSegments(tables), tables));
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_VERIFY(window.scroll().horizontalScrollBar()->isVisible());
+    QCoreApplication::processEvents();
+    QVERIFY2(!window.scroll().verticalScrollBar()->isVisible(),
+             qPrintable(QString("the map is %1 high, the room for it %2")
+                            .arg(window.view().height())
+                            .arg(window.scroll().viewport()->height())));
+  }
+
   // A new run takes the last run's map away, also through a resize, until its own comes.
   void aNewRunClearsTheLastMap() {
     PlacementWindow window(nullptr);

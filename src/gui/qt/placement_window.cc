@@ -16,6 +16,7 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -221,9 +222,10 @@ PlacementWindow::PlacementWindow(QWidget* owner) : QWidget(owner, Qt::Window) {
     FindNext();
   });
   connect(search_, &QLineEdit::returnPressed, this, [this] { FindNext(); });
-  // No larger than the screen, which at a high scale factor may be less than this size.
-  QSize start(kInitialWidth,
-              MapHeight(PlacementPicture{}) + 2 * kMapNoteHeight + kMapLegendHeight + 48);
+  // No larger than the screen, which at a high scale factor may be less than this size. A map
+  // wider than the window has a scroll bar under it: room for it too.
+  QSize start(kInitialWidth, MapHeight(PlacementPicture{}) + 2 * kMapNoteHeight + kMapLegendHeight +
+                                 48 + style()->pixelMetric(QStyle::PM_ScrollBarExtent));
   if (QScreen* shown_on = screen()) start = start.boundedTo(shown_on->availableGeometry().size());
   resize(start);
 }

@@ -1,5 +1,7 @@
 #include "gui/win32/placement_window.h"
 
+#include <commctrl.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -12,7 +14,9 @@ namespace varnoke::gui {
 namespace {
 
 constexpr int kInitialWidth = 800;
-constexpr int kStatusHeight = 20;  // the hovered box's line at the foot
+constexpr COLORREF kFoundColour = RGB(0, 80, 255);  // the frame of the box the search found
+constexpr int kFoundMargin = 40;                    // shown beside a box scrolled into view
+constexpr UINT_PTR kSearchSubclass = 1;
 
 COLORREF Colour(uint32_t rgb) {
   return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
@@ -23,11 +27,24 @@ void Text(HDC dc, int x, int y, const std::string& text) {
   TextOutW(dc, x, y, wide.c_str(), static_cast<int>(wide.size()));
 }
 
+std::wstring Lower(std::wstring text) {
+  if (!text.empty()) CharLowerBuffW(text.data(), static_cast<DWORD>(text.size()));
+  return text;
+}
+
+std::wstring TextOf(HWND control) {
+  std::wstring text(static_cast<size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
+  text.resize(
+      static_cast<size_t>(GetWindowTextW(control, text.data(), static_cast<int>(text.size()))));
+  return text;
+}
+
 }  // namespace
 
 PlacementWindow::~PlacementWindow() {
   if (window_ != nullptr) DestroyWindow(window_);
   if (font_ != nullptr) DeleteObject(font_);
+  if (control_font_ != nullptr) DeleteObject(control_font_);
 }
 
 void PlacementWindow::Show(HWND owner, HINSTANCE instance, const PlacementPicture& picture) {
@@ -44,23 +61,56 @@ void PlacementWindow::Show(HWND owner, HINSTANCE instance, const PlacementPictur
     font_ = CreateFontW(-kMapFontSize, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                         OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                         FIXED_PITCH | FF_MODERN, L"Courier New");
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+    control_font_ = CreateFontIndirectW(&metrics.lfMessageFont);
+    // The controls are as high as their font wants.
+    HDC screen = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(screen, control_font_);
+    TEXTMETRICW text{};
+    GetTextMetricsW(screen, &text);
+    SelectObject(screen, old);
+    ReleaseDC(nullptr, screen);
+    top_ = text.tmHeight + 8;
+    foot_ = text.tmHeight + 4;
+    constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW | WS_HSCROLL | WS_CLIPCHILDREN;
     RECT frame{
         0, 0, kInitialWidth,
-        MapHeight(PlacementPicture{}) + 2 * kMapNoteHeight + kMapLegendHeight + kStatusHeight};
-    AdjustWindowRect(&frame, WS_OVERLAPPEDWINDOW | WS_HSCROLL, FALSE);
-    window_ = CreateWindowExW(
-        0, kPlacementClassName, Widen(msg::kMapTitle).c_str(), WS_OVERLAPPEDWINDOW | WS_HSCROLL,
-        CW_USEDEFAULT, CW_USEDEFAULT, frame.right - frame.left,
-        frame.bottom - frame.top + GetSystemMetrics(SM_CYHSCROLL), owner, nullptr, instance, this);
+        top_ + MapHeight(PlacementPicture{}) + 2 * kMapNoteHeight + kMapLegendHeight + foot_};
+    AdjustWindowRect(&frame, kStyle, FALSE);
+    window_ = CreateWindowExW(0, kPlacementClassName, Widen(msg::kMapTitle).c_str(), kStyle,
+                              CW_USEDEFAULT, CW_USEDEFAULT, frame.right - frame.left,
+                              frame.bottom - frame.top + GetSystemMetrics(SM_CYHSCROLL), owner,
+                              nullptr, instance, this);
     if (window_ == nullptr) return;
+    search_ =
+        CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 0,
+                        0, 0, 0, window_, nullptr, instance, nullptr);
+    line_ =
+        CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_NOPREFIX,
+                        0, 0, 0, 0, window_, nullptr, instance, nullptr);
+    for (HWND control : {search_, line_}) {
+      if (control != nullptr) {
+        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(control_font_), FALSE);
+      }
+    }
+    if (search_ != nullptr) {
+      SendMessageW(search_, EM_SETCUEBANNER, TRUE,
+                   reinterpret_cast<LPARAM>(Widen(msg::kMapSearch).c_str()));
+      SetWindowSubclass(search_, SearchField, kSearchSubclass, reinterpret_cast<DWORD_PTR>(this));
+    }
+    PlaceControls();
   }
   picture_ = picture;
   cleared_ = false;
   hovered_ = -1;
+  selected_ = -1;
   chosen_.clear();
   zoom_ = 1;
   scroll_ = 0;
   Fit();
+  ShowLine();
   ShowWindow(window_, SW_SHOWNOACTIVATE);  // Pause's keys still go to the main window
   InvalidateRect(window_, nullptr, TRUE);
 }
@@ -71,11 +121,13 @@ void PlacementWindow::Clear() {
   drawing_ = {};
   cleared_ = true;
   hovered_ = -1;
+  selected_ = -1;
   chosen_ = msg::kMapWaiting;
   zoom_ = 1;
   scroll_ = 0;
   width_ = 0;
   SetScrollPos(window_, SB_HORZ, 0, TRUE);
+  ShowLine();
   InvalidateRect(window_, nullptr, TRUE);
 }
 
@@ -118,11 +170,72 @@ void PlacementWindow::ZoomAt(double factor, int x) {
   InvalidateRect(window_, nullptr, TRUE);
 }
 
+void PlacementWindow::PlaceControls() {
+  RECT client;
+  GetClientRect(window_, &client);
+  if (search_ != nullptr) MoveWindow(search_, 0, 0, client.right, top_, TRUE);
+  if (line_ != nullptr) {
+    MoveWindow(line_, kMapMargin, std::max<LONG>(top_, client.bottom - foot_),
+               std::max<LONG>(0, client.right - kMapMargin), foot_, TRUE);
+  }
+}
+
+void PlacementWindow::ShowLine() {
+  if (line_ == nullptr) return;
+  std::string text = hovered_ >= 0 && static_cast<size_t>(hovered_) < picture_.Boxes.size()
+                         ? HoverText(picture_.Boxes[static_cast<size_t>(hovered_)], "  ")
+                         : chosen_;
+  std::wstring wide = Widen(text);
+  if (TextOf(line_) != wide) SetWindowTextW(line_, wide.c_str());
+}
+
+bool PlacementWindow::FindNext() {
+  std::wstring typed = search_ == nullptr ? std::wstring() : TextOf(search_);
+  if (typed.empty() || picture_.Boxes.empty()) return false;
+  std::wstring wanted = Lower(typed);
+  size_t count = picture_.Boxes.size();
+  size_t from = selected_ < 0 ? 0 : static_cast<size_t>(selected_) + 1;
+  // The line found shows until the pointer is over another box.
+  hovered_ = -1;
+  for (size_t n = 0; n < count; ++n) {
+    size_t i = (from + n) % count;
+    const MapBox& box = picture_.Boxes[i];
+    if (box.Kind == MapKind::Image || box.Kind == MapKind::Unused) continue;
+    if (Lower(Widen(box.Label)).find(wanted) == std::wstring::npos) continue;
+    selected_ = static_cast<int>(i);
+    chosen_ = HoverText(box, "  ");
+    ScrollIntoView(selected_);
+    ShowLine();
+    InvalidateRect(window_, nullptr, TRUE);
+    return true;
+  }
+  chosen_ = Format(msg::kMapNotFound, Narrow(typed).c_str());
+  ShowLine();
+  InvalidateRect(window_, nullptr, TRUE);
+  return false;
+}
+
+void PlacementWindow::ScrollIntoView(int box) {
+  if (box < 0 || static_cast<size_t>(box) >= drawing_.Rects.size()) return;
+  const MapRect& r = drawing_.Rects[static_cast<size_t>(box)];
+  RECT client;
+  GetClientRect(window_, &client);
+  // The box's middle with room beside it, as much of it as the window holds.
+  int middle = r.X + r.Width / 2;
+  int margin = std::min(r.Width / 2 + kFoundMargin, static_cast<int>(client.right) / 2);
+  if (middle - margin < scroll_) {
+    Scroll(middle - margin);
+  } else if (middle + margin > scroll_ + client.right) {
+    Scroll(middle + margin - static_cast<int>(client.right));
+  }
+}
+
 void PlacementWindow::Choose(int box) {
   if (box < 0 || static_cast<size_t>(box) >= picture_.Boxes.size()) return;
   const MapBox& chosen = picture_.Boxes[static_cast<size_t>(box)];
   std::string address = HexAddress(chosen.Start);
   chosen_ = Format(msg::kMapCopied, HoverText(chosen, "  ").c_str(), address.c_str());
+  ShowLine();
   std::wstring wide = Widen(address);
   if (OpenClipboard(window_)) {
     EmptyClipboard();
@@ -143,6 +256,8 @@ void PlacementWindow::Choose(int box) {
 }
 
 void PlacementWindow::Paint(HDC dc) {
+  POINT origin;
+  SetViewportOrgEx(dc, 0, top_, &origin);  // the map begins under the search field
   HGDIOBJ old_font = SelectObject(dc, font_);
   SetBkMode(dc, TRANSPARENT);
   RECT client;
@@ -188,17 +303,33 @@ void PlacementWindow::Paint(HDC dc) {
       DeleteObject(dashed);
     }
   }
+  if (selected_ >= 0 && static_cast<size_t>(selected_) < drawing_.Rects.size()) {
+    const MapRect& r = drawing_.Rects[static_cast<size_t>(selected_)];
+    HPEN frame = CreatePen(PS_SOLID, 2, kFoundColour);
+    SelectObject(dc, frame);
+    SelectObject(dc, GetStockObject(NULL_BRUSH));
+    int x = r.X - scroll_;
+    Rectangle(dc, x - 2, r.Y - 2, x + std::max(r.Width, 1) + 2, r.Y + r.Height + 2);
+    SelectObject(dc, GetStockObject(DC_PEN));
+    DeleteObject(frame);
+  }
   SelectObject(dc, old_brush);
   SelectObject(dc, old_pen);
   SetTextAlign(dc, TA_TOP | TA_LEFT);
   SetTextColor(dc, RGB(0, 0, 0));
-  int y = drawing_.Height;
-  if (hovered_ >= 0) {
-    Text(dc, kMapMargin, y, HoverText(picture_.Boxes[static_cast<size_t>(hovered_)], "  "));
-  } else if (!chosen_.empty()) {
-    Text(dc, kMapMargin, y, chosen_);
-  }
   SelectObject(dc, old_font);
+  SetViewportOrgEx(dc, origin.x, origin.y, nullptr);
+}
+
+LRESULT CALLBACK PlacementWindow::SearchField(HWND field, UINT message, WPARAM wparam,
+                                              LPARAM lparam, UINT_PTR, DWORD_PTR self) {
+  // Enter goes on to the next box of the name.
+  if (message == WM_KEYDOWN && wparam == VK_RETURN) {
+    reinterpret_cast<PlacementWindow*>(self)->FindNext();
+    return 0;
+  }
+  if (message == WM_CHAR && (wparam == L'\r' || wparam == L'\n')) return 0;  // no beep
+  return DefSubclassProc(field, message, wparam, lparam);
 }
 
 LRESULT CALLBACK PlacementWindow::Procedure(HWND window, UINT message, WPARAM wparam,
@@ -224,8 +355,25 @@ LRESULT PlacementWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;
     }
     case WM_SIZE:
+      PlaceControls();
       Fit();
       return 0;
+    case WM_COMMAND:
+      // Each change of the text looks from the first box again.
+      if (reinterpret_cast<HWND>(lparam) == search_ && search_ != nullptr &&
+          HIWORD(wparam) == EN_CHANGE) {
+        selected_ = -1;
+        FindNext();
+        InvalidateRect(window_, nullptr, TRUE);
+        return 0;
+      }
+      return DefWindowProcW(window_, message, wparam, lparam);
+    case WM_CTLCOLORSTATIC:
+      if (reinterpret_cast<HWND>(lparam) == line_) {
+        SetBkColor(reinterpret_cast<HDC>(wparam), RGB(255, 255, 255));
+        return reinterpret_cast<LRESULT>(GetStockObject(WHITE_BRUSH));
+      }
+      return DefWindowProcW(window_, message, wparam, lparam);
     case WM_HSCROLL: {
       SCROLLINFO info{sizeof info, SIF_ALL, 0, 0, 0, 0, 0};
       GetScrollInfo(window_, SB_HORZ, &info);
@@ -254,8 +402,10 @@ LRESULT PlacementWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;
     }
     case WM_LBUTTONDOWN:
+      // The map takes the keys back from the search field (+ and - zoom).
+      if (GetFocus() == search_) SetFocus(window_);
       Choose(BoxAt(drawing_, static_cast<short>(LOWORD(lparam)) + scroll_,
-                   static_cast<short>(HIWORD(lparam))));
+                   static_cast<short>(HIWORD(lparam)) - top_));
       SetCapture(window_);  // a drag pans
       dragging_ = true;
       drag_x_ = static_cast<short>(LOWORD(lparam));
@@ -287,14 +437,26 @@ LRESULT PlacementWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
         Scroll(scroll_ - (x - drag_x_));
         drag_x_ = x;
       }
+      if (!tracking_) {
+        TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, window_, 0};
+        tracking_ = TrackMouseEvent(&track) != FALSE;
+      }
       int box = BoxAt(drawing_, static_cast<short>(LOWORD(lparam)) + scroll_,
-                      static_cast<short>(HIWORD(lparam)));
+                      static_cast<short>(HIWORD(lparam)) - top_);
       if (box != hovered_) {
         hovered_ = box;
-        InvalidateRect(window_, nullptr, TRUE);
+        ShowLine();
       }
       return 0;
     }
+    case WM_MOUSELEAVE:
+      // Over the search field or away: the line found or clicked shows again.
+      tracking_ = false;
+      if (hovered_ >= 0) {
+        hovered_ = -1;
+        ShowLine();
+      }
+      return 0;
     case WM_CLOSE:
       ShowWindow(window_, SW_HIDE);  // shown again by the next inject run
       return 0;

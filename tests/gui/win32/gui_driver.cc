@@ -289,6 +289,61 @@ void Write(const fs::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
+// Where the pixels of the window's client area that have the colour are (the frame the
+// placement window draws around the box its search found shows only where the box is in
+// view); an empty rectangle when none has it.
+RECT ColourBounds(HWND window, COLORREF colour) {
+  RECT found{0, 0, 0, 0};
+  RECT client;
+  if (!GetClientRect(window, &client) || client.right <= 0 || client.bottom <= 0) return found;
+  int width = client.right;
+  int height = client.bottom;
+  HDC dc = GetDC(window);
+  HDC memory = CreateCompatibleDC(dc);
+  HBITMAP bitmap = CreateCompatibleBitmap(dc, width, height);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, width, height, dc, 0, 0, SRCCOPY);
+  SelectObject(memory, old);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;  // top down
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  std::vector<DWORD> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
+  bool got = GetDIBits(memory, bitmap, 0, static_cast<UINT>(height), pixels.data(), &info,
+                       DIB_RGB_COLORS) == height;
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(window, dc);
+  // A 32-bit pixel is 0x00RRGGBB; a COLORREF is 0x00BBGGRR.
+  DWORD wanted = (static_cast<DWORD>(GetRValue(colour)) << 16) |
+                 (static_cast<DWORD>(GetGValue(colour)) << 8) | GetBValue(colour);
+  if (!got) return found;
+  bool any = false;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      if ((pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] &
+           0xFFFFFF) != wanted) {
+        continue;
+      }
+      if (!any) found = {x, y, x + 1, y + 1};
+      any = true;
+      found.left = std::min<LONG>(found.left, x);
+      found.top = std::min<LONG>(found.top, y);
+      found.right = std::max<LONG>(found.right, x + 1);
+      found.bottom = std::max<LONG>(found.bottom, y + 1);
+    }
+  }
+  return found;
+}
+
+bool ShowsColour(HWND window, COLORREF colour) {
+  RECT bounds = ColourBounds(window, colour);
+  return bounds.right > bounds.left;
+}
+
 std::string window_found_text(HWND window) {
   return window == nullptr ? "no window of class NEW WINDOW CLASS"
                            : "the window of class NEW WINDOW CLASS has no pane";
@@ -522,13 +577,92 @@ int wmain(int argc, wchar_t** argv) {
         Fail("placement title: " + Narrow(map_title.data()));
       }
       if (GetWindow(map, GW_OWNER) != gui.window) Fail("the placement window has another owner");
+      // The search field is above the map, the line of the box found or clicked under it.
+      HWND search = FindWindowExW(map, nullptr, L"Edit", nullptr);
+      HWND line = FindWindowExW(map, nullptr, L"Static", nullptr);
+      int top = 0;
+      if (search != nullptr) {
+        RECT field;
+        GetWindowRect(search, &field);
+        POINT under{field.left, field.bottom};
+        ScreenToClient(map, &under);
+        top = under.y;
+      }
       // The image's bar is painted in its grey at the left of the first row (under the lines'
       // labels, before the axis's first break).
       HDC dc = GetDC(map);
-      if (!WaitFor([&] { return GetPixel(dc, 80, 60) == RGB(0xD8, 0xD8, 0xD8); })) {
-        Fail("the image's bar is not painted: " + std::to_string(GetPixel(dc, 80, 60)));
+      if (!WaitFor([&] { return GetPixel(dc, 80, top + 60) == RGB(0xD8, 0xD8, 0xD8); })) {
+        Fail("the image's bar is not painted: " + std::to_string(GetPixel(dc, 80, top + 60)));
       }
       ReleaseDC(map, dc);
+
+      Step("4d2. the placement window's search");
+      if (search == nullptr || line == nullptr) {
+        Fail("the placement window has no search field and line under the map");
+      } else {
+        // Zoomed in around the middle (+ as the keyboard gives it): the boxes at either end of
+        // the image, the first fixed segment and the appended one, no longer show together.
+        for (int i = 0; i < 8; ++i) {
+          DWORD_PTR ignored_result = 0;
+          SendMessageTimeoutW(map, WM_CHAR, L'+', 0, SMTO_ABORTIFHUNG, 5000, &ignored_result);
+        }
+        // Typing finds the first box whose name holds the text, whatever its case; Enter the
+        // next, from the first again after the last. The frame drawn around the box found
+        // shows that it was scrolled into view.
+        const wchar_t* const kEnter = nullptr;
+        struct Find {
+          const wchar_t* typed;  // kEnter: Enter pressed in the field
+          const char* line;
+          bool framed;
+        };
+        const Find kFinds[] = {
+            {L"er", "Segment 000 - Pointers: Offset $10  Size $8", true},
+            {kEnter, "Segment 004 - Over: Offset $C26  Size $17", true},
+            {kEnter, "Segment 000 - Pointers: Offset $10  Size $8", true},
+            {L"SWORD", "Segment 003 - Sword: Offset $1000  Size $1E", true},
+            {L"cRED", "Segment 005 - Credits: Offset $33  Size $2D", true},
+            {L"nothing like it", "No segment named like \"nothing like it\"", false},
+        };
+        for (const Find& find : kFinds) {
+          DWORD_PTR ignored_result = 0;
+          if (find.typed == kEnter) {
+            SendMessageTimeoutW(search, WM_KEYDOWN, VK_RETURN, 0, SMTO_ABORTIFHUNG, 5000,
+                                &ignored_result);
+          } else {
+            SendMessageTimeoutW(search, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(find.typed),
+                                SMTO_ABORTIFHUNG, 5000, &ignored_result);
+          }
+          std::string what = find.typed == kEnter ? "Enter" : Narrow(find.typed);
+          if (!WaitFor([&] { return TextOf(line) == find.line; })) {
+            Fail("the search for " + what + " shows: " + TextOf(line));
+          }
+          if (!WaitFor([&] { return ShowsColour(map, RGB(0, 80, 255)) == find.framed; })) {
+            Fail("the search for " + what +
+                 (find.framed ? " frames no box in view" : " frames a box"));
+          }
+        }
+        // A click inside the frame of the box found chooses that box: the map's clicks know
+        // where it is drawn, under the field and scrolled.
+        DWORD_PTR ignored_result = 0;
+        SendMessageTimeoutW(search, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"cave"),
+                            SMTO_ABORTIFHUNG, 5000, &ignored_result);
+        RECT framed_at{0, 0, 0, 0};
+        if (!WaitFor([&] {
+              framed_at = ColourBounds(map, RGB(0, 80, 255));
+              return framed_at.right > framed_at.left;
+            })) {
+          Fail("the search for cave frames no box in view");
+        } else {
+          LPARAM at = MAKELPARAM((framed_at.left + framed_at.right) / 2,
+                                 (framed_at.top + framed_at.bottom) / 2);
+          PostMessageW(map, WM_LBUTTONDOWN, MK_LBUTTON, at);
+          PostMessageW(map, WM_LBUTTONUP, 0, at);
+          const std::string chosen = "Segment 002 - Cave: Offset $C00  Size $26 (copied $C00)";
+          if (!WaitFor([&] { return TextOf(line) == chosen; })) {
+            Fail("a click in the frame shows: " + TextOf(line));
+          }
+        }
+      }
     }
     std::ifstream svg_file(gui_folder / "Report.svg", std::ios::binary);
     std::string svg((std::istreambuf_iterator<char>(svg_file)), std::istreambuf_iterator<char>());

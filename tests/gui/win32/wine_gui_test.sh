@@ -10,4 +10,8 @@ source "$(dirname "$0")/../../../scripts/virtual-display.sh"
 trap stop_virtual_display EXIT
 start_virtual_display || { echo "FAIL: Xvfb did not start"; exit 1; }
 export WINEDEBUG=${WINEDEBUG:--all}
+# The manual's test wants Wine's browser helper to fail as it does where no browser is
+# installed: its list of browsers names none that exists, also where one is.
+"$wine" reg add 'HKCU\Software\Wine\WineBrowser' /v Browsers /t REG_SZ /d varnoke-no-browser /f \
+  >/dev/null 2>&1
 "$wine" "$@"
