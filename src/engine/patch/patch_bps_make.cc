@@ -7,8 +7,11 @@
 // source copy's line again (a change in place, or among bytes that moved), and, once a few
 // hundred are collected, as the end of a window whose hash the index of the original or of
 // the target written so far knows. A window found is compared before and after, and becomes a
-// SourceRead (at the same offset), a SourceCopy or a TargetCopy. Memory is the window hashes
-// and the two indexes (a few MiB at most, whatever the files' sizes) and a few blocks.
+// SourceRead (at the same offset), a SourceCopy or a TargetCopy. Past the first few thousand new
+// bytes, the windows looked up are hashed ahead in a table, and those whose hashes neither index
+// has marked are passed without a lookup: nearly all of them, in new bytes. Memory is the window
+// hashes, the two indexes and the table (a few MiB at most, whatever the files' sizes) and a
+// few blocks.
 #include <algorithm>
 #include <cstring>
 #include <memory>
