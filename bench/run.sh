@@ -65,6 +65,7 @@ if [ ! -f scattered.bin ] || [ "$(stat -c %s scattered.bin)" != $((size_mib << 2
 fi
 cat scattered.bin last_byte.bin >/dev/null
 echo "MakePatch big.bin scattered.bin out.bps" >makepatch.txt
+echo "MakePatch big.bin last_byte.bin out.bps" >makepatch_one.txt
 # ApplyPatch: the scattered image's BPS patch applied to the image, against xdelta3 -d of the
 # xdelta3 patch between the same two files (made once: it takes half a minute).
 echo "MakePatch big.bin scattered.bin apply.bps" >makeapply.txt
@@ -161,6 +162,7 @@ pair inject512 "cp big.bin out.bin|$program inject512run.txt"
 pair extract10k "python3 extract10k.py|$program extract10k.txt"
 pair makepatch "cmp -s big.bin last_byte.bin; true|$program makepatch.txt"
 pair makepatch_cat "cat big.bin scattered.bin >/dev/null|$program makepatch.txt"
+pair makepatch_one "cat big.bin last_byte.bin >/dev/null|$program makepatch_one.txt"
 pair applypatch "xdelta3 -d -f -s big.bin apply.vcdiff out.bin|$program applypatch.txt"
 $program makepatch.txt >/dev/null
 patch_bytes=$(stat -c %s out.bps)
@@ -201,6 +203,7 @@ row "LoadFile + RunInject of a 512 MiB include vs cp" inject512 1.05
 row "10,000 Extracts of 1 KiB vs a Python loop" extract10k 1.0
 row "MakePatch .bps, 64 MiB changed, vs cmp -s" makepatch 2.0
 row "MakePatch .bps, 64 MiB changed, vs cat of both" makepatch_cat 1.5
+row "MakePatch .bps, one byte changed, vs cat of both" makepatch_one 1.5
 row "ApplyPatch .bps, 64 MiB changed, vs xdelta3 -d" applypatch 1.1
 for mib in 4 64; do
   for kind in "${patch_kinds[@]}"; do

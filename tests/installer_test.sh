@@ -230,11 +230,14 @@ else
 fi
 check_files "$inst" "current user"
 # The texts people open in Notepad: Windows line ends on every line, the version filled in.
-for f in README.txt LICENSE.txt examples/README.md; do
+for f in README.txt LICENSE.txt LICENSE-libdeflate.txt examples/README.md; do
   check "current user: $f has CR LF line ends" crlf_only "$inst/$f"
 done
 check "current user: README.txt names version $version, no placeholder" \
   names_version "$inst/README.txt"
+check "current user: LICENSE-libdeflate.txt holds libdeflate's licence and names its version" \
+  grep -qE '^The programs contain libdeflate [0-9.]+ .*Permission is hereby granted' \
+  <(tr '\r\n' '  ' <"$inst/LICENSE-libdeflate.txt")
 check_shortcuts "$menu" "$inst_win" "current user"
 check_entry "HKCU\\$uninstall_key" "$inst" "$inst_win" "current user"
 check "current user: no entry in HKLM" key_missing "HKLM\\$uninstall_key"

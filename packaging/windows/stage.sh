@@ -6,8 +6,9 @@
 #
 # BUILD_DIR holds Varnoke.exe and VarnokeG.exe (a MinGW-w64 build). STAGE_DIR must not exist or
 # be empty; it gets the two programs, the manual Varnoke.html with its images, the examples,
-# README.txt (with VERSION filled in) and LICENSE.txt. The texts people open in Notepad get
-# Windows line ends.
+# README.txt (with VERSION filled in), LICENSE.txt and LICENSE-libdeflate.txt (the licence of the
+# library the programs contain, which the build puts beside them). The texts people open in
+# Notepad get Windows line ends.
 set -euo pipefail
 if [ $# -ne 3 ]; then
   echo "usage: $0 BUILD_DIR STAGE_DIR VERSION" >&2
@@ -21,7 +22,8 @@ if [ -e "$stage" ] && [ -n "$(ls -A "$stage")" ]; then
   echo "$stage is not empty" >&2
   exit 1
 fi
-for source in "$root/docs/Varnoke.html" "$root/LICENSE" "$root/packaging/windows/README.txt"; do
+for source in "$root/docs/Varnoke.html" "$root/LICENSE" "$root/packaging/windows/README.txt" \
+  "$build/LICENSE-libdeflate.txt"; do
   [ -f "$source" ] || { echo "$source is missing" >&2; exit 1; }
 done
 mkdir -p "$stage"
@@ -47,3 +49,4 @@ crlf "$root/examples/README.md" "$stage/examples/README.md"
 sed -e "s/@VERSION@/$version/g" -e 's/\r*$/\r/' "$root/packaging/windows/README.txt" \
   >"$stage/README.txt"
 crlf "$root/LICENSE" "$stage/LICENSE.txt"
+crlf "$build/LICENSE-libdeflate.txt" "$stage/LICENSE-libdeflate.txt"

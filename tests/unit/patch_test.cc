@@ -13,6 +13,7 @@
 #include "engine/engine.h"
 #include "engine/messages.h"
 #include "engine/output.h"
+#include "engine/patch/patch_bps.h"
 #include "support/memory_platform.h"
 #include "support/patch_bytes.h"
 #include "support/test_front_end.h"
@@ -436,6 +437,74 @@ INSTANTIATE_TEST_SUITE_P(Patch, MovedDataTest, ::testing::ValuesIn(MovedDataPara
                            return testing::TestName(
                                std::string(AllMovedData()[test.param.Case].Name) +
                                (test.param.Block == 4096 ? " 4k" : ""));
+                         });
+
+// The maker hashes the windows of new bytes ahead of their lookups and passes at once those no
+// index can hold: the patch must be the one it makes when it looks every window up as it comes,
+// also with tables of a few windows, which end at every few bytes (and at every block's end).
+class LookAheadTest : public PatchTest, public ::testing::WithParamInterface<uint64_t> {
+ protected:
+  ~LookAheadTest() override { BpsLookAheadSettings() = saved_; }
+
+  std::string Make(const std::string& original, const std::string& modified,
+                   const BpsLookAhead& settings) {
+    BpsLookAheadSettings() = settings;
+    dir_.Write("game.bin", original);
+    dir_.Write("mod.bin", modified);
+    EXPECT_EQ(Run("MakePatch game.bin mod.bin p.bps\n"), 0);
+    return dir_.Read("p.bps");
+  }
+
+  BpsLookAhead saved_ = BpsLookAheadSettings();
+};
+
+TEST_P(LookAheadTest, EveryTableMakesThePatchOfTheLookupsOneByOne) {
+  engine_.options().StopCheckBlock = GetParam();
+  std::vector<std::tuple<std::string, std::string, std::string>> cases;
+  for (const RoundTrip& trip : AllRoundTrips()) {
+    cases.emplace_back(trip.Name, trip.Original, trip.Modified);
+  }
+  for (const MovedData& moved : AllMovedData()) {
+    cases.emplace_back(moved.Name, moved.Original, moved.Modified);
+  }
+  // New bytes long enough for the largest tables and more than the bytes collected at once,
+  // with bytes of the original and earlier new bytes among them.
+  const std::string image = Counting(kMiB, 10);
+  const std::string fresh = Counting(3 * kMiB / 2, 11);
+  cases.emplace_back("long new bytes with copies among them", image,
+                     image.substr(0, 4000) + fresh + image.substr(500000, 100000) +
+                         fresh.substr(100000, 200000) + Counting(300000, 12) + image.substr(4000));
+  // Short copies, which a lookup missed or made elsewhere would change: pieces of the original
+  // and of the new bytes before them, of 40 to 300 bytes, among new bytes.
+  std::string pieces = image.substr(0, 5000) + Counting(300000, 13);
+  uint32_t state = 7;
+  for (int i = 0; i < 400; ++i) {
+    state = state * 1103515245u + 12345;
+    size_t length = 40 + (state >> 8) % 261;
+    size_t from = (state >> 4) % (i % 2 == 0 ? image.size() - length : pieces.size() - length);
+    pieces += (i % 2 == 0 ? image : pieces).substr(from, length) + Counting(500 + i * 13, 14 + i);
+  }
+  cases.emplace_back("short copies among new bytes", image, pieces);
+  const BpsLookAhead one_by_one{false};
+  const BpsLookAhead tables[] = {{true, 1, 1}, {true, 1, 3}, {true, 5, 40}, {}};
+  for (const auto& [name, original, modified] : cases) {
+    SCOPED_TRACE(name);
+    std::string expected = Make(original, modified, one_by_one);
+    std::optional<std::string> decoded = DecodeBps(expected, original);
+    ASSERT_TRUE(decoded.has_value());
+    ASSERT_TRUE(*decoded == modified);
+    for (const BpsLookAhead& table : tables) {
+      SCOPED_TRACE("tables of " + std::to_string(table.First) + " to " +
+                   std::to_string(table.Most) + " windows");
+      EXPECT_TRUE(Make(original, modified, table) == expected);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Patch, LookAheadTest,
+                         ::testing::Values(uint64_t{4096}, uint64_t{64} << 20),
+                         [](const auto& test) {
+                           return test.param == 4096 ? "Blocks4k" : "Blocks64M";
                          });
 
 // A fourth operand of MakePatch: the file whose bytes a BPS patch keeps as its metadata.

@@ -1,5 +1,4 @@
-// The CRC-32 of the patch formats, from zlib: for the builds that have no libdeflate (the
-// Windows programs).
+// The CRC-32 of the patch formats, from zlib: for a system that has no libdeflate.
 #include <zlib.h>
 
 #include <algorithm>

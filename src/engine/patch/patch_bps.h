@@ -35,6 +35,19 @@ bool IsBpsPatch(std::span<const uint8_t> start);
 PatchOutcome MakeBps(InputFile& original, InputFile& modified, OutputFile& out,
                      WorkProgress& progress, std::span<const uint8_t> metadata = {});
 
+// How MakeBps hashes the windows of new bytes that it may look up: ahead of the lookups, in a
+// table of First windows after each copy, then twice as many each time up to Most (a copy is
+// often found soon after another), which lets it pass at once the windows that neither index
+// can hold; or, without the table, each window as it is looked up. Both make the same patch:
+// the tests compare them.
+struct BpsLookAhead {
+  bool Table = true;
+  size_t First = size_t{1} << 10;
+  size_t Most = size_t{64} << 10;
+};
+// The settings every MakeBps takes.
+BpsLookAhead& BpsLookAheadSettings();
+
 // What a checked BPS patch says of its files.
 struct BpsPlan {
   uint64_t SourceSize = 0;

@@ -7,8 +7,11 @@
 // source copy's line again (a change in place, or among bytes that moved), and, once a few
 // hundred are collected, as the end of a window whose hash the index of the original or of
 // the target written so far knows. A window found is compared before and after, and becomes a
-// SourceRead (at the same offset), a SourceCopy or a TargetCopy. Memory is the window hashes
-// and the two indexes (a few MiB at most, whatever the files' sizes) and a few blocks.
+// SourceRead (at the same offset), a SourceCopy or a TargetCopy. Past the first few thousand new
+// bytes, the windows looked up are hashed ahead in a table, and those whose hashes neither index
+// has marked are passed without a lookup: nearly all of them, in new bytes. Memory is the window
+// hashes, the two indexes and the table (a few MiB at most, whatever the files' sizes) and a
+// few blocks.
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -303,6 +306,9 @@ class BpsMaker {
             static_cast<size_t>(std::min(kSourceWindows, original.Size() / source_stride_ + 1))) {
     literal_.reserve(kLiteralRoom);
     window_hashes_.reserve(source_windows_);
+    look_ahead_.First = std::max<size_t>(look_ahead_.First, 1);
+    look_ahead_.Most = std::max(look_ahead_.Most, look_ahead_.First);
+    table_piece_ = look_ahead_.First;
   }
 
   PatchOutcome Run(FileSums& sums) {
@@ -468,6 +474,9 @@ class BpsMaker {
     LookAhead ahead;
     for (size_t i = 0; i < end;) {
       size_t look = NextLook(i, resume, dense);
+      if (look_ahead_.Table && look >= dense && look < resume) {
+        look = PassLooks(bytes, look, resume);
+      }
       size_t piece = std::min(look < resume ? look + 1 : end, i + (kLiteralRoom - literal_.size()));
       literal_.insert(literal_.end(), bytes.begin() + static_cast<ptrdiff_t>(i),
                       bytes.begin() + static_cast<ptrdiff_t>(piece));
@@ -478,8 +487,9 @@ class BpsMaker {
       }
       if (look + 1 != i || look >= resume) continue;
       bool found = false;
-      outcome =
-          LookUp(at_ + i - kMatchWindow, ahead.Hash(*this, bytes, look, resume, dense), found);
+      uint64_t hash;
+      if (!TableHash(look, hash)) hash = ahead.Hash(*this, bytes, look, resume, dense);
+      outcome = LookUp(at_ + i - kMatchWindow, hash, found);
       if (outcome != PatchOutcome::Done) return outcome;
       if (found) {
         used = i;
@@ -589,6 +599,76 @@ class BpsMaker {
 
   const uint8_t* LastWindow() const { return literal_.data() + literal_.size() - kMatchWindow; }
 
+  // The first of the bytes from the look-th on, before the limit-th, whose window would be
+  // looked up past the first windows (a window at every kBpsLookStep-th offset or at the stride),
+  // and that an index may hold or that goes into the target's index; or limit. The windows
+  // passed would be found in neither index, and would add nothing to them.
+  size_t PassLooks(std::span<const uint8_t> bytes, size_t look, size_t limit) {
+    MakeIndexes();
+    if (look + 1 < kMatchWindow) return look;
+    uint64_t start = at_ + look + 1 - kMatchWindow;
+    uint64_t end = at_ + limit + 1 - kMatchWindow;
+    uint64_t mask = target_stride_ - 1;
+    while ((start & mask) != 0) {
+      // A window at a multiple of kBpsLookStep, then each kBpsLookStep further on, up to the
+      // next at the stride.
+      if (!TableHolds(start) && !FillTable(bytes, start, end)) break;
+      uint64_t next_stride = (start | mask) + 1;
+      uint64_t stop = std::min({end, next_stride, table_.First + table_.Count * kBpsLookStep});
+      size_t k = static_cast<size_t>((start - table_.First) / kBpsLookStep);
+      const uint64_t* hashes = table_.Hashes.data();
+      const uint8_t* in_source = table_.InSource.data();
+      while (start < stop && !in_source[k] && !target_index_->MayHold(hashes[k])) {
+        start += kBpsLookStep;
+        ++k;
+      }
+      if (start < stop) break;
+      if (next_stride < end && start >= next_stride) {
+        start = next_stride;
+        break;
+      }
+      if (start >= end) return limit;
+    }
+    return static_cast<size_t>(start - at_) + kMatchWindow - 1;
+  }
+
+  // Whether the table holds the window that starts at the target's start.
+  bool TableHolds(uint64_t start) const {
+    return start >= table_.First && (start - table_.First) % kBpsLookStep == 0 &&
+           (start - table_.First) / kBpsLookStep < table_.Count;
+  }
+
+  // The hash of the window that ends with the look-th of the bytes, from the table.
+  bool TableHash(size_t look, uint64_t& hash) const {
+    if (!look_ahead_.Table || look + 1 < kMatchWindow) return false;
+    uint64_t start = at_ + look + 1 - kMatchWindow;
+    if (!TableHolds(start)) return false;
+    hash = table_.Hashes[static_cast<size_t>((start - table_.First) / kBpsLookStep)];
+    return true;
+  }
+
+  // Hashes the windows of bytes from the one at the target's start on, each kBpsLookStep
+  // further on, before the one at end; false when none of them lies wholly in bytes.
+  bool FillTable(std::span<const uint8_t> bytes, uint64_t start, uint64_t end) {
+    if (bytes.size() < kMatchWindow) return false;
+    uint64_t past = std::min(end, at_ + bytes.size() - kMatchWindow + 1);
+    if (start >= past) return false;
+    size_t count = static_cast<size_t>(
+        std::min<uint64_t>(table_piece_, (past - start + kBpsLookStep - 1) / kBpsLookStep));
+    table_piece_ = std::min(table_piece_ * 2, look_ahead_.Most);
+    table_.First = start;
+    table_.Count = count;
+    table_.Hashes.resize(count);
+    table_.InSource.resize(count);
+    const uint8_t* first = bytes.data() + (start - at_);
+    for (size_t k = 0; k < count; ++k) {
+      uint64_t value = WindowHash(first + k * kBpsLookStep);
+      table_.Hashes[k] = value;
+      table_.InSource[k] = source_index_->MayHold(value);
+    }
+    return true;
+  }
+
   // Looks the window of the last collected bytes, which starts at the target's start and has
   // the hash, up in the indexes; starts the copy it finds.
   PatchOutcome LookUp(uint64_t start, uint64_t hash, bool& found) {
@@ -635,6 +715,7 @@ class BpsMaker {
     }
     PatchOutcome outcome = WriteLiteral(kept);
     literal_.clear();
+    table_piece_ = look_ahead_.First;
     copy_ = copy;
     copying_ = true;
     return outcome;
@@ -670,9 +751,26 @@ class BpsMaker {
   std::span<const uint8_t> line_;  // bytes of the original from line_start_ on
   uint64_t line_start_ = 0;
   size_t equal_run_ = 0;  // the last collected bytes equal to the line's
+
+  // The hashes of the windows of new bytes that start at multiples of kBpsLookStep, made ahead
+  // of their lookups, and whether the original's index may hold each.
+  struct LookTable {
+    uint64_t First = 0;  // the target's offset of the first window
+    size_t Count = 0;
+    std::vector<uint64_t> Hashes;
+    std::vector<uint8_t> InSource;
+  };
+  BpsLookAhead look_ahead_ = BpsLookAheadSettings();
+  LookTable table_;
+  size_t table_piece_ = 0;  // the windows the next table holds at most
 };
 
 }  // namespace
+
+BpsLookAhead& BpsLookAheadSettings() {
+  static BpsLookAhead settings;
+  return settings;
+}
 
 PatchOutcome MakeBps(InputFile& original, InputFile& modified, OutputFile& out,
                      WorkProgress& progress, std::span<const uint8_t> metadata) {

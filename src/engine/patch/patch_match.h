@@ -43,6 +43,8 @@ class WindowIndex {
     }
     return false;
   }
+  // False when Find of the hash finds nothing, from the index's marks alone.
+  bool MayHold(uint64_t hash) const { return Marked(Mix(hash)); }
   // Asks for the index's word that Find of the hash reads first, ahead of the Find.
   void Prefetch(uint64_t hash) const {
 #if defined(__GNUC__)
