@@ -10,6 +10,8 @@
 #   bench    the benchmarks: GNU time for the peak memory
 #   browser  a browser without a display (Chromium), that renders pages and pictures for tests and
 #            the manual
+#   web      the web page: emscripten, which builds the engine for WebAssembly (and zlib from
+#            Debian's source), dpkg-dev for that source, and Chromium with Python for its tests
 #   fresh    scripts/fresh-machine.sh: mmdebstrap, which bootstraps the fresh system
 set -euo pipefail
 what=${1:-build}
@@ -25,8 +27,9 @@ case "$what" in
                   diffutils util-linux xdotool imagemagick lintian desktop-file-utils) ;;
   bench) packages=("${build[@]}" time xdelta3) ;;
   browser) packages=(chromium) ;;
+  web) packages=(cmake ninja-build make emscripten dpkg-dev chromium python3) ;;
   fresh) packages=(mmdebstrap git) ;;
-  *) echo "usage: install-deps.sh build|deb|package|test|bench|browser|fresh" >&2; exit 2 ;;
+  *) echo "usage: install-deps.sh build|deb|package|test|bench|browser|web|fresh" >&2; exit 2 ;;
 esac
 missing=()
 for p in "${packages[@]}"; do
