@@ -24,7 +24,7 @@ let whenDone = null;
 worker.onmessage = event => {
   const m = event.data;
   switch (m.type) {
-    case 'ready': page.ready = true; setRunning(false); break;
+    case 'ready': droppedFormat = m.droppedLines; page.ready = true; setRunning(false); break;
     case 'output': write(m.text, ''); break;
     case 'diagnostic': diagnostic(m); break;
     case 'progress': $('progress').max = m.total || 1; $('progress').value = m.done; break;
@@ -36,15 +36,90 @@ worker.onmessage = event => {
   }
 };
 
-// The pane: the system's lines as they come, help for people in another colour.
+// The pane: the system's lines, help for people in another colour. As the windows' pane, it is
+// drawn at most every 50 ms while a batch writes, and holds at most 100000 lines: past that
+// the oldest go (down to a tenth below), and a line at its top says how many.
+const paneLimit = 100000;
+const paneRefresh = 50;
+let droppedFormat = '[%llu earlier lines]';
+let pending = [];        // [kind, text] not yet shown
+let paneLines = [];      // the spans shown, each with its count of line feeds
+let paneLineCount = 0;
+let droppedLines = 0;
+let paneTimer = null;
+
+function linesIn(text) {
+  let count = 0;
+  for (let at = text.indexOf('\n'); at >= 0; at = text.indexOf('\n', at + 1)) count++;
+  return count;
+}
+
 function write(text, kind) {
   if (!text) return;
+  const last = pending[pending.length - 1];
+  if (last && last[0] === kind) last[1] += text; else pending.push([kind, text]);
+  if (!paneTimer) paneTimer = setTimeout(showPending, paneRefresh);
+}
+
+function showPending() {
+  paneTimer = null;
   const pane = $('pane');
-  const span = document.createElement('span');
-  if (kind) span.className = kind;
-  span.textContent = text;
-  pane.appendChild(span);
+  for (const [kind, text] of pending) {
+    const span = document.createElement('span');
+    if (kind) span.className = kind;
+    span.textContent = text;
+    pane.appendChild(span);
+    const lines = linesIn(text);
+    paneLines.push({span, lines});
+    paneLineCount += lines;
+  }
+  pending = [];
+  if (paneLineCount > paneLimit) {
+    const keep = paneLimit - paneLimit / 10;
+    while (paneLineCount > keep && paneLines.length) {
+      const first = paneLines[0];
+      const over = paneLineCount - keep;
+      if (first.lines <= over) {
+        first.span.remove();
+        paneLines.shift();
+        paneLineCount -= first.lines;
+        droppedLines += first.lines;
+      } else {
+        // Its first lines only.
+        let text = first.span.textContent;
+        for (let n = 0; n < over; n++) text = text.slice(text.indexOf('\n') + 1);
+        first.span.textContent = text;
+        first.lines -= over;
+        paneLineCount -= over;
+        droppedLines += over;
+      }
+    }
+    let marker = $('pane-dropped');
+    if (!marker) {
+      marker = document.createElement('span');
+      marker.id = 'pane-dropped';
+      marker.className = 'help';
+    }
+    pane.prepend(marker);
+    marker.textContent = droppedFormat.replace('%llu', String(droppedLines));
+  }
   pane.scrollTop = pane.scrollHeight;
+}
+
+// The pane's text with what is on its way (for the tests, and for the end of a run).
+function paneText() {
+  showPending();
+  return $('pane').textContent;
+}
+page.paneText = paneText;
+page.paneLineCount = () => paneLineCount;
+
+function clearPane() {
+  pending = [];
+  paneLines = [];
+  paneLineCount = 0;
+  droppedLines = 0;
+  $('pane').textContent = '';
 }
 
 function diagnostic(m) {
@@ -178,7 +253,7 @@ function give(files) {
 async function run(entry, types, args) {
   page.outputs = new Map();
   showOutputs();
-  $('pane').textContent = '';
+  clearPane();
   $('diagnostics').textContent = '';
   $('progress').value = 0;
   setRunning(true);
@@ -187,6 +262,7 @@ async function run(entry, types, args) {
     worker.postMessage({type: 'run', entry, types, args});
   });
   whenDone = null;
+  showPending();
   page.status = status;
   setRunning(false);
   $('state').textContent = status === 0 || status === 3 ? 'Done' : 'Stopped early';

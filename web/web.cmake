@@ -13,7 +13,7 @@ set_target_properties(varnoke_web PROPERTIES OUTPUT_NAME varnoke SUFFIX .js
 set(web_link
   -sSINGLE_FILE=1 -sENVIRONMENT=worker -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=65536
   -sALLOW_MEMORY_GROWTH=1 -sMAXIMUM_MEMORY=2GB -sINITIAL_MEMORY=32MB -sTOTAL_STACK=1MB
-  -sEXPORTED_FUNCTIONS=_malloc,_free,_varnoke_web_new_file,_varnoke_web_clear,_varnoke_web_run_batch,_varnoke_web_apply_patch,_varnoke_web_make_patch
+  -sEXPORTED_FUNCTIONS=_malloc,_free,_varnoke_web_new_file,_varnoke_web_clear,_varnoke_web_run_batch,_varnoke_web_apply_patch,_varnoke_web_make_patch,_varnoke_web_dropped_lines_format
   -sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString,allocateUTF8
   "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/worker.js"
   "SHELL:--extern-pre-js ${CMAKE_SOURCE_DIR}/web/worker_open.js"

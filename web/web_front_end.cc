@@ -38,6 +38,8 @@ EM_ASYNC_JS(int, AskOk, (const char* text, const char* caption), {
              ? 1
              : 0;
 });
+// Whether the page asked for a stop, as far as the worker has taken its messages in.
+EM_JS(int, StopAsked, (), { return varnokeWorker.stopRequested ? 1 : 0; });
 // Lets the worker take the page's messages in (a stop), then says whether a stop was asked.
 EM_ASYNC_JS(int, LookForStop, (), {
   await new Promise(resolve => setTimeout(resolve, 0));
@@ -137,6 +139,8 @@ void WebFrontEnd::ReportProgress(uint64_t done, uint64_t total) {
 }
 
 bool WebFrontEnd::StopRequested() {
+  // A stop that came while the engine waited for an answer is seen at once.
+  if (!stop_ && StopAsked() != 0) stop_ = true;
   if (stop_) return true;
   double now = emscripten_get_now();
   if (now - last_look_ >= kStopLookInterval) {

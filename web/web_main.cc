@@ -114,6 +114,11 @@ EMSCRIPTEN_KEEPALIVE uint8_t* varnoke_web_new_file(const char* path, double size
   return data;
 }
 
+// The pane's line at its top once lines were taken off (a printf format of the count).
+EMSCRIPTEN_KEEPALIVE const char* varnoke_web_dropped_lines_format() {
+  return msg::kDroppedLinesFormat;
+}
+
 // Forgets every file given and every output.
 EMSCRIPTEN_KEEPALIVE void varnoke_web_clear() {
   TheHost().platform.Clear();

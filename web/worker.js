@@ -61,7 +61,10 @@ var varnokeWorker = {
   },
 };
 var Module = {
-  onRuntimeInitialized() { postMessage({type: 'ready'}); },
+  onRuntimeInitialized() {
+    postMessage({type: 'ready',
+                 droppedLines: Module.ccall('varnoke_web_dropped_lines_format', 'string', [], [])});
+  },
   print(text) { postMessage({type: 'output', text: text + '\n'}); },
   printErr(text) { postMessage({type: 'output', text: text + '\n'}); },
 };

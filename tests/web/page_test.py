@@ -1,0 +1,245 @@
+"""The web page in a real browser (headless Chromium), opened from its folder (file://) as a
+player would open it, and from a static host: patches applied and refused, the example mod
+cycle run to the bytes of examples/expected, a stop that leaves nothing half saved, Extern
+refused, a file too large refused.
+
+    python3 tests/web/page_test.py BUILD_PAGE_FOLDER [unittest options]
+"""
+
+import functools
+import http.server
+import json
+import os
+import sys
+import tempfile
+import threading
+import unittest
+import zipfile
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import cdp  # noqa: E402
+
+ROOT = Path(__file__).resolve().parents[2]
+EXAMPLES = ROOT / "examples"
+PAGE = None  # the folder of the built page (argument)
+
+
+class PageTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.browser = cdp.Browser()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.browser.close()
+
+    def setUp(self):
+        self.scratch = tempfile.TemporaryDirectory(prefix="varnoke-web-test-")
+        self.dir = Path(self.scratch.name)
+        self.open((PAGE / "varnoke.html").as_uri())
+
+    def tearDown(self):
+        self.scratch.cleanup()
+
+    def open(self, url):
+        self.page = self.browser.open(url)
+        self.page.wait_for("window.varnokePage && varnokePage.ready", 60)
+
+    def js(self, expression):
+        return self.page.evaluate(expression)
+
+    def click(self, button):
+        self.js(f"document.getElementById({json.dumps(button)}).click()")
+
+    def finish(self):
+        """Waits for the run to end; its status."""
+        self.page.wait_for("varnokePage.status !== null && !varnokePage.running", 120)
+        return self.js("varnokePage.status")
+
+    def start(self, button):
+        self.js("varnokePage.status = null")
+        self.click(button)
+
+    def pane(self):
+        return self.js("varnokePage.paneText()")
+
+    def outputs(self):
+        return sorted(self.js("[...varnokePage.outputs.keys()]"))
+
+    def write(self, name, data):
+        path = self.dir / name
+        path.parent.mkdir(parents=True, exist_ok=True)
+        path.write_bytes(data)
+        return path
+
+    def give_mod(self, paths, into=""):
+        """Gives files to Run a Mod (into a folder of the mod); waits until they are taken."""
+        self.js(f"document.getElementById('mod-into').value = {json.dumps(into)}")
+        before = self.js("varnokePage.files.length")
+        self.page.set_files("#mod-files", paths)
+        self.page.wait_for(f"varnokePage.files.length > {before}", 60)
+
+    def run_batch(self, name):
+        self.js(f"document.getElementById('batch').value = {json.dumps(name)}")
+        self.assertEqual(self.js("document.getElementById('batch').value"), name)
+        self.start("run")
+        return self.finish()
+
+    def apply(self, patch, original):
+        self.page.set_files("#apply-patch", [patch])
+        self.page.set_files("#apply-original", [original])
+        self.start("apply")
+        return self.finish()
+
+
+class PatchTest(PageTest):
+    def test_example_patches_apply_to_the_modded_image(self):
+        expected = (EXAMPLES / "expected" / "demo.bin").read_bytes()
+        # (patch, status, what the page says of its checks)
+        for patch, status, says in [
+            ("demo.bps", 0, "The patch's checks passed"),
+            ("demo.ips", 3, "An IPS patch holds no checks"),
+        ]:
+            with self.subTest(patch=patch):
+                self.open((PAGE / "varnoke.html").as_uri())
+                self.assertEqual(
+                    self.apply(EXAMPLES / "expected" / patch, EXAMPLES / "game" / "demo.bin"),
+                    status)
+                self.assertIn(says, self.pane())
+                self.assertEqual(self.outputs(), ["demo.bin"])
+                self.assertEqual(self.page.output_bytes("demo.bin"), expected)
+
+    def test_bps_checks_are_shown(self):
+        self.apply(EXAMPLES / "expected" / "demo.bps", EXAMPLES / "game" / "demo.bin")
+        pane = self.pane()
+        self.assertIn("Source CRC-32: 1C3094DA", pane)
+        self.assertIn("Patch CRC-32: F1BF3742 (right)", pane)
+
+    def test_a_damaged_patch_or_a_wrong_original_is_refused_and_nothing_is_offered(self):
+        bps = (EXAMPLES / "expected" / "demo.bps").read_bytes()
+        ips = (EXAMPLES / "expected" / "demo.ips").read_bytes()
+        flipped = bytearray(bps)
+        flipped[len(bps) // 2] ^= 0xFF
+        other = bytearray((EXAMPLES / "game" / "demo.bin").read_bytes())
+        other[0] ^= 1
+        cases = [
+            ("cut-off BPS", "demo.bps", bps[: len(bps) - 9], None),
+            ("BPS with a changed byte", "demo.bps", bytes(flipped), None),
+            ("cut-off IPS", "demo.ips", ips[: len(ips) // 2], None),
+            ("BPS on another original", "demo.bps", bps, bytes(other)),
+        ]
+        for name, file, data, original in cases:
+            with self.subTest(name):
+                self.open((PAGE / "varnoke.html").as_uri())
+                patch = self.write(name + "/" + file, data)
+                source = (self.write(name + "/demo.bin", original) if original
+                          else EXAMPLES / "game" / "demo.bin")
+                self.assertEqual(self.apply(patch, source), 1)
+                self.assertIn("The patch was not applied; nothing was written", self.pane())
+                self.assertEqual(self.outputs(), [])
+                self.assertEqual(self.js("document.querySelectorAll('#outputs li').length"), 0)
+
+    def test_make_patch_gives_the_example_patches(self):
+        for form in ["bps", "ips"]:
+            with self.subTest(form=form):
+                self.open((PAGE / "varnoke.html").as_uri())
+                self.page.set_files("#make-original", [EXAMPLES / "game" / "demo.bin"])
+                self.page.set_files("#make-modified", [EXAMPLES / "expected" / "demo.bin"])
+                self.js(f"document.getElementById('make-format').value = '{form}'")
+                self.start("make")
+                self.assertEqual(self.finish(), 0)
+                self.assertEqual(self.page.output_bytes("demo." + form),
+                                 (EXAMPLES / "expected" / ("demo." + form)).read_bytes())
+
+    def test_the_page_works_from_a_static_host(self):
+        class Quiet(http.server.SimpleHTTPRequestHandler):
+            def log_message(self, *args):
+                pass
+
+        handler = functools.partial(Quiet, directory=str(PAGE))
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+        try:
+            self.open(f"http://127.0.0.1:{server.server_address[1]}/varnoke.html")
+            self.assertEqual(
+                self.apply(EXAMPLES / "expected" / "demo.bps", EXAMPLES / "game" / "demo.bin"), 0)
+            self.assertEqual(self.page.output_bytes("demo.bin"),
+                             (EXAMPLES / "expected" / "demo.bin").read_bytes())
+        finally:
+            server.shutdown()
+            server.server_close()
+
+
+class ModTest(PageTest):
+    def test_example_cycle_gives_the_expected_files(self):
+        # The mod as its author would hand it out: a zip of the example folder (deflated).
+        mod = self.dir / "mod.zip"
+        with zipfile.ZipFile(mod, "w", zipfile.ZIP_DEFLATED) as archive:
+            for name in ["split.txt", "inject.txt", "patch.txt", "mod.inj", "game/demo.bin"]:
+                archive.write(EXAMPLES / name, name)
+        self.give_mod([mod])
+        self.assertEqual(self.run_batch("split.txt"), 0)
+        self.assertIn("work/prices.bin", self.outputs())
+        # The edited piece goes into the folder the split made.
+        self.give_mod([EXAMPLES / "edits" / "prices.bin"], into="work")
+        self.assertEqual(self.run_batch("inject.txt"), 0)
+        self.assertIn("out/demo.bin", self.outputs())
+        self.assertEqual(self.page.output_bytes("out/demo.bin"),
+                         (EXAMPLES / "expected" / "demo.bin").read_bytes())
+        self.assertEqual(self.page.output_bytes("Report.txt"),
+                         (EXAMPLES / "expected" / "Report.txt").read_bytes())
+        # The placement map is shown in the page.
+        self.assertTrue(self.js("!!document.querySelector('#map img')"))
+        self.assertTrue(self.page.output_bytes("Report.svg").startswith(b"<"))
+        self.assertEqual(self.run_batch("patch.txt"), 0)
+        for name in ["demo.ips", "demo.bps"]:
+            self.assertEqual(self.page.output_bytes("out/" + name),
+                             (EXAMPLES / "expected" / name).read_bytes(), name)
+        # The outputs in one zip, with their folders.
+        self.assertEqual(self.js("document.getElementById('save-all').hidden"), False)
+
+    def test_stop_at_a_pause_leaves_only_whole_outputs(self):
+        data = bytes(range(256)) * 64
+        batch = self.write("stop/batch.txt",
+                           b"LoadFile data.bin\r\nExtract 0 $1000 first.bin\r\nPause\r\n"
+                           b"Extract $1000 $1000 second.bin\r\nPrint 'not reached'\r\n")
+        self.give_mod([batch, self.write("stop/data.bin", data)])
+        self.js("varnokePage.status = null")
+        self.js("document.getElementById('batch').value = 'batch.txt'")
+        self.click("run")
+        # The engine waits at the Pause: Stop instead of the key.
+        self.page.wait_for("!document.getElementById('key').disabled", 60)
+        self.click("stop")
+        self.assertEqual(self.finish(), 1)
+        self.assertIn("Batch stopped by the user", self.pane())
+        self.assertNotIn("not reached", self.pane())
+        self.assertEqual(self.outputs(), ["first.bin"])
+        self.assertEqual(self.page.output_bytes("first.bin"), data[:0x1000])
+
+    def test_extern_stops_the_batch_naming_the_command(self):
+        batch = self.write("extern/batch.txt",
+                           b"Print 'before'\r\nExtern tool.exe a.bin\r\nPrint 'after'\r\n")
+        self.give_mod([batch])
+        self.assertEqual(self.run_batch("batch.txt"), 1)
+        pane = self.pane()
+        self.assertIn("before", pane)
+        self.assertIn("Extern can't run in a web page: the batch stops at Extern tool.exe a.bin",
+                      pane)
+        self.assertNotIn("after", pane)
+
+    def test_a_file_too_large_is_refused_unread(self):
+        # Sparse: it takes no room on the disk, and the page must not read it to refuse it.
+        large = self.dir / "huge.bin"
+        with open(large, "wb") as f:
+            f.truncate((512 << 20) + 1)
+        self.js("document.getElementById('mod-into').value = ''")
+        self.page.set_files("#mod-files", [large])
+        refusal = self.page.wait_for("varnokePage.refusals[0]", 60)
+        self.assertIn("huge.bin can't be taken: it holds 536870913 bytes", refusal)
+        self.assertEqual(self.js("varnokePage.files"), [])
+
+
+if __name__ == "__main__":
+    PAGE = Path(sys.argv.pop(1)).resolve()
+    unittest.main()
