@@ -6,7 +6,8 @@
 #   test     every test: the unit-test framework (and its sources for the MinGW-w64 build), Wine
 #            that runs the Windows build's tests, a virtual display with its tools for the GUIs'
 #            tests, clang and its sanitizer runtimes for the thread-sanitizer build, what the
-#            packages' tests use (lintian, desktop-file-validate, NSIS)
+#            packages' tests use (lintian, desktop-file-validate, NSIS), emscripten and Chromium
+#            for the web page's build and its tests in a browser
 #   bench    the benchmarks: GNU time for the peak memory
 #   browser  a browser without a display (Chromium), that renders pages and pictures for tests and
 #            the manual
@@ -24,7 +25,8 @@ case "$what" in
   package) packages=(cmake ninja-build make "${windows[@]}") ;;
   test) packages=("${build[@]}" "${deb[@]}" "${windows[@]}"
                   libgtest-dev libgmock-dev googletest clang libclang-rt-dev wine wine64 xvfb python3 strace perl
-                  diffutils util-linux xdotool imagemagick lintian desktop-file-utils) ;;
+                  diffutils util-linux xdotool imagemagick lintian desktop-file-utils
+                  emscripten chromium) ;;
   bench) packages=("${build[@]}" time xdelta3) ;;
   browser) packages=(chromium) ;;
   web) packages=(cmake ninja-build make emscripten dpkg-dev chromium python3) ;;
