@@ -164,7 +164,7 @@ EMSCRIPTEN_KEEPALIVE int varnoke_web_apply_patch(const char* patch_path,
     std::unique_ptr<InputFile> file = host.platform.OpenInput(patch);
     bool bps = file && file->Size() >= start.size() && !Failed(file->ReadAt(0, start)) &&
                IsBpsPatch(start);
-    Tell(engine, bps ? MessageId::PatchAppliedBps : MessageId::PatchAppliedIps, target);
+    Tell(engine, bps ? MessageId::PatchAppliedBps : MessageId::PatchAppliedIps, NameOf(target));
     return bps ? 0 : 3;
   });
 }
@@ -190,7 +190,7 @@ EMSCRIPTEN_KEEPALIVE int varnoke_web_make_patch(const char* original_path,
       Tell(engine, MessageId::PatchNotMade, error ? *error : std::string());
       return 1;
     }
-    Tell(engine, MessageId::PatchMade, target);
+    Tell(engine, MessageId::PatchMade, NameOf(target));
     return 0;
   });
 }

@@ -41,6 +41,7 @@ class Browser:
         self.next_id = 0
         self.events = []
         self.session = None
+        self.target = None
         if downloads:
             self.call("Browser.setDownloadBehavior", behavior="allow", downloadPath=downloads,
                       eventsEnabled=True)
@@ -84,7 +85,9 @@ class Browser:
             self.events.append(reply)
 
     def open(self, url):
-        target = self.call("Target.createTarget", url=url)["targetId"]
+        if self.session:
+            self.call("Target.closeTarget", targetId=self.target)
+        self.target = target = self.call("Target.createTarget", url=url)["targetId"]
         self.session = self.call("Target.attachToTarget", targetId=target, flatten=True)[
             "sessionId"]
         self.page("Runtime.enable")
