@@ -217,6 +217,44 @@ class ModTest(PageTest):
         self.assertEqual(self.outputs(), ["first.bin"])
         self.assertEqual(self.page.output_bytes("first.bin"), data[:0x1000])
 
+    def answer_dialog(self, button, choice=None):
+        """Waits for the page's dialog, picks choice in its list (when given), presses button."""
+        self.page.wait_for("document.getElementById('ask').open", 60)
+        title = self.js("document.getElementById('ask-title').textContent")
+        if choice is not None:
+            self.js(f"document.getElementById('ask-choice').value = {json.dumps(choice)}")
+            self.assertEqual(self.js("document.getElementById('ask-choice').value"), choice)
+        self.click(button)
+        self.page.wait_for("!document.getElementById('ask').open", 60)
+        return title
+
+    def test_get_file_picks_among_the_files_and_cancel_asks_to_abort(self):
+        data = b"the data the batch copies"
+        batch = self.write("pick/batch.txt", b"GetFile 'Pick the data'\r\nCopy #got copy.bin\r\n")
+        self.give_mod([batch, self.write("pick/data.bin", data)])
+        # (answers to the dialogs in turn: button, choice; the status; the outputs)
+        cases = [
+            ("picked", [("ask-ok", "/files/data.bin")], 0, ["copy.bin"]),
+            ("cancelled, then OK to go on, then picked",
+             [("ask-cancel", None), ("ask-ok", None), ("ask-ok", "/files/data.bin")], 0,
+             ["copy.bin"]),
+            ("cancelled, then Cancel to abort", [("ask-cancel", None), ("ask-cancel", None)], 1,
+             []),
+        ]
+        for name, answers, status, outputs in cases:
+            with self.subTest(name):
+                self.js("varnokePage.status = null")
+                self.js("document.getElementById('batch').value = 'batch.txt'")
+                self.click("run")
+                titles = [self.answer_dialog(button, choice) for button, choice in answers]
+                self.assertEqual(self.finish(), status)
+                self.assertEqual(titles[0], "Pick the data")
+                if len(titles) > 1:
+                    self.assertIn("User Cancellation", titles[1])
+                self.assertEqual(self.outputs(), outputs)
+                if outputs:
+                    self.assertEqual(self.page.output_bytes("copy.bin"), data)
+
     def test_extern_stops_the_batch_naming_the_command(self):
         batch = self.write("extern/batch.txt",
                            b"Print 'before'\r\nExtern tool.exe a.bin\r\nPrint 'after'\r\n")
