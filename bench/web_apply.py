@@ -24,6 +24,7 @@ import cdp  # noqa: E402
 def main():
     page_folder, program, work, runs = Path(sys.argv[1]), sys.argv[2], Path(sys.argv[3]), int(
         sys.argv[4])
+    page_folder, program, work = page_folder.resolve(), str(Path(program).resolve()), work.resolve()
     mib = int(sys.argv[5]) if len(sys.argv) > 5 else 256
     work.mkdir(parents=True, exist_ok=True)
     original = work / f"web{mib}.bin"
