@@ -11,6 +11,7 @@ const page = {
   outputs: new Map(),    // the outputs of the last run: their path (from the top) -> bytes
   refusals: [],          // the files the page did not take, and why
   files: [],             // the paths the engine holds, from the top folder of the files
+  maps: [],              // the placement map of each RunInject of the last run (SVG)
 };
 window.varnokePage = page;
 
@@ -29,6 +30,7 @@ worker.onmessage = event => {
     case 'diagnostic': diagnostic(m); break;
     case 'progress': $('progress').max = m.total || 1; $('progress').value = m.done; break;
     case 'file': output(m.path, new Uint8Array(m.bytes)); break;
+    case 'placement': showMap(m.svg); break;
     case 'refused': page.refusals.push(m.text); write(m.text + '\n', 'error'); break;
     case 'taken': if (whenTaken) whenTaken(m.paths); break;
     case 'ask': ask(m.question); break;
@@ -144,6 +146,19 @@ function output(path, bytes) {
   showOutputs();
 }
 
+// The placement map of each RunInject, as the windows show it.
+function showMap(svg) {
+  page.maps.push(svg);
+  const figure = document.createElement('figure');
+  const caption = document.createElement('figcaption');
+  caption.textContent = `The placement of RunInject ${page.maps.length}`;
+  const picture = document.createElement('img');
+  picture.alt = caption.textContent;
+  picture.src = URL.createObjectURL(new Blob([svg], {type: 'image/svg+xml'}));
+  figure.append(caption, picture);
+  $('map').appendChild(figure);
+}
+
 function save(name, blob) {
   const link = document.createElement('a');
   link.href = URL.createObjectURL(blob);
@@ -157,7 +172,6 @@ function save(name, blob) {
 function showOutputs() {
   const list = $('outputs');
   list.textContent = '';
-  $('map').textContent = '';
   for (const [name, bytes] of page.outputs) {
     const item = document.createElement('li');
     const button = document.createElement('button');
@@ -166,13 +180,6 @@ function showOutputs() {
     button.onclick = () => save(name, new Blob([bytes]));
     item.append(button, ` ${name} (${bytes.length} bytes)`);
     list.appendChild(item);
-    // The placement map of a RunInject.
-    if (/(^|\/)Report\.svg$/i.test(name)) {
-      const picture = document.createElement('img');
-      picture.alt = 'The placement map: ' + name;
-      picture.src = URL.createObjectURL(new Blob([bytes], {type: 'image/svg+xml'}));
-      $('map').appendChild(picture);
-    }
   }
   $('no-outputs').hidden = page.outputs.size !== 0;
   $('save-all').hidden = page.outputs.size < 2;
@@ -252,6 +259,8 @@ function give(files) {
 
 async function run(entry, types, args) {
   page.outputs = new Map();
+  page.maps = [];
+  $('map').textContent = '';
   showOutputs();
   clearPane();
   $('diagnostics').textContent = '';

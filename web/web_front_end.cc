@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "engine/diagnostic.h"
+#include "engine/placement/placement_svg.h"
 #include "web_platform.h"
 
 namespace varnoke::web {
@@ -20,6 +21,7 @@ EM_JS(void, PostDiagnostic,
         varnokeWorker.diagnostic(level, UTF8ToString(lines), UTF8ToString(help),
                                  UTF8ToString(file), line, column);
       });
+EM_JS(void, PostPlacement, (const char* svg), { varnokeWorker.placement(UTF8ToString(svg)); });
 EM_JS(void, PostProgress, (double done, double total), { varnokeWorker.progress(done, total); });
 EM_ASYNC_JS(void, AskKey, (), { await varnokeWorker.ask({kind : 'key'}); });
 EM_ASYNC_JS(char*, AskPath,
@@ -136,6 +138,10 @@ bool WebFrontEnd::AskOkCancel(const std::string& text, const std::string& captio
 
 void WebFrontEnd::ReportProgress(uint64_t done, uint64_t total) {
   PostProgress(static_cast<double>(done), static_cast<double>(total));
+}
+
+void WebFrontEnd::ShowPlacement(const PlacementPicture& picture) {
+  PostPlacement(PlacementSvg(picture).c_str());
 }
 
 bool WebFrontEnd::StopRequested() {

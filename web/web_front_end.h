@@ -27,6 +27,7 @@ class WebFrontEnd : public FrontEnd {
   bool AskOkCancel(const std::string& text, const std::string& caption) override;
   void ReportProgress(uint64_t done, uint64_t total) override;
   bool StopRequested() override;
+  void ShowPlacement(const PlacementPicture& picture) override;
 
   // A new run: no stop asked for, no error seen.
   void StartRun();

@@ -7,6 +7,7 @@ var varnokeWorker = {
   diagnostic(level, lines, help, file, line, column) {
     postMessage({type: 'diagnostic', level, lines, help, file, line, column});
   },
+  placement(svg) { postMessage({type: 'placement', svg}); },
   progress(done, total) { postMessage({type: 'progress', done, total}); },
   file(path, pointer, size) {
     const bytes = HEAPU8.slice(pointer, pointer + size);

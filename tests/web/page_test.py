@@ -178,6 +178,7 @@ class ModTest(PageTest):
         with zipfile.ZipFile(mod, "w", zipfile.ZIP_DEFLATED) as archive:
             for name in ["split.txt", "inject.txt", "patch.txt", "mod.inj", "game/demo.bin"]:
                 archive.write(EXAMPLES / name, name)
+            archive.writestr("twice.txt", "RunBatch inject.txt\r\nRunBatch inject.txt\r\n")
         self.give_mod([mod])
         self.assertEqual(self.run_batch("split.txt"), 0)
         self.assertIn("work/prices.bin", self.outputs())
@@ -189,9 +190,15 @@ class ModTest(PageTest):
                          (EXAMPLES / "expected" / "demo.bin").read_bytes())
         self.assertEqual(self.page.output_bytes("Report.txt"),
                          (EXAMPLES / "expected" / "Report.txt").read_bytes())
-        # The placement map is shown in the page.
-        self.assertTrue(self.js("!!document.querySelector('#map img')"))
-        self.assertTrue(self.page.output_bytes("Report.svg").startswith(b"<"))
+        # The placement map is shown in the page: the picture of Report.svg.
+        self.assertEqual(self.js("document.querySelectorAll('#map img').length"), 1)
+        self.assertEqual(self.js("varnokePage.maps[0]").encode(),
+                         self.page.output_bytes("Report.svg"))
+        # Each RunInject of a run has its map.
+        self.assertEqual(self.run_batch("twice.txt"), 0)
+        self.assertEqual(self.js("document.querySelectorAll('#map img').length"), 2)
+        self.assertEqual(self.page.output_bytes("out/demo.bin"),
+                         (EXAMPLES / "expected" / "demo.bin").read_bytes())
         self.assertEqual(self.run_batch("patch.txt"), 0)
         for name in ["demo.ips", "demo.bps"]:
             self.assertEqual(self.page.output_bytes("out/" + name),
