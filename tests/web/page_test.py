@@ -8,11 +8,13 @@ refused, a file too large refused.
 
 import functools
 import http.server
+import io
 import json
 import os
 import sys
 import tempfile
 import threading
+import time
 import unittest
 import zipfile
 from pathlib import Path
@@ -28,11 +30,25 @@ PAGE = None  # the folder of the built page (argument)
 class PageTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.browser = cdp.Browser()
+        cls.downloads = tempfile.TemporaryDirectory(prefix="varnoke-web-downloads-")
+        cls.browser = cdp.Browser(downloads=cls.downloads.name)
 
     @classmethod
     def tearDownClass(cls):
         cls.browser.close()
+        cls.downloads.cleanup()
+
+    def saved(self, button_js, name):
+        """Presses a Save button (a JavaScript expression of it); the bytes saved as name."""
+        path = Path(self.downloads.name) / name
+        path.unlink(missing_ok=True)
+        self.js(f"({button_js}).click()")
+        deadline = time.monotonic() + 60
+        while time.monotonic() < deadline:
+            if path.exists() and not list(Path(self.downloads.name).glob("*.crdownload")):
+                return path.read_bytes()
+            time.sleep(0.05)
+        self.fail(f"{name} was not saved")
 
     def setUp(self):
         self.scratch = tempfile.TemporaryDirectory(prefix="varnoke-web-test-")
@@ -203,8 +219,18 @@ class ModTest(PageTest):
         for name in ["demo.ips", "demo.bps"]:
             self.assertEqual(self.page.output_bytes("out/" + name),
                              (EXAMPLES / "expected" / name).read_bytes(), name)
-        # The outputs in one zip, with their folders.
-        self.assertEqual(self.js("document.getElementById('save-all').hidden"), False)
+        # Saved one by one, and all in one zip with their folders.
+        self.assertEqual(
+            self.saved("document.querySelector('#outputs button[data-name=\"out/demo.bps\"]')",
+                       "demo.bps"),
+            (EXAMPLES / "expected" / "demo.bps").read_bytes())
+        archive = zipfile.ZipFile(io.BytesIO(self.saved("document.getElementById('save-all')",
+                                                        "varnoke-outputs.zip")))
+        self.assertIsNone(archive.testzip())
+        self.assertEqual(sorted(archive.namelist()), self.outputs())
+        for name in ["demo.ips", "demo.bps"]:
+            self.assertEqual(archive.read("out/" + name),
+                             (EXAMPLES / "expected" / name).read_bytes())
 
     def test_stop_at_a_pause_leaves_only_whole_outputs(self):
         data = bytes(range(256)) * 64
