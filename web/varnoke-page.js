@@ -43,7 +43,7 @@ worker.onmessage = event => {
 // the oldest go (down to a tenth below), and a line at its top says how many.
 const paneLimit = 100000;
 const paneRefresh = 50;
-let droppedFormat = '[%llu earlier lines]';
+let droppedFormat = '';  // from the engine's catalogue, when the worker is ready
 let pending = [];        // [kind, text] not yet shown
 let paneLines = [];      // the spans shown, each with its count of line feeds
 let paneLineCount = 0;
@@ -103,7 +103,7 @@ function showPending() {
       marker.className = 'help';
     }
     pane.prepend(marker);
-    marker.textContent = droppedFormat.replace('%llu', String(droppedLines));
+    marker.textContent = droppedFormat.replace('%llu', String(droppedLines)) + '\n';
   }
   pane.scrollTop = pane.scrollHeight;
 }

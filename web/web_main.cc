@@ -116,7 +116,7 @@ EMSCRIPTEN_KEEPALIVE uint8_t* varnoke_web_new_file(const char* path, double size
 
 // The pane's line at its top once lines were taken off (a printf format of the count).
 EMSCRIPTEN_KEEPALIVE const char* varnoke_web_dropped_lines_format() {
-  return msg::kDroppedLinesFormat;
+  return msg::kWebDroppedLines;
 }
 
 // Forgets every file given and every output.

@@ -288,6 +288,25 @@ class ModTest(PageTest):
                 if outputs:
                     self.assertEqual(self.page.output_bytes("copy.bin"), data)
 
+    def test_the_pane_keeps_its_last_lines_and_says_how_many_went(self):
+        # A script that prints 2000 lines and runs itself, 64 deep: 128000 lines and more.
+        lines = b"".join(b"Print 'line %d'\r\n" % n for n in range(2000))
+        batch = self.write("flood/flood.txt", lines + b"RunBatch flood.txt\r\n")
+        self.give_mod([batch])
+        self.run_batch("flood.txt")
+        self.assertLessEqual(self.js("varnokePage.paneLineCount()"), 100000)
+        self.assertGreater(self.js("varnokePage.paneLineCount()"), 80000)
+        marker = self.js("document.getElementById('pane-dropped').textContent")
+        self.assertRegex(marker, r"^\[\d+ earlier lines are not shown here\]\n$")
+        dropped = int(marker[1:].split()[0])
+        # The lines shown and the lines dropped are every line written.
+        written = self.js("varnokePage.paneText()").count("\n") - 1 + dropped
+        self.assertGreater(written, 128000)
+        # The oldest lines went, whole: the pane starts at a line of the script after the marker.
+        first = self.pane()[len(marker):].split("\n", 1)[0]
+        self.assertRegex(first, r"^line \d+$")
+        self.assertNotEqual(first, "line 0")
+
     def test_extern_stops_the_batch_naming_the_command(self):
         batch = self.write("extern/batch.txt",
                            b"Print 'before'\r\nExtern tool.exe a.bin\r\nPrint 'after'\r\n")
