@@ -232,6 +232,17 @@ class ModTest(PageTest):
             self.assertEqual(archive.read("out/" + name),
                              (EXAMPLES / "expected" / name).read_bytes())
 
+    def test_a_mod_folder_keeps_its_folders(self):
+        self.page.set_files("#mod-folder", [EXAMPLES])
+        self.page.wait_for("varnokePage.files.includes('examples/game/demo.bin')", 60)
+        self.assertEqual(self.run_batch("examples/split.txt"), 0)
+        image = (EXAMPLES / "game" / "demo.bin").read_bytes()
+        # (piece, its place in the image, its length)
+        for name, start, length in [("pointers.bin", 0x10, 8), ("texts.bin", 0x20, 0x40),
+                                    ("prices.bin", 0x100, 128)]:
+            self.assertEqual(self.page.output_bytes("examples/work/" + name),
+                             image[start:start + length], name)
+
     def test_stop_at_a_pause_leaves_only_whole_outputs(self):
         data = bytes(range(256)) * 64
         batch = self.write("stop/batch.txt",
