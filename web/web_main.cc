@@ -35,7 +35,6 @@ struct Host {
   WebPlatform platform;
   WebFrontEnd front{platform};
   Engine* running = nullptr;  // the engine of the run under way
-  bool extern_refused = false;
 
   Host() {
     platform.on_commit = [](const std::string& path, const Bytes& bytes) {
@@ -46,7 +45,6 @@ struct Host {
       if (running == nullptr) return;
       running->Fail(Msg(MessageId::WebExternRefused, command_line));
       running->options().Strict = true;
-      extern_refused = true;
     };
   }
 };
@@ -70,7 +68,6 @@ int Run(bool strict, bool map, Work work) {
   Engine engine(host.front, host.platform, options);
   host.front.StartRun();
   host.running = &engine;
-  host.extern_refused = false;
   int status = work(engine);
   engine.EndFailure();
   host.running = nullptr;
