@@ -12,6 +12,7 @@ const page = {
   refusals: [],          // the files the page did not take, and why
   files: [],             // the paths the engine holds, from the top folder of the files
   maps: [],              // the placement map of each RunInject of the last run (SVG)
+  asked: 0,              // the questions the engine asked since the page opened
 };
 window.varnokePage = page;
 
@@ -199,6 +200,7 @@ function answer(value) {
 
 function ask(q) {
   answering = q;
+  page.asked++;
   if (q.kind === 'key') {
     $('key').disabled = false;
     $('key').focus();
@@ -221,6 +223,12 @@ function ask(q) {
 }
 
 $('key').onclick = () => answer(true);
+// Pause waits for a key: any key of the keyboard does too, as in the windows' pane.
+document.addEventListener('keydown', event => {
+  if (!answering || answering.kind !== 'key' || event.repeat) return;
+  event.preventDefault();
+  answer(true);
+});
 $('ask').addEventListener('close', () => {
   if (!answering) return;
   const ok = $('ask').returnValue === 'ok';

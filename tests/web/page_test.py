@@ -246,7 +246,7 @@ class ModTest(PageTest):
     def test_stop_at_a_pause_leaves_only_whole_outputs(self):
         data = bytes(range(256)) * 64
         batch = self.write("stop/batch.txt",
-                           b"LoadFile data.bin\r\nExtract 0 $1000 first.bin\r\nPause\r\n"
+                           b"LoadFile data.bin\r\nExtract 0 $1000 first.bin\r\nPause 'Stop now'\r\n"
                            b"Extract $1000 $1000 second.bin\r\nPrint 'not reached'\r\n")
         self.give_mod([batch, self.write("stop/data.bin", data)])
         self.js("varnokePage.status = null")
@@ -261,15 +261,16 @@ class ModTest(PageTest):
         self.assertEqual(self.outputs(), ["first.bin"])
         self.assertEqual(self.page.output_bytes("first.bin"), data[:0x1000])
 
-    def answer_dialog(self, button, choice=None):
-        """Waits for the page's dialog, picks choice in its list (when given), presses button."""
-        self.page.wait_for("document.getElementById('ask').open", 60)
+    def answer_dialog(self, number, button, choice=None):
+        """Waits for the page's dialog of the number-th question since it opened, picks choice
+        in its list (when given), presses button; the dialog's title."""
+        self.page.wait_for(
+            f"varnokePage.asked >= {number} && document.getElementById('ask').open", 60)
         title = self.js("document.getElementById('ask-title').textContent")
         if choice is not None:
             self.js(f"document.getElementById('ask-choice').value = {json.dumps(choice)}")
             self.assertEqual(self.js("document.getElementById('ask-choice').value"), choice)
         self.click(button)
-        self.page.wait_for("!document.getElementById('ask').open", 60)
         return title
 
     def test_get_file_picks_among_the_files_and_cancel_asks_to_abort(self):
@@ -289,8 +290,10 @@ class ModTest(PageTest):
             with self.subTest(name):
                 self.js("varnokePage.status = null")
                 self.js("document.getElementById('batch').value = 'batch.txt'")
+                asked = self.js("varnokePage.asked")
                 self.click("run")
-                titles = [self.answer_dialog(button, choice) for button, choice in answers]
+                titles = [self.answer_dialog(asked + n + 1, button, choice)
+                          for n, (button, choice) in enumerate(answers)]
                 self.assertEqual(self.finish(), status)
                 self.assertEqual(titles[0], "Pick the data")
                 if len(titles) > 1:
@@ -317,6 +320,25 @@ class ModTest(PageTest):
         first = self.pane()[len(marker):].split("\n", 1)[0]
         self.assertRegex(first, r"^line \d+$")
         self.assertNotEqual(first, "line 0")
+
+    def test_pause_goes_on_at_the_button_or_a_key(self):
+        batch = self.write("pause/batch.txt", b"Pause 'Press a key'\r\nPrint 'after the pause'\r\n")
+        self.give_mod([batch])
+        presses = {
+            "the button": lambda: self.click("key"),
+            "a key": lambda: self.page.page("Input.dispatchKeyEvent", type="keyDown", key="a",
+                                            text="a"),
+        }
+        for name, press in presses.items():
+            with self.subTest(name):
+                self.js("varnokePage.status = null")
+                self.js("document.getElementById('batch').value = 'batch.txt'")
+                self.click("run")
+                self.page.wait_for("!document.getElementById('key').disabled", 60)
+                self.assertIsNone(self.js("varnokePage.status"))
+                press()
+                self.assertEqual(self.finish(), 0)
+                self.assertIn("Press a key\nafter the pause", self.pane())
 
     def test_extern_stops_the_batch_naming_the_command(self):
         batch = self.write("extern/batch.txt",
