@@ -26,8 +26,12 @@ var varnokeWorker = {
       const pointer = Module.ccall('varnoke_web_new_file', 'number', ['string', 'number'],
                                    [file.path, file.blob.size]);
       if (pointer === 0) continue;
-      const bytes = new Uint8Array(await file.blob.arrayBuffer());
-      HEAPU8.set(bytes, pointer);
+      // Read in pieces straight into the engine's memory: no second copy of the whole file.
+      const piece = 16 << 20;
+      for (let at = 0; at < file.blob.size; at += piece) {
+        const bytes = new Uint8Array(await file.blob.slice(at, at + piece).arrayBuffer());
+        HEAPU8.set(bytes, pointer + at);
+      }
       taken.push(file.path);
     }
     return taken;
