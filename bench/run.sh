@@ -212,6 +212,19 @@ for mib in 4 64; do
 done
 row "MakePatch .bps inplace 4 MiB x20 vs maker before" bps_inplace_today 1.2
 row "MakePatch .bps 1 MiB inserted vs cat of both" bps_inserted 4.0
+# The web page (headless Chromium) applying a 256 MiB file's BPS patch, against the console
+# program on the same files, taking turns (bench/web_apply.py).
+if bash "$root/scripts/install-deps.sh" web >/dev/null &&
+  (cd "$root" && cmake --preset web >/dev/null && cmake --build --preset web >/dev/null) &&
+  web=$(python3 "$root/bench/web_apply.py" "$root/build/web/page" "$program" "$work" "$runs" 256); then
+  read -r vk_s[web_apply] base_s[web_apply] ratio_med[web_apply] ratio_min[web_apply] \
+    ratio_max[web_apply] <<<"$web"
+  vk_kib[web_apply]=-
+  base_kib[web_apply]=-
+  row "ApplyPatch .bps 256 MiB: the page vs Varnoke" web_apply -
+else
+  echo "(the web page's benchmark failed)"
+fi
 echo "machine load (1, 5, 15 minutes): $load_before before, $load_after after"
 # An include stays in its file until the image is written: memory must not follow its size.
 awk -v p="${vk_kib[inject512]}" 'BEGIN { printf "%-46s %9s KiB, goal under 16384 KiB: %s\n",

@@ -47,6 +47,15 @@ placement is drawn in a window of its own.
 This package holds VarnokeG with its man page, menu entry and icon.")
 set(CPACK_COMPONENT_GUI_DEPENDS console)
 
+# The web page, when it was built (scripts/package-debian.sh builds it first): beside the manual
+# in the console package, for players who would rather patch in a browser.
+set(VARNOKE_WEB_PAGE "${CMAKE_SOURCE_DIR}/build/web/page"
+    CACHE PATH "The built web page (the web preset's page folder) the packages carry")
+if(EXISTS "${VARNOKE_WEB_PAGE}/varnoke.html")
+  include(GNUInstallDirs)
+  install(DIRECTORY ${VARNOKE_WEB_PAGE}/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/web COMPONENT console)
+endif()
+
 if(TARGET VarnokeG AND NOT WIN32)
   set(CPACK_COMPONENTS_ALL console gui)
 else()

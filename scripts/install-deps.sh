@@ -6,10 +6,13 @@
 #   test     every test: the unit-test framework (and its sources for the MinGW-w64 build), Wine
 #            that runs the Windows build's tests, a virtual display with its tools for the GUIs'
 #            tests, clang and its sanitizer runtimes for the thread-sanitizer build, what the
-#            packages' tests use (lintian, desktop-file-validate, NSIS)
+#            packages' tests use (lintian, desktop-file-validate, NSIS), emscripten and Chromium
+#            for the web page's build and its tests in a browser
 #   bench    the benchmarks: GNU time for the peak memory
 #   browser  a browser without a display (Chromium), that renders pages and pictures for tests and
 #            the manual
+#   web      the web page: emscripten, which builds the engine for WebAssembly (and zlib from
+#            Debian's source), dpkg-dev for that source, and Chromium with Python for its tests
 #   fresh    scripts/fresh-machine.sh: mmdebstrap, which bootstraps the fresh system
 set -euo pipefail
 what=${1:-build}
@@ -22,11 +25,13 @@ case "$what" in
   package) packages=(cmake ninja-build make "${windows[@]}") ;;
   test) packages=("${build[@]}" "${deb[@]}" "${windows[@]}"
                   libgtest-dev libgmock-dev googletest clang libclang-rt-dev wine wine64 xvfb python3 strace perl
-                  diffutils util-linux xdotool imagemagick lintian desktop-file-utils) ;;
+                  diffutils util-linux xdotool imagemagick lintian desktop-file-utils
+                  emscripten chromium) ;;
   bench) packages=("${build[@]}" time xdelta3) ;;
   browser) packages=(chromium) ;;
+  web) packages=(cmake ninja-build make emscripten dpkg-dev chromium python3) ;;
   fresh) packages=(mmdebstrap git) ;;
-  *) echo "usage: install-deps.sh build|deb|package|test|bench|browser|fresh" >&2; exit 2 ;;
+  *) echo "usage: install-deps.sh build|deb|package|test|bench|browser|web|fresh" >&2; exit 2 ;;
 esac
 missing=()
 for p in "${packages[@]}"; do

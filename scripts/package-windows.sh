@@ -4,7 +4,9 @@
 #   Varnoke-<version>-win64.zip    to unzip anywhere
 #   Varnoke-<version>-setup.exe    the installer (NSIS): for the current user, or for all users
 # Both hold the same files, staged by packaging/windows/stage.sh: the two programs, the user
-# manual and its pictures, the examples, a README for Windows users and the licence.
+# manual and its pictures, the examples, a README for Windows users and the licence, and the web
+# page (web/varnoke.html, built by the web preset), which applies patches and runs mods in a
+# browser.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -20,6 +22,11 @@ zip=$root/build/package/$name.zip
 setup=$root/build/package/Varnoke-$version-setup.exe
 rm -rf "$stage" "$zip" "$setup"
 bash packaging/windows/stage.sh build/mingw-release "$stage" "$version"
+bash scripts/install-deps.sh web
+cmake --preset web >/dev/null
+cmake --build --preset web
+mkdir -p "$stage/web"
+cp build/web/page/* "$stage/web/"
 (cd build/package && zip -q -r -X "$name.zip" "$name")
 # -WX: a warning (a page or file that does not come out as written) fails the build.
 makensis -V2 -WX -DVERSION="$version" -DSTAGE="$stage" -DOUTFILE="$setup" \

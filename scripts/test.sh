@@ -3,7 +3,8 @@
 # (warnings as errors) with the unit tests and the end-to-end cases, the same under the address
 # and undefined-behaviour sanitizers, every test built with clang under the thread sanitizer
 # (running the tests of work on threads: the GUI core, stops, patches), and the Windows build
-# (MinGW-w64: Varnoke.exe and the unit tests) with the same tests under Wine.
+# (MinGW-w64: Varnoke.exe and the unit tests) with the same tests under Wine, and the web page
+# (the engine in WebAssembly) with its tests in headless Chromium.
 #
 # Quiet by default: a line per build and the summary; the output of a failing build or test in
 # full. VERBOSE=1 shows everything as it goes.
@@ -76,10 +77,51 @@ run_preset() {
   echo "${summary[${#summary[@]}-1]}"
 }
 
+# The web page: the web preset's build, then its tests in headless Chromium (opened from its
+# folder and from a static host).
+run_web() {
+  local log
+  log=$(mktemp)
+  echo "== Build and test: web"
+  if cmake --preset web >"$log" 2>&1 && cmake --build --preset web -j "$jobs" >>"$log" 2>&1; then
+    [ "${VERBOSE:-0}" = 1 ] && cat "$log"
+    if python3 tests/web/page_test.py build/web/page >"$log" 2>&1; then
+      [ "${VERBOSE:-0}" = 1 ] && cat "$log"
+    else
+      status=1
+      cat "$log"
+    fi
+    local total bad
+    total=$(sed -nE 's/^Ran ([0-9]+) tests? in .*/\1/p' "$log" | tail -n 1)
+    # "FAILED (failures=1, errors=2)": both count.
+    bad=$(awk '/^FAILED \(/ { while (match($0, /(failures|errors)=[0-9]+/)) {
+                 n += substr($0, RSTART + index(substr($0, RSTART, RLENGTH), "="), RLENGTH)
+                 $0 = substr($0, RSTART + RLENGTH) } } END { print n + 0 }' "$log")
+    bad=${bad:-0}
+    if [ -n "$total" ]; then
+      summary+=("web: $((total - bad)) of $total browser tests passed")
+      passed=$((passed + total - bad))
+      failed=$((failed + bad))
+    else
+      summary+=("web: the browser tests gave no result")
+      status=1
+    fi
+  else
+    tail -n 60 "$log"
+    echo "The web build failed."
+    summary+=("web: the build failed")
+    status=1
+  fi
+  rm -f "$log"
+  echo "${summary[${#summary[@]}-1]}"
+}
+
 presets=(dev asan tsan mingw)
 for preset in "${presets[@]}"; do
   run_preset "$preset"
 done
+run_web
+presets+=(web)
 
 echo "== Results"
 for line in "${summary[@]}"; do echo "$line"; done
