@@ -43,11 +43,17 @@ if [ -n "$dsc" ] && { [ "$spec" = "$name" ] || [[ $dsc == *"_${version}.dsc" ]];
 fi
 
 if ! apt-get source --print-uris "$spec" >/dev/null 2>&1; then
-  entry=/etc/apt/sources.list.d/varnoke-deb-src.sources
-  if [ ! -f "$entry" ]; then
-    base=/etc/apt/sources.list.d/debian.sources
-    [ -f "$base" ] || { echo "debian-source.sh: no $base to take the deb-src entry from" >&2; exit 1; }
-    sed 's/^Types:.*/Types: deb-src/' "$base" | as_root tee "$entry" >/dev/null
+  # Debian's own entry is in one of two forms: deb822 (debian.sources) or one-line (sources.list).
+  base=/etc/apt/sources.list.d/debian.sources
+  if [ -f "$base" ]; then
+    entry=/etc/apt/sources.list.d/varnoke-deb-src.sources
+    [ -f "$entry" ] || sed 's/^Types:.*/Types: deb-src/' "$base" | as_root tee "$entry" >/dev/null
+  elif grep -q '^deb ' /etc/apt/sources.list 2>/dev/null; then
+    entry=/etc/apt/sources.list.d/varnoke-deb-src.list
+    [ -f "$entry" ] || sed -n 's/^deb /deb-src /p' /etc/apt/sources.list | as_root tee "$entry" >/dev/null
+  else
+    echo "debian-source.sh: apt has no Debian entry to take a deb-src entry from" >&2
+    exit 1
   fi
   DEBIAN_FRONTEND=noninteractive as_root apt-get update -q >&2
 fi
