@@ -27,7 +27,8 @@ bool WindowIndex::Add(uint64_t hash, uint32_t number) {
   if (left_ == 0) return false;
   uint64_t mixed = Mix(hash);
   auto check = static_cast<uint32_t>(mixed);
-  for (size_t at = mixed >> shift_, probes = 0; probes < kProbes; ++probes) {
+  for (auto at = static_cast<size_t>(mixed >> shift_), probes = size_t{0}; probes < kProbes;
+       ++probes) {
     Slot& slot = slots_[at];
     if (slot.Number == 0) {
       marks_[MarkWord(mixed)] |= MarkBits(mixed);

@@ -32,7 +32,9 @@ class WindowIndex {
     uint64_t mixed = Mix(hash);
     if (!Marked(mixed)) return false;
     auto check = static_cast<uint32_t>(mixed);
-    for (size_t at = mixed >> shift_, probes = 0; probes < kProbes; ++probes) {
+    // The shifted hash is below the number of slots, so it fits a size_t on any target.
+    for (auto at = static_cast<size_t>(mixed >> shift_), probes = size_t{0}; probes < kProbes;
+         ++probes) {
       const Slot& slot = slots_[at];
       if (slot.Number == 0) return false;
       if (slot.Check == check) {
