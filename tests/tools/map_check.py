@@ -15,6 +15,10 @@ is as wide as its bytes (to a pixel; a box too thin for that at the widest pictu
 a few pixels wide), and boxes of equal size are equally wide. Names come from the report: a name drawn in a
 box or under a leader is the report's name of that segment, and a box wide enough for its name
 shows it; a range's fill, where it is written, is its report's bytes put into it.
+
+The drawing must be readable: an address of the axis that a leader line runs through has its
+backing drawn over the leader, no stroke of a break crosses a range's fill, and every address
+at a break is drawn or in the hover text of the break's mark.
 Exit status 0 when all holds, else 1.
 """
 import re
@@ -170,6 +174,70 @@ def check_drawing(root, groups, items, problems):
                 problems.append("%s has room for its name but does not show it" % title)
 
 
+FONT_SIZE = 11
+
+
+def text_box(text):
+    """(left, top, right, bottom) of a text as drawn in the labels' fixed-pitch font."""
+    x, y = int(text.get("x")), int(text.get("y"))
+    width = len(text.text or "") * CHAR_WIDTH
+    anchor = text.get("text-anchor", "start")
+    left = x if anchor == "start" else x - width if anchor == "end" else x - width // 2
+    return left, y - FONT_SIZE + 1, left + width, y + 2
+
+
+def line_ends(line):
+    return tuple(int(line.get(a)) for a in ("x1", "y1", "x2", "y2"))
+
+
+def crosses(line, box):
+    """True when the line passes through the box (sampled along its length)."""
+    x1, y1, x2, y2 = line
+    left, top, right, bottom = box
+    steps = max(abs(x2 - x1), abs(y2 - y1), 1)
+    for step in range(steps + 1):
+        x = x1 + (x2 - x1) * step / steps
+        y = y1 + (y2 - y1) * step / steps
+        if left <= x <= right and top < y < bottom:
+            return True
+    return False
+
+
+def check_readable(root, problems):
+    """Axis addresses clear of leaders, fills clear of breaks, no break address lost."""
+    shapes = list(root.iter())
+    order = {id(shape): position for position, shape in enumerate(shapes)}
+    by_class = {}
+    for shape in shapes:
+        by_class.setdefault(shape.get("class"), []).append(shape)
+    backings = [(order[id(r)], int(r.get("x")), int(r.get("y")), int(r.get("x")) + int(r.get("width")),
+                 int(r.get("y")) + int(r.get("height"))) for r in by_class.get("tick-backing", [])]
+    for address in by_class.get("tick-label", []):
+        box = text_box(address)
+        for leader in by_class.get("leader", []):
+            if not crosses(line_ends(leader), box):
+                continue
+            covered = any(at > order[id(leader)] and left <= box[0] and right >= box[2] and
+                          top <= box[1] and bottom >= box[3]
+                          for at, left, top, right, bottom in backings)
+            if not covered:
+                problems.append("a leader line runs through the address %s" % address.text)
+    for fill in by_class.get("caption", []):
+        for stroke in by_class.get("break", []):
+            if crosses(line_ends(stroke), text_box(fill)):
+                problems.append("a break's stroke crosses %r" % fill.text)
+    shown = set(t.text for t in by_class.get("tick-label", []))
+    for stroke in by_class.get("break", []):
+        title = stroke.find(SVG + "title")
+        if title is not None and title.text:
+            shown.update(title.text.split("-"))
+    end = root.get("data-end")
+    for stretch in (root.get("data-breaks") or "").split():
+        for at in stretch.split("-"):
+            if at not in ("$0", end) and at not in shown:
+                problems.append("the break address %s is neither drawn nor on hover" % at)
+
+
 def main():
     svg_path, report_path = sys.argv[1], sys.argv[2]
     try:
@@ -217,6 +285,7 @@ def main():
             at = end
     if not problems:
         check_drawing(root, groups, items, problems)
+        check_readable(root, problems)
     for problem in problems:
         print(problem)
     return 1 if problems else 0

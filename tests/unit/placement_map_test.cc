@@ -435,6 +435,153 @@ TEST(LayoutTest, NamesGoInsideUnderALeaderOrOnHoverByTheirRoom) {
   }
 }
 
+// A text's box as drawn: its span and the font's height over its baseline.
+struct TextBox {
+  int Left, Top, Right, Bottom;
+};
+TextBox BoxOf(const MapShape& text) {
+  Span s = SpanOf(text);
+  return {s.From, s.Y - kMapFontSize + 1, s.To, s.Y + 2};
+}
+
+// True when the line passes through the box, sampled along its length.
+bool Crosses(const MapShape& line, const TextBox& box) {
+  int steps = std::max({std::abs(line.X2 - line.X), std::abs(line.Y2 - line.Y), 1});
+  for (int step = 0; step <= steps; ++step) {
+    double x = line.X + (line.X2 - line.X) * step / static_cast<double>(steps);
+    double y = line.Y + (line.Y2 - line.Y) * step / static_cast<double>(steps);
+    if (x >= box.Left && x <= box.Right && y > box.Top && y < box.Bottom) return true;
+  }
+  return false;
+}
+
+// What makes the map hard to read: an axis address with a leader through it and nothing over
+// the leader, a break's stroke through a range's fill, a break's address neither drawn nor in
+// the hover text of its mark.
+std::vector<std::string> Unreadable(const PlacementPicture& picture, const MapDrawing& drawing) {
+  std::vector<std::string> problems;
+  const std::vector<MapShape>& shapes = drawing.Shapes;
+  std::set<std::string> shown;
+  for (size_t a = 0; a < shapes.size(); ++a) {
+    if (shapes[a].Role == MapRole::TickLabel) shown.insert(shapes[a].Text);
+    if (shapes[a].Role == MapRole::Break) shown.insert(shapes[a].Text);
+  }
+  for (size_t a = 0; a < shapes.size(); ++a) {
+    const MapShape& address = shapes[a];
+    if (address.Role == MapRole::TickLabel) {
+      TextBox box = BoxOf(address);
+      for (size_t l = 0; l < shapes.size(); ++l) {
+        if (shapes[l].Role != MapRole::Leader || !Crosses(shapes[l], box)) continue;
+        bool backed = false;
+        for (size_t b = l + 1; b < shapes.size(); ++b) {
+          const MapShape& r = shapes[b];
+          backed = backed ||
+                   (r.Role == MapRole::TickBacking && r.Fill == 0xFFFFFF && r.X <= box.Left &&
+                    r.X + r.Width >= box.Right && r.Y <= box.Top && r.Y + r.Height >= box.Bottom);
+        }
+        if (!backed) problems.push_back("a leader through " + address.Text);
+      }
+    }
+    if (address.Role == MapRole::Caption) {
+      for (const MapShape& stroke : shapes) {
+        if (stroke.Role == MapRole::Break && Crosses(stroke, BoxOf(address))) {
+          problems.push_back("a break through " + address.Text);
+        }
+      }
+    }
+  }
+  for (const MapStretch& stretch : drawing.Stretches) {
+    if (!stretch.Broken) continue;
+    std::string left_out = HexAddress(stretch.Start) + "-" + HexAddress(stretch.End);
+    for (uint64_t at : {stretch.Start, stretch.End}) {
+      if (at == 0 || at == picture.End) continue;
+      if (shown.count(HexAddress(at)) == 0 && shown.count(left_out) == 0) {
+        problems.push_back("the break address " + HexAddress(at) + " is lost");
+      }
+    }
+  }
+  return problems;
+}
+
+// The example's placement: three fixed segments, two small ranges far apart, one segment
+// appended under MaxSize.
+PlacementPicture ExamplePicture() {
+  PlacementPicture picture = Picture(
+      0x1400,
+      {Box(MapKind::Image, 0, 0x1000), Box(MapKind::Fixed, 0x10, 0x18, "Pointers"),
+       Box(MapKind::Fixed, 0x100, 0x180, "Prices"), Box(MapKind::Fixed, 0x200, 0x400, "Tiles"),
+       Box(MapKind::Range, 0x20, 0x60, "Dispose 000: 100% used ($40 of $40)"),
+       Box(MapKind::Floating, 0x20, 0x33, "Greeting"),
+       Box(MapKind::Floating, 0x33, 0x60, "Credits"), Box(MapKind::Unused, 0x60, 0x60),
+       Box(MapKind::Range, 0xC00, 0xC40, "Dispose 001: 94% used ($3D of $40)"),
+       Box(MapKind::Floating, 0xC00, 0xC26, "Cave"), Box(MapKind::Floating, 0xC26, 0xC3D, "Over"),
+       Box(MapKind::Unused, 0xC3D, 0xC40), Box(MapKind::Appended, 0x1000, 0x101E, "Sword")});
+  picture.ImageEnd = 0x1000;
+  picture.Limit = 0x1400;
+  return picture;
+}
+
+// Three hundred texts of many lengths into a 64 KiB image: one large range, two small ones far
+// apart, what fits nowhere appended under MaxSize.
+PlacementPicture ManyTextsPicture() {
+  PlacementPicture picture = Picture(
+      0x14000, {Box(MapKind::Image, 0, 0x10000), Box(MapKind::Fixed, 0x10, 0x12, "Pointers")});
+  picture.ImageEnd = 0x10000;
+  picture.Limit = 0x14000;
+  std::vector<uint64_t> sizes;
+  for (uint64_t i = 0; i < 300; ++i) sizes.push_back(7 + (i * 37) % 120);
+  size_t next = 0;
+  for (auto [start, end] :
+       {std::pair<uint64_t, uint64_t>{0x2000, 0x8000}, {0x9000, 0x9400}, {0xF000, 0xF400}}) {
+    picture.Boxes.push_back(Box(MapKind::Range, start, end, "Dispose: full"));
+    uint64_t at = start;
+    for (; next < sizes.size() && at + sizes[next] <= end; ++next) {
+      picture.Boxes.push_back(
+          Box(MapKind::Floating, at, at + sizes[next], "Line" + std::to_string(next)));
+      at += sizes[next];
+    }
+    picture.Boxes.push_back(Box(MapKind::Unused, at, end));
+  }
+  for (uint64_t at = 0x10000; next < sizes.size(); ++next) {
+    picture.Boxes.push_back(
+        Box(MapKind::Appended, at, at + sizes[next], "Line" + std::to_string(next)));
+    at += sizes[next];
+  }
+  return picture;
+}
+
+struct ReadableCase {
+  const char* Name;
+  PlacementPicture Picture;
+  int Width;
+};
+
+void PrintTo(const ReadableCase& c, std::ostream* os) {
+  *os << c.Name;
+}
+
+class ReadableTest : public ::testing::TestWithParam<ReadableCase> {};
+
+// Leaders pass under the axis addresses, breaks leave the ranges' fill alone, and every address
+// at a break is drawn or shown on hover.
+TEST_P(ReadableTest, LeadersBreaksAndTheirAddressesLeaveEachOtherReadable) {
+  const ReadableCase& c = GetParam();
+  MapDrawing drawing = DrawMap(c.Picture, c.Width);
+  EXPECT_FALSE(Shapes(drawing, MapRole::Leader).empty()) << "the case has leaders";
+  EXPECT_TRUE(AnyBroken(drawing)) << "the case has breaks";
+  std::vector<std::string> problems = Unreadable(c.Picture, drawing);
+  EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
+}
+
+INSTANTIATE_TEST_SUITE_P(Maps, ReadableTest,
+                         ::testing::Values(ReadableCase{"example", ExamplePicture(), kMapNarrowest},
+                                           ReadableCase{"example_wide", ExamplePicture(), 1000},
+                                           ReadableCase{"many_texts", ManyTextsPicture(),
+                                                        kMapNarrowest}),
+                         [](const ::testing::TestParamInfo<ReadableCase>& param) {
+                           return std::string(param.param.Name);
+                         });
+
 TEST(PictureTest, ADisposeRangeShowsItsFill) {
   InjectorTables tables =
       MakeTables({{"Small", kFloating, 0x10}, {"A", kFloating, 0x1000}, {"B", kFloating, 0x16C3}},

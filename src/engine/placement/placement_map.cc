@@ -214,6 +214,7 @@ constexpr uint32_t kFileEndColour = 0x303030;
 constexpr uint32_t kFailedColour = 0xE00000;
 constexpr uint32_t kClashColour = 0xC0392B;
 constexpr uint32_t kBreakColour = 0x404040;
+constexpr uint32_t kBackground = 0xFFFFFF;  // of the SVG and both windows
 constexpr uint32_t kBankColour = 0xD9CCEE;
 constexpr uint32_t kBankLine = 0x6A4FA0;
 constexpr int kBaseline = 4;         // from a line's middle to its text's baseline
@@ -411,12 +412,52 @@ void AddLines(const PlacementPicture& picture, const MapAxis& axis, int width,
   }
 }
 
+// A break's stroke from its foot (x, y) up to its head (x2, y2), left out where it would
+// cross one of the texts; each piece carries the hover text.
+void AddStroke(std::vector<MapShape>& shapes, const std::vector<MapRect>& texts, int x, int y,
+               int x2, int y2, const std::string& hover) {
+  auto x_at = [&](double at) {
+    return y == y2 ? x : x + (x2 - x) * (at - y) / static_cast<double>(y2 - y);
+  };
+  std::vector<std::pair<int, int>> gaps;  // y from, y to (top first)
+  for (const MapRect& text : texts) {
+    int from = std::max(text.Y, std::min(y, y2));
+    int to = std::min(text.Y + text.Height, std::max(y, y2));
+    if (from >= to) continue;
+    double a = x_at(from);
+    double b = x_at(to);
+    if (std::max(a, b) < text.X || std::min(a, b) > text.X + text.Width) continue;
+    gaps.emplace_back(from, to);
+  }
+  std::sort(gaps.begin(), gaps.end());
+  // From the foot upwards, a piece up to each gap's bottom.
+  int foot = y;
+  auto piece = [&](int from, int to) {
+    if (from <= to) return;
+    MapShape line = Line(MapRole::Break, static_cast<int>(std::lround(x_at(from))), from,
+                         static_cast<int>(std::lround(x_at(to))), to, kBreakColour);
+    line.Text = hover;
+    shapes.push_back(std::move(line));
+  };
+  for (auto it = gaps.rbegin(); it != gaps.rend(); ++it) {
+    if (it->second < foot) piece(foot, it->second);
+    foot = std::min(foot, it->first);
+  }
+  piece(foot, y2);
+}
+
 // The axis line, its ticks at round addresses and the breaks' marks.
 void AddAxis(const PlacementPicture& picture, const MapAxis& axis, int width,
              std::vector<MapShape>& shapes) {
   int y = AxisTop(picture);
   int span = BarRight(width) - BarLeft();
   double per_byte = axis.PixelsPerByte();
+  std::vector<MapRect> captions;  // where the ranges' fill is written, drawn before the axis
+  for (const MapShape& shape : shapes) {
+    if (shape.Role != MapRole::Caption) continue;
+    auto [from, to] = Extent(shape.X, shape.Text, shape.Anchor);
+    captions.push_back({from - 1, shape.Y - kMapFontSize + 1, to - from + 2, kMapFontSize + 2});
+  }
   // The ticks' addresses in the first row; the addresses at a break in either.
   Row rows[2];
   auto add_label = [&](int x, uint64_t address, MapAnchor anchor, bool must, int tries = 1) {
@@ -425,7 +466,11 @@ void AddAxis(const PlacementPicture& picture, const MapAxis& axis, int width,
     for (int r = 0; r < tries; ++r) {
       if (!must && (!rows[r].Free(from, to) || from < 0 || to > width)) continue;
       rows[r].Take(from, to);
-      shapes.push_back(Text(MapRole::TickLabel, x, y + 17 + 12 * r, text, anchor));
+      int baseline = y + 17 + 12 * r;
+      // A leader that runs down through the address stops at its backing.
+      shapes.push_back(Rect(MapRole::TickBacking, from - 1, baseline - kMapFontSize + 1,
+                            to - from + 2, kMapFontSize + 1, kBackground, kMapNoColour));
+      shapes.push_back(Text(MapRole::TickLabel, x, baseline, text, anchor));
       return true;
     }
     return false;
@@ -439,10 +484,13 @@ void AddAxis(const PlacementPicture& picture, const MapAxis& axis, int width,
       shapes.push_back(Line(MapRole::Axis, left, y, right, y, kAxisColour));
       continue;
     }
-    // Two slanted strokes across the rows and the axis, and the addresses either side.
+    // Two slanted strokes across the rows and the axis, gapped where they would cross a
+    // range's fill, and the addresses either side; the strokes' hover text says the stretch
+    // left out, whether its addresses find room beside it or not.
     int top = RowTop(MapRow::Image) - 2;
-    shapes.push_back(Line(MapRole::Break, left + 4, y + 4, left + 8, top, kBreakColour));
-    shapes.push_back(Line(MapRole::Break, right - 8, y + 4, right - 4, top, kBreakColour));
+    std::string left_out = HexAddress(stretch.Start) + "-" + HexAddress(stretch.End);
+    AddStroke(shapes, captions, left + 4, y + 4, left + 8, top, left_out);
+    AddStroke(shapes, captions, right - 8, y + 4, right - 4, top, left_out);
     if (stretch.Start > 0) add_label(left - 1, stretch.Start, MapAnchor::End, false, 2);
     if (stretch.End < picture.End) add_label(right + 1, stretch.End, MapAnchor::Start, false, 2);
   }
@@ -871,6 +919,8 @@ const char* RoleName(MapRole role) {
       return "tick";
     case MapRole::TickLabel:
       return "tick-label";
+    case MapRole::TickBacking:
+      return "tick-backing";
     case MapRole::Break:
       return "break";
     case MapRole::Limit:

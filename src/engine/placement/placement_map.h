@@ -185,6 +185,7 @@ enum class MapRole {
   Axis,         // the axis line
   Tick,         // a tick on the axis
   TickLabel,    // the address at a tick, or at either side of a break
+  TickBacking,  // the background under an address of the axis, over the leaders
   Break,        // the mark of a broken stretch
   Limit,        // the "MaxSize" line
   FileEnd,      // the image end line
@@ -205,7 +206,8 @@ inline constexpr uint32_t kMapNoColour = 0xFFFFFFFFu;
 
 // One thing drawn, in pixels: a rectangle (X, Y, Width, Height; filled and outlined unless a
 // colour is kMapNoColour), a line (X, Y to X2, Y2 in Stroke), or a text (its baseline at Y,
-// anchored at X, in Stroke, in the labels' font).
+// anchored at X, in Stroke, in the labels' font). A break's stroke carries its hover text in
+// Text: the stretch it leaves out.
 struct MapShape {
   MapShapeKind Kind = MapShapeKind::Rect;
   MapRole Role = MapRole::Box;

@@ -129,9 +129,15 @@ void WriteShape(std::string& svg, const MapShape& shape) {
           std::max(shape.Height, 0), Paint(shape.Fill).c_str(), Paint(shape.Stroke).c_str(), dash);
       break;
     case MapShapeKind::Line:
-      svg += Format("<line class=\"%s\" x1=\"%d\" y1=\"%d\" x2=\"%d\" y2=\"%d\" stroke=\"%s\"%s/>",
+      svg += Format("<line class=\"%s\" x1=\"%d\" y1=\"%d\" x2=\"%d\" y2=\"%d\" stroke=\"%s\"%s",
                     RoleName(shape.Role), shape.X, shape.Y, shape.X2, shape.Y2,
                     Paint(shape.Stroke).c_str(), dash);
+      // A line with a text shows it on hover (a break's stretch).
+      if (shape.Text.empty()) {
+        svg += "/>";
+      } else {
+        svg += "><title>" + XmlText(shape.Text) + "</title></line>";
+      }
       break;
     case MapShapeKind::Text:
       svg += Format("<text class=\"%s\" x=\"%d\" y=\"%d\"", RoleName(shape.Role), shape.X, shape.Y);
