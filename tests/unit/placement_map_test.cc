@@ -582,6 +582,24 @@ INSTANTIATE_TEST_SUITE_P(Maps, ReadableTest,
                            return std::string(param.param.Name);
                          });
 
+// A window shows a break's stretch when the pointer is on one of its strokes, so an address
+// that found no room on the axis is still there to be read.
+TEST(LayoutTest, ABreakUnderThePointerGivesTheStretchItLeavesOut) {
+  MapDrawing drawing = DrawMap(ExamplePicture(), kMapNarrowest);
+  std::vector<MapShape> strokes = Shapes(drawing, MapRole::Break);
+  ASSERT_FALSE(strokes.empty());
+  for (const MapShape& stroke : strokes) {
+    ASSERT_FALSE(stroke.Text.empty());
+    int x = (stroke.X + stroke.X2) / 2;
+    int y = (stroke.Y + stroke.Y2) / 2;
+    EXPECT_EQ(BreakAt(drawing, x, y), stroke.Text) << "on the stroke at " << x << "," << y;
+    EXPECT_EQ(BreakAt(drawing, stroke.X2 + 2, stroke.Y2), stroke.Text) << "just beside its end";
+  }
+  // Off every stroke: above the picture and below it, under a stroke's own x.
+  EXPECT_EQ(BreakAt(drawing, strokes[0].X, -50), "");
+  EXPECT_EQ(BreakAt(drawing, strokes[0].X, drawing.Height + 50), "");
+}
+
 TEST(PictureTest, ADisposeRangeShowsItsFill) {
   InjectorTables tables =
       MakeTables({{"Small", kFloating, 0x10}, {"A", kFloating, 0x1000}, {"B", kFloating, 0x16C3}},

@@ -867,6 +867,24 @@ int BoxAt(const MapDrawing& drawing, int x, int y) {
   return -1;
 }
 
+std::string BreakAt(const MapDrawing& drawing, int x, int y) {
+  constexpr double kReach = 3;  // pixels: a stroke is one pixel wide, a pointer less exact
+  for (const MapShape& shape : drawing.Shapes) {
+    if (shape.Role != MapRole::Break || shape.Kind != MapShapeKind::Line || shape.Text.empty()) {
+      continue;
+    }
+    double dx = shape.X2 - shape.X;
+    double dy = shape.Y2 - shape.Y;
+    double length = dx * dx + dy * dy;
+    double along = length == 0 ? 0 : ((x - shape.X) * dx + (y - shape.Y) * dy) / length;
+    along = std::clamp(along, 0.0, 1.0);
+    double ox = shape.X + along * dx - x;
+    double oy = shape.Y + along * dy - y;
+    if (ox * ox + oy * oy <= kReach * kReach) return shape.Text;
+  }
+  return {};
+}
+
 std::string HoverText(const MapBox& box, const char* between) {
   if (box.Kind != MapKind::Range || box.Label.empty()) return box.Title;
   return box.Title + between + box.Label;

@@ -239,6 +239,9 @@ struct MapDrawing {
 MapDrawing DrawMap(const PlacementPicture& picture, int at_least = kMapNarrowest);
 // The box drawn on top at a point, or -1.
 int BoxAt(const MapDrawing& drawing, int x, int y);
+// The stretch a break mark leaves out, when a point is on one of its strokes (within a few
+// pixels), or an empty text: the hover of a break whose addresses found no room on the axis.
+std::string BreakAt(const MapDrawing& drawing, int x, int y);
 // What hovering over a box shows: its report line, and for a range its fill after between.
 std::string HoverText(const MapBox& box, const char* between = "\n");
 // The address drawn at an x of the bar (clamped to it), and the x of an address: a window that

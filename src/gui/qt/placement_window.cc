@@ -146,9 +146,13 @@ bool PlacementView::event(QEvent* event) {
   if (event->type() == QEvent::ToolTip) {
     auto* help = static_cast<QHelpEvent*>(event);
     int box = BoxAt(help->pos());
+    std::string gap =
+        box >= 0 ? std::string() : BreakAt(drawing_, help->pos().x(), help->pos().y());
     if (box >= 0) {
       QToolTip::showText(help->globalPos(), Q(HoverText(picture_.Boxes[static_cast<size_t>(box)])),
                          this);
+    } else if (!gap.empty()) {
+      QToolTip::showText(help->globalPos(), Q(gap), this);
     } else {
       QToolTip::hideText();
       event->ignore();

@@ -105,6 +105,7 @@ void PlacementWindow::Show(HWND owner, HINSTANCE instance, const PlacementPictur
   picture_ = picture;
   cleared_ = false;
   hovered_ = -1;
+  hovered_break_.clear();
   selected_ = -1;
   chosen_.clear();
   zoom_ = 1;
@@ -121,6 +122,7 @@ void PlacementWindow::Clear() {
   drawing_ = {};
   cleared_ = true;
   hovered_ = -1;
+  hovered_break_.clear();
   selected_ = -1;
   chosen_ = msg::kMapWaiting;
   zoom_ = 1;
@@ -184,7 +186,8 @@ void PlacementWindow::ShowLine() {
   if (line_ == nullptr) return;
   std::string text = hovered_ >= 0 && static_cast<size_t>(hovered_) < picture_.Boxes.size()
                          ? HoverText(picture_.Boxes[static_cast<size_t>(hovered_)], "  ")
-                         : chosen_;
+                     : !hovered_break_.empty() ? hovered_break_
+                                               : chosen_;
   std::wstring wide = Widen(text);
   if (TextOf(line_) != wide) SetWindowTextW(line_, wide.c_str());
 }
@@ -197,6 +200,7 @@ bool PlacementWindow::FindNext() {
   size_t from = selected_ < 0 ? 0 : static_cast<size_t>(selected_) + 1;
   // The line found shows until the pointer is over another box.
   hovered_ = -1;
+  hovered_break_.clear();
   for (size_t n = 0; n < count; ++n) {
     size_t i = (from + n) % count;
     const MapBox& box = picture_.Boxes[i];
@@ -441,10 +445,13 @@ LRESULT PlacementWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
         TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, window_, 0};
         tracking_ = TrackMouseEvent(&track) != FALSE;
       }
-      int box = BoxAt(drawing_, static_cast<short>(LOWORD(lparam)) + scroll_,
-                      static_cast<short>(HIWORD(lparam)) - top_);
-      if (box != hovered_) {
+      int x = static_cast<short>(LOWORD(lparam)) + scroll_;
+      int y = static_cast<short>(HIWORD(lparam)) - top_;
+      int box = BoxAt(drawing_, x, y);
+      std::string gap = box >= 0 ? std::string() : BreakAt(drawing_, x, y);
+      if (box != hovered_ || gap != hovered_break_) {
         hovered_ = box;
+        hovered_break_ = gap;
         ShowLine();
       }
       return 0;
@@ -452,8 +459,9 @@ LRESULT PlacementWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_MOUSELEAVE:
       // Over the search field or away: the line found or clicked shows again.
       tracking_ = false;
-      if (hovered_ >= 0) {
+      if (hovered_ >= 0 || !hovered_break_.empty()) {
         hovered_ = -1;
+        hovered_break_.clear();
         ShowLine();
       }
       return 0;

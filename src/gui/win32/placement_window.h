@@ -64,6 +64,7 @@ class PlacementWindow {
   int width_ = 0;   // of the picture
   int scroll_ = 0;  // how far the picture is scrolled to the left
   int hovered_ = -1;
+  std::string hovered_break_;  // the stretch a break under the pointer leaves out
   int selected_ = -1;      // the box the search found, drawn framed
   bool tracking_ = false;  // told when the pointer leaves
   std::string chosen_;     // the line of the box clicked or found last
