@@ -13,6 +13,7 @@ const page = {
   files: [],             // the paths the engine holds, from the top folder of the files
   maps: [],              // the placement map of each RunInject of the last run (SVG)
   asked: 0,              // the questions the engine asked since the page opened
+  broken: false,         // the engine stopped working: no more runs until the page is reloaded
 };
 window.varnokePage = page;
 
@@ -36,8 +37,22 @@ worker.onmessage = event => {
     case 'taken': if (whenTaken) whenTaken(m.paths); break;
     case 'ask': ask(m.question); break;
     case 'done': if (whenDone) whenDone(m.status); break;
+    case 'failed': engineFailed(m.text); break;
   }
 };
+worker.onerror = event => { event.preventDefault(); engineFailed(event.message); };
+
+// The engine stopped working (an abort in the WebAssembly, or the worker's script failed): the
+// run ends there, the outputs it finished stay offered, and the page takes no more runs.
+const kEngineFailed = -1;
+function engineFailed(reason) {
+  if (page.broken) return;
+  page.broken = true;
+  write(`The page's engine stopped (${reason || 'no reason given'}): reload the page to go on.\n`,
+        'error');
+  if (whenDone) whenDone(kEngineFailed);
+  else setRunning(false);
+}
 
 // The pane: the system's lines, help for people in another colour. As the windows' pane, it is
 // drawn at most every 50 ms while a batch writes, and holds at most 100000 lines: past that
@@ -247,10 +262,12 @@ $('stop').onclick = () => {
 function setRunning(running) {
   page.running = running;
   for (const id of ['apply', 'run', 'make', 'forget', 'mod-folder', 'mod-files']) {
-    $(id).disabled = running || !page.ready;
+    $(id).disabled = running || !page.ready || page.broken;
   }
   $('stop').disabled = !running;
-  $('state').textContent = !page.ready ? 'Starting…' : running ? 'Running…' : 'Ready';
+  $('state').textContent = page.broken ? 'Stopped: reload the page'
+                           : !page.ready ? 'Starting…'
+                           : running ? 'Running…' : 'Ready';
 }
 
 // Gives files to the engine: [{path, blob}] with paths from the top folder. The paths taken.
@@ -282,9 +299,11 @@ async function run(entry, types, args) {
   showPending();
   page.status = status;
   setRunning(false);
-  $('state').textContent = status === 0 || status === 3 ? 'Done' : 'Stopped early';
+  if (!page.broken) $('state').textContent = status === 0 || status === 3 ? 'Done' : 'Stopped early';
   return status;
 }
+// For the tests: a run of an entry the engine may not have.
+page.runEntry = run;
 
 async function giveOne(input, folder) {
   const file = $(input).files[0];

@@ -60,7 +60,8 @@ var varnokeWorker = {
         varnokeWorker.stopRequested = false;
         Promise.resolve(Module.ccall(message.entry, 'number', message.types, message.args,
                                      {async: true}))
-            .then(status => postMessage({type: 'done', status}));
+            .then(status => postMessage({type: 'done', status}),
+                  error => postMessage({type: 'failed', text: String((error && error.message) || error)}));
         break;
     }
   },
@@ -70,6 +71,9 @@ var Module = {
     postMessage({type: 'ready',
                  droppedLines: Module.ccall('varnoke_web_dropped_lines_format', 'string', [], [])});
   },
+  // The engine itself gave up (its memory ran out, say): the page must hear of it, or it
+  // would wait for the run's end for ever.
+  onAbort(what) { postMessage({type: 'failed', text: String(what)}); },
   print(text) { postMessage({type: 'output', text: text + '\n'}); },
   printErr(text) { postMessage({type: 'output', text: text + '\n'}); },
 };

@@ -351,6 +351,18 @@ class ModTest(PageTest):
                       pane)
         self.assertNotIn("after", pane)
 
+    def test_an_engine_that_stops_working_ends_the_run_and_says_so(self):
+        # A run of an entry the engine lacks fails inside the worker, as an abort of the engine
+        # would: the page must not wait for the run's end for ever.
+        self.js("varnokePage.status = null; varnokePage.runEntry('varnoke_web_no_such_entry', [], [])")
+        self.assertEqual(self.finish(), -1)
+        self.assertIn("The page's engine stopped (", self.pane())
+        self.assertIn("reload the page to go on", self.pane())
+        self.assertEqual(self.js("document.getElementById('state').textContent"),
+                         "Stopped: reload the page")
+        self.assertTrue(self.js("document.getElementById('run').disabled"))
+        self.assertTrue(self.js("document.getElementById('apply').disabled"))
+
     def test_a_file_too_large_is_refused_unread(self):
         # Sparse: it takes no room on the disk, and the page must not read it to refuse it.
         large = self.dir / "huge.bin"
