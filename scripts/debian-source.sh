@@ -7,9 +7,9 @@
 # file lists, and prints the tarball's path. A tarball already in FOLDER that matches is kept.
 set -euo pipefail
 [ $# -eq 2 ] || { echo "usage: debian-source.sh NAME[=VERSION] FOLDER" >&2; exit 2; }
-spec=$1
+wanted=$1
 folder=$2
-name=${spec%%=*}
+name=${wanted%%=*}
 mkdir -p "$folder"
 folder=$(cd "$folder" && pwd)
 
@@ -35,14 +35,14 @@ verified() {
   echo "$folder/$file"
 }
 
-version=${spec#*=}
+version=${wanted#*=}
 version=${version#*:} # file names carry no epoch
 dsc=$(find_dsc)
-if [ -n "$dsc" ] && { [ "$spec" = "$name" ] || [[ $dsc == *"_${version}.dsc" ]]; } && verified "$dsc"; then
+if [ -n "$dsc" ] && { [ "$wanted" = "$name" ] || [[ $dsc == *"_${version}.dsc" ]]; } && verified "$dsc"; then
   exit 0
 fi
 
-if ! apt-get source --print-uris "$spec" >/dev/null 2>&1; then
+if ! apt-get source --print-uris "$wanted" >/dev/null 2>&1; then
   # Debian's own entry is in one of two forms: deb822 (debian.sources) or one-line (sources.list).
   base=/etc/apt/sources.list.d/debian.sources
   if [ -f "$base" ]; then
@@ -58,7 +58,7 @@ if ! apt-get source --print-uris "$spec" >/dev/null 2>&1; then
   DEBIAN_FRONTEND=noninteractive as_root apt-get update -q >&2
 fi
 
-(cd "$folder" && apt-get source --download-only -q "$spec" >&2)
+(cd "$folder" && apt-get source --download-only -q "$wanted" >&2)
 dsc=$(find_dsc)
-[ -n "$dsc" ] || { echo "debian-source.sh: apt-get source gave no .dsc for $spec" >&2; exit 1; }
+[ -n "$dsc" ] || { echo "debian-source.sh: apt-get source gave no .dsc for $wanted" >&2; exit 1; }
 verified "$dsc" || { echo "debian-source.sh: the upstream tarball of $dsc does not match its checksum" >&2; exit 1; }
