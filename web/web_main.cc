@@ -3,7 +3,6 @@
 // platform, which keeps the files between runs.
 #include <emscripten.h>
 
-#include <array>
 #include <memory>
 #include <string>
 
@@ -11,7 +10,6 @@
 #include "engine/diagnostic.h"
 #include "engine/engine.h"
 #include "engine/messages.h"
-#include "engine/patch/patch_bps.h"
 #include "engine/patch/patch_info.h"
 #include "engine/paths.h"
 #include "engine/progress.h"
@@ -157,10 +155,7 @@ EMSCRIPTEN_KEEPALIVE int varnoke_web_apply_patch(const char* patch_path,
       Tell(engine, MessageId::PatchNotApplied, error ? *error : std::string());
       return 1;
     }
-    std::array<uint8_t, 4> start{};
-    std::unique_ptr<InputFile> file = host.platform.OpenInput(patch);
-    bool bps = file && file->Size() >= start.size() && !Failed(file->ReadAt(0, start)) &&
-               IsBpsPatch(start);
+    bool bps = IsBpsPatchFile(engine, patch);
     Tell(engine, bps ? MessageId::PatchAppliedBps : MessageId::PatchAppliedIps, NameOf(target));
     return bps ? 0 : 3;
   });

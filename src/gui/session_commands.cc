@@ -1,13 +1,11 @@
 // The window's commands beside running a batch: the patch commands, the dry run, dropped
 // files, the log, opening what a run wrote, the settings.
 #include <algorithm>
-#include <array>
 
 #include "engine/batch/patch_run.h"
 #include "engine/dry_run_platform.h"
 #include "engine/messages.h"
 #include "engine/output.h"
-#include "engine/patch/patch_bps.h"
 #include "engine/paths.h"
 #include "gui/diagnostic_rows.h"
 #include "gui/line_paths.h"
@@ -246,12 +244,7 @@ bool Session::StartApplyPatch(const std::string& patch, const std::string& origi
         Status status = ApplyPatchFiles(engine, patch, original, target);
         engine.EndFailure();
         if (Failed(status)) return 1;
-        // A BPS patch's checks (the CRC-32s) passed in ApplyPatchFiles; an IPS patch has none.
-        std::array<uint8_t, 4> start{};
-        std::unique_ptr<InputFile> file = engine.platform().OpenInput(engine.Absolute(patch));
-        bool bps = file && file->Size() >= start.size() && !Failed(file->ReadAt(0, start)) &&
-                   IsBpsPatch(start);
-        return bps ? 0 : 3;
+        return IsBpsPatchFile(engine, patch) ? 0 : 3;
       },
       [this, target](int status) {
         std::string full = AbsolutePath(target, RunFolder(), platform_.Style());

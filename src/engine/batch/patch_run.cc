@@ -1,8 +1,10 @@
 #include "engine/batch/patch_run.h"
 
+#include <array>
 #include <memory>
 
 #include "engine/engine.h"
+#include "engine/patch/patch_bps.h"
 #include "engine/paths.h"
 
 namespace varnoke {
@@ -34,6 +36,13 @@ std::string DefaultPatchedName(const std::string& patch, const std::string& orig
   size_t original_name = NameStart(original, style);
   return original.substr(0, original_name) + base +
          original.substr(EndingStart(original, original_name));
+}
+
+bool IsBpsPatchFile(Engine& engine, const std::string& patch) {
+  std::array<uint8_t, 4> start{};
+  std::unique_ptr<InputFile> file = engine.platform().OpenInput(engine.Absolute(patch));
+  return file && file->Size() >= start.size() && !Failed(file->ReadAt(0, start)) &&
+         IsBpsPatch(start);
 }
 
 bool NamesSameFile(Engine& engine, const std::string& a, const std::string& b) {

@@ -26,6 +26,11 @@ Status ApplyPatchFiles(Engine& engine, const std::string& patch, const std::stri
 std::string DefaultPatchedName(const std::string& patch, const std::string& original,
                                PathStyle style);
 
+// True when the file at patch (a relative one taken against the engine's working folder) starts
+// as a BPS patch does: after ApplyPatchFiles succeeded, its CRC-32 checks passed (an IPS patch
+// has none).
+bool IsBpsPatchFile(Engine& engine, const std::string& patch);
+
 // True when a and b (relative ones taken against the engine's working folder) name one place,
 // or one file under two names (a link, or other capitals where the system ignores them).
 bool NamesSameFile(Engine& engine, const std::string& a, const std::string& b);
