@@ -51,10 +51,11 @@ function(varnoke_web_finish)
       set_property(TARGET varnoke_engine PROPERTY ${kind} "${options}")
     endif()
   endforeach()
-  # One thread: the CRC-32 is summed as each block is handed over.
+  # One thread: the CRC-32 is summed as each block is handed over, and workers run in turn.
   get_target_property(sources varnoke_engine SOURCES)
-  list(FILTER sources EXCLUDE REGEX "/patch/background_crc\\.cc$")
-  list(APPEND sources ${CMAKE_SOURCE_DIR}/web/background_crc_inline.cc)
+  list(FILTER sources EXCLUDE REGEX "/patch/background_crc\\.cc$|/worker_threads\\.cc$")
+  list(APPEND sources ${CMAKE_SOURCE_DIR}/web/background_crc_inline.cc
+       ${CMAKE_SOURCE_DIR}/web/worker_threads_inline.cc)
   set_property(TARGET varnoke_engine PROPERTY SOURCES ${sources})
   include(${CMAKE_SOURCE_DIR}/web/web.cmake)
 endfunction()

@@ -24,22 +24,4 @@ uint32_t BackgroundCrc::Sum() {
 
 void BackgroundCrc::Run() {}
 
-ParallelCrc::ParallelCrc(unsigned) {}
-
-ParallelCrc::~ParallelCrc() = default;
-
-void ParallelCrc::Add(std::span<const uint8_t> bytes) {
-  crc_ = Crc32(crc_, bytes);
-  ++added_;
-  summed_ = added_;
-}
-
-void ParallelCrc::WaitFor(uint64_t) {}
-
-uint32_t ParallelCrc::Sum() {
-  return crc_;
-}
-
-void ParallelCrc::Run() {}
-
 }  // namespace varnoke

@@ -83,7 +83,8 @@ class InputFile {
   virtual ~InputFile() = default;
   // Length of the file in bytes.
   virtual uint64_t Size() const = 0;
-  // Reads exactly out.size() bytes from offset; Failed on a read error or a short file.
+  // Reads exactly out.size() bytes from offset; Failed on a read error or a short file. Several
+  // threads may read one file at once.
   virtual Status ReadAt(uint64_t offset, std::span<uint8_t> out) = 0;
   // Why the last read of the file failed (a ReadAt, or the reading side of a CopyFrom from
   // it); ReasonCode::None when that read went through, or failed because the file ended early

@@ -15,13 +15,21 @@ class MemoryInput : public InputFile {
       : platform_(platform), path_(std::move(path)), bytes_(std::move(bytes)), serial_(serial) {}
   uint64_t Size() const override { return bytes_.size(); }
   Status ReadAt(uint64_t offset, std::span<uint8_t> out) override {
-    read_error_ = platform_.TakeRead(path_, offset, out.size());
-    if (read_error_.Code != ReasonCode::None) return Status::Failed;
+    PlatformReason fault = platform_.TakeRead(path_, offset, out.size());
+    bool failed = fault.Code != ReasonCode::None;
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      read_error_ = std::move(fault);
+    }
+    if (failed) return Status::Failed;
     if (offset > bytes_.size() || out.size() > bytes_.size() - offset) return Status::Failed;
     if (!out.empty()) std::memcpy(out.data(), bytes_.data() + offset, out.size());
     return Status::Ok;
   }
-  PlatformReason ReadError() const override { return read_error_; }
+  PlatformReason ReadError() const override {
+    std::lock_guard<std::mutex> hold(lock_);
+    return read_error_;
+  }
   bool Unchanged() override { return true; }
   FileIdentity Identity() const override { return {0, serial_}; }
 
@@ -30,6 +38,7 @@ class MemoryInput : public InputFile {
   std::string path_;
   std::string bytes_;
   uint64_t serial_;
+  mutable std::mutex lock_;  // over read_error_: several threads may read at once
   PlatformReason read_error_;
 };
 
@@ -242,6 +251,7 @@ void MemoryPlatform::AddReadFault(const std::string& path, uint64_t offset, std:
 
 PlatformReason MemoryPlatform::TakeRead(const std::string& normal, uint64_t offset,
                                         uint64_t length) {
+  std::lock_guard<std::mutex> hold(read_lock_);
   auto fault = read_faults.find(normal);
   bool hits = fault != read_faults.end() && fault->second.Offset >= offset &&
               fault->second.Offset - offset < length;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -91,10 +92,12 @@ class MemoryPlatform : public Platform {
   };
   std::vector<Read> reads;  // every read, in order
   // Logs a read of length bytes from offset of the file at normal and applies its fault: the
-  // fault's reason when the read fails by it, else none.
+  // fault's reason when the read fails by it, else none. Reads from several threads at once
+  // take their turns.
   PlatformReason TakeRead(const std::string& normal, uint64_t offset, uint64_t length);
 
  private:
+  std::mutex read_lock_;  // over read_faults and reads while files are read
   std::string Full(const std::string& path) const;
   std::string Parent(const std::string& normal) const;
 

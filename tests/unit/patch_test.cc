@@ -507,6 +507,96 @@ INSTANTIATE_TEST_SUITE_P(Patch, LookAheadTest,
                            return test.param == 4096 ? "Blocks4k" : "Blocks64M";
                          });
 
+// The maker reads both files first in stretches shared out among threads: whatever the threads
+// and the stretches, the patch is the one the caller's thread alone makes, and a read that
+// fails or a stop ends it as it ends the one thread's pass.
+class FirstPassTest : public PatchTest, public ::testing::WithParamInterface<uint64_t> {
+ protected:
+  ~FirstPassTest() override { BpsFirstPassSettings() = saved_; }
+
+  std::string Make(const std::string& original, const std::string& modified,
+                   const BpsFirstPass& settings) {
+    BpsFirstPassSettings() = settings;
+    dir_.Write("game.bin", original);
+    dir_.Write("mod.bin", modified);
+    front_.output.clear();
+    EXPECT_EQ(Run("MakePatch game.bin mod.bin p.bps\n"), 0) << front_.output;
+    return dir_.Read("p.bps");
+  }
+
+  BpsFirstPass saved_ = BpsFirstPassSettings();
+  // One thread, whatever the size.
+  const BpsFirstPass alone_{1, UINT64_MAX};
+  // Threads from the first byte on, in stretches of one to a few blocks, fewer than the threads
+  // or more; the stretches then end anywhere among the original's windows.
+  const BpsFirstPass shared_[3] = {{4, 0, 1}, {3, 0, 3 * 4096 + 100}, {8, 0, 64 * 1024}};
+};
+
+TEST_P(FirstPassTest, EverySharingMakesThePatchOfOneThread) {
+  engine_.options().StopCheckBlock = GetParam();
+  std::vector<std::tuple<std::string, std::string, std::string>> cases;
+  for (const RoundTrip& trip : AllRoundTrips()) {
+    cases.emplace_back(trip.Name, trip.Original, trip.Modified);
+  }
+  for (const MovedData& moved : AllMovedData()) {
+    cases.emplace_back(moved.Name, moved.Original, moved.Modified);
+  }
+  for (const auto& [name, original, modified] : cases) {
+    SCOPED_TRACE(name);
+    std::string expected = Make(original, modified, alone_);
+    std::optional<std::string> decoded = DecodeBps(expected, original);
+    ASSERT_TRUE(decoded.has_value());
+    ASSERT_TRUE(*decoded == modified);
+    for (const BpsFirstPass& shared : shared_) {
+      SCOPED_TRACE(std::to_string(shared.Readers) + " threads, stretches of " +
+                   std::to_string(shared.Stretch));
+      EXPECT_TRUE(Make(original, modified, shared) == expected);
+    }
+  }
+}
+
+TEST_P(FirstPassTest, AFailedReadOrAStopEndsEverySharingAlike) {
+  engine_.options().StopCheckBlock = GetParam();
+  const std::string original = Counting(600000, 31);
+  const std::string modified = Flipped(original, 1000, 4099, 100);
+  for (const char* file : {"game.bin", "mod.bin"}) {
+    SCOPED_TRACE(file);
+    std::string expected;
+    for (const BpsFirstPass& settings : {alone_, shared_[0], shared_[1], shared_[2]}) {
+      BpsFirstPassSettings() = settings;
+      dir_.Write("game.bin", original);
+      dir_.Write("mod.bin", modified);
+      dir_.Write("p.bps", "old");
+      platform_.AddReadFault(dir_ / file, 400000);
+      front_.output.clear();
+      EXPECT_EQ(Run("MakePatch game.bin mod.bin p.bps\nPrint after\n"), 1);
+      platform_.read_faults.clear();
+      EXPECT_EQ(dir_.Read("p.bps"), "old");
+      EXPECT_EQ(platform_.open_outputs, 0);
+      if (expected.empty()) expected = front_.output;
+      EXPECT_EQ(front_.output, expected);
+      EXPECT_NE(front_.output.find("Input/output error"), std::string::npos) << front_.output;
+    }
+  }
+  for (const BpsFirstPass& settings : {alone_, shared_[0], shared_[1], shared_[2]}) {
+    BpsFirstPassSettings() = settings;
+    front_.output.clear();
+    front_.stop = false;
+    front_.stop_checks = 0;
+    front_.stop_at_check = 2;
+    EXPECT_EQ(Run("MakePatch game.bin mod.bin p.bps\nPrint after\n"), 1);
+    EXPECT_EQ(front_.output, msg::kBatchStopped);
+    EXPECT_EQ(dir_.Read("p.bps"), "old");
+    EXPECT_EQ(platform_.open_outputs, 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Patch, FirstPassTest,
+                         ::testing::Values(uint64_t{4096}, uint64_t{64} << 20),
+                         [](const auto& test) {
+                           return test.param == 4096 ? "Blocks4k" : "Blocks64M";
+                         });
+
 // A fourth operand of MakePatch: the file whose bytes a BPS patch keeps as its metadata.
 struct MetadataCase {
   const char* Name;

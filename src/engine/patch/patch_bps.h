@@ -48,6 +48,18 @@ struct BpsLookAhead {
 // The settings every MakeBps takes.
 BpsLookAhead& BpsLookAheadSettings();
 
+// How MakeBps reads both files before it looks for copies: in stretches of about Stretch bytes
+// (whole blocks), shared out among Readers threads (0: one a processor, at most kMostReaders)
+// when the longer file has at least ReadersFrom bytes, else all on the caller's thread. Every
+// setting makes the same patch: the tests compare them.
+struct BpsFirstPass {
+  static constexpr unsigned kMostReaders = 8;
+  unsigned Readers = 0;
+  uint64_t ReadersFrom = uint64_t{16} << 20;
+  uint64_t Stretch = uint64_t{16} << 20;
+};
+BpsFirstPass& BpsFirstPassSettings();
+
 // What a checked BPS patch says of its files.
 struct BpsPlan {
   uint64_t SourceSize = 0;

@@ -1,29 +1,31 @@
-// The BPS maker. Both files are read side by side first, for their CRC-32s, the hashes of the
-// original's windows at every stride, and which blocks of the modified file hold the same bytes
-// as the original's at the same offsets; then the modified file is read from its start, all but
-// those blocks that the copy along the original's own offsets goes on over. While its bytes go on
-// as the bytes of the last copy did, the copy grows; where they stop, the bytes are collected for a
-// TargetRead, and each one is tried in two ways: as the start of a few bytes equal to the last
-// source copy's line again (a change in place, or among bytes that moved), and, once a few
-// hundred are collected, as the end of a window whose hash the index of the original or of
-// the target written so far knows. A window found is compared before and after, and becomes a
-// SourceRead (at the same offset), a SourceCopy or a TargetCopy. Past the first few thousand new
-// bytes, the windows looked up are hashed ahead in a table, and those whose hashes neither index
-// has marked are passed without a lookup: nearly all of them, in new bytes. Memory is the window
-// hashes, the two indexes and the table (a few MiB at most, whatever the files' sizes) and a
-// few blocks.
+// The BPS maker. Both files are read side by side first, in stretches shared out among threads,
+// for their CRC-32s, the hashes of the original's windows at every stride, and which blocks of
+// the modified file hold the same bytes as the original's at the same offsets; then the modified
+// file is read from its start, all but those blocks that the copy along the original's own offsets
+// goes on over. While its bytes go on as the bytes of the last copy did, the copy grows; where they
+// stop, the bytes are collected for a TargetRead, and each one is tried in two ways: as the start
+// of a few bytes equal to the last source copy's line again (a change in place, or among bytes that
+// moved), and, once a few hundred are collected, as the end of a window whose hash the index of the
+// original or of the target written so far knows. A window found is compared before and after, and
+// becomes a SourceRead (at the same offset), a SourceCopy or a TargetCopy. Past the first few
+// thousand new bytes, the windows looked up are hashed ahead in a table, and those whose hashes
+// neither index has marked are passed without a lookup: nearly all of them, in new bytes. Memory is
+// the window hashes, the two indexes and the table (a few MiB at most, whatever the files' sizes)
+// and a few blocks.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "engine/aligned_block.h"
-#include "engine/patch/background_crc.h"
 #include "engine/patch/patch_bps.h"
 #include "engine/patch/patch_diff.h"
 #include "engine/patch/patch_match.h"
 #include "engine/progress.h"
+#include "engine/worker_threads.h"
 
 namespace varnoke {
 namespace {
@@ -58,19 +60,10 @@ static_assert(kDenseLiterals < kBpsTargetKeep);
 // slots at most, whatever the files' sizes.
 constexpr uint64_t kSourceWindows = uint64_t{1} << 18;
 constexpr uint64_t kTargetWindows = uint64_t{1} << 16;
-// The blocks the files are read in, those in flight while their CRC-32s are worked out beside
-// the reading, and the threads that sum them: summing a block takes about twice as long as
-// reading it, and many blocks in flight keep the reading going while a thread waits for its
-// turn on a busy machine.
+// The blocks the files are read in: each file's block, and the bytes of the windows that start
+// in the original's, stay in the processor's cache while they are summed and compared.
 constexpr size_t kReadBlock = size_t{512} << 10;
-constexpr size_t kCrcRing = 8;
-constexpr unsigned kCrcThreads = 2;
-// A file smaller than this is summed as it is read: starting threads would cost more.
-constexpr uint64_t kCrcThreadsFrom = uint64_t{16} << 20;
 
-unsigned CrcThreads(uint64_t size) {
-  return size >= kCrcThreadsFrom ? kCrcThreads : 0;
-}
 // The blocks of the caches of reads anywhere in a file.
 constexpr size_t kViewBlock = size_t{256} << 10;
 
@@ -139,60 +132,6 @@ class FileView {
   PatchOutcome failed_;
   Cached cached_[2];
   uint64_t clock_ = 0;
-};
-
-// The blocks a file is read into, in turn; a block is read into again only once its CRC-32
-// has taken the bytes it held.
-class BlockRing {
- public:
-  BlockRing(size_t count, size_t size) {
-    for (size_t i = 0; i < count; ++i) blocks_.push_back(std::make_unique<AlignedBlock>(size));
-  }
-  AlignedBlock& For(uint64_t number, ParallelCrc& crc) {
-    if (number >= blocks_.size()) crc.WaitFor(number - blocks_.size() + 1);
-    return *blocks_[number % blocks_.size()];
-  }
-
- private:
-  std::vector<std::unique_ptr<AlignedBlock>> blocks_;
-};
-
-// A stretch of a file, read from its start in blocks, its CRC-32 worked out beside the
-// reading.
-class OriginalStretch {
- public:
-  OriginalStretch(uint64_t start, uint64_t end, size_t block_size, PatchOutcome failed)
-      : position_(start),
-        end_(end),
-        block_size_(block_size),
-        failed_(failed),
-        ring_(CrcThreads(end - start) > 0 ? kCrcRing : 1, block_size),
-        crc_(CrcThreads(end - start)) {}
-
-  bool Done() const { return position_ >= end_; }
-
-  // Reads the next block: its bytes, and where they start.
-  PatchOutcome Next(InputFile& file, std::span<const uint8_t>& bytes, uint64_t& start) {
-    AlignedBlock& block = ring_.For(number_++, crc_);
-    size_t length = static_cast<size_t>(std::min<uint64_t>(block_size_, end_ - position_));
-    if (Failed(file.ReadAt(position_, block.first(length)))) return failed_;
-    crc_.Add(block.first(length));
-    bytes = block.first(length);
-    start = position_;
-    position_ += length;
-    return PatchOutcome::Done;
-  }
-
-  uint32_t Sum() { return crc_.Sum(); }
-
- private:
-  uint64_t position_;
-  uint64_t end_;
-  size_t block_size_;
-  PatchOutcome failed_;
-  uint64_t number_ = 0;
-  BlockRing ring_;
-  ParallelCrc crc_;  // after the blocks: its threads end before they go
 };
 
 // Writes the actions, keeping the offsets that copies move from.
@@ -331,62 +270,145 @@ class BpsMaker {
     uint64_t Length = 0;
   };
 
+  // What the first pass found in a stretch of both files.
+  struct StretchSums {
+    PatchOutcome Outcome = PatchOutcome::Done;
+    uint32_t Original = 0;  // the CRC-32 of the original's bytes in the stretch
+    uint32_t Modified = 0;
+    uint64_t OriginalLength = 0;
+    uint64_t ModifiedLength = 0;
+    uint64_t FailedAt = 0;  // the read that failed, if one did
+    size_t FailedLength = 0;
+  };
+
   // Reads both files side by side for their CRC-32s and the hashes of the original's windows
   // at every stride, and marks the blocks of the modified file equal to the original's at the
-  // same offset: a copy along those offsets takes them in without reading them again.
+  // same offset: a copy along those offsets takes them in without reading them again. The files
+  // go in stretches shared out among threads, each stretch summed on its own and the sums put
+  // together in order; the caller's thread counts the progress of them all.
   PatchOutcome ReadBoth(FileSums& sums) {
-    OriginalStretch original(0, original_.Size(), block_size_, PatchOutcome::OriginalChanged);
-    OriginalStretch modified(0, modified_.Size(), block_size_, PatchOutcome::ModifiedChanged);
-    same_.assign(static_cast<size_t>((modified_.Size() + block_size_ - 1) / block_size_), false);
-    while (!original.Done() || !modified.Done()) {
-      std::span<const uint8_t> old_bytes;
-      uint64_t start = 0;
-      if (!original.Done()) {
-        PatchOutcome outcome = original.Next(original_, old_bytes, start);
-        if (outcome == PatchOutcome::Done) outcome = IndexWindows(old_bytes, start);
-        if (outcome != PatchOutcome::Done) return outcome;
-        if (Failed(progress_.Add(old_bytes.size()))) return PatchOutcome::Stopped;
-      }
-      if (!modified.Done()) {
-        std::span<const uint8_t> new_bytes;
-        uint64_t new_start = 0;
-        PatchOutcome outcome = modified.Next(modified_, new_bytes, new_start);
-        if (outcome != PatchOutcome::Done) return outcome;
-        if (!old_bytes.empty() && new_bytes.size() == old_bytes.size() &&
-            std::memcmp(new_bytes.data(), old_bytes.data(), new_bytes.size()) == 0) {
-          same_[static_cast<size_t>(new_start / block_size_)] = true;
-        }
-      }
+    uint64_t longer = std::max(original_.Size(), modified_.Size());
+    uint64_t stretch = std::max<uint64_t>(1, first_pass_.Stretch / block_size_) * block_size_;
+    auto stretches = static_cast<size_t>((longer + stretch - 1) / stretch);
+    unsigned readers = 1;
+    if (longer >= first_pass_.ReadersFrom) {
+      readers =
+          first_pass_.Readers > 0 ? first_pass_.Readers : WorkerCount(BpsFirstPass::kMostReaders);
+      readers = static_cast<unsigned>(std::clamp<size_t>(stretches, 1, readers));
     }
-    sums.Original = original.Sum();
-    sums.Modified = modified.Sum();
+    same_.assign(static_cast<size_t>((modified_.Size() + block_size_ - 1) / block_size_), 0);
+    uint64_t size = original_.Size();
+    window_hashes_.assign(
+        static_cast<size_t>(size >= kMatchWindow ? (size - kMatchWindow) / source_stride_ + 1 : 0),
+        0);
+    std::vector<StretchSums> found(stretches);
+    std::atomic<size_t> next{0};
+    std::atomic<bool> halt{false};
+    std::atomic<uint64_t> done{0};  // the original's bytes read
+    uint64_t counted = 0;           // of them, those the progress has
+    bool stopped = false;
+    RunOnWorkers(readers, [&](unsigned reader) {
+      AlignedBlock old_block(block_size_ + kMatchWindow - 1);
+      AlignedBlock new_block(block_size_);
+      auto count = [&](uint64_t bytes) {
+        uint64_t now = done.fetch_add(bytes) + bytes;
+        if (reader != 0 || now == counted) return true;
+        stopped = Failed(progress_.Add(now - counted));
+        counted = now;
+        return !stopped;
+      };
+      for (size_t number; !halt.load() && (number = next++) < stretches;) {
+        uint64_t start = number * stretch;
+        found[number].Outcome = ReadStretch(start, std::min(longer, start + stretch), old_block,
+                                            new_block, found[number], halt, count);
+        if (found[number].Outcome != PatchOutcome::Done) halt.store(true);
+      }
+    });
+    if (stopped) return PatchOutcome::Stopped;
+    for (const StretchSums& each : found) {
+      if (each.Outcome != PatchOutcome::Done) {
+        // The file says why its last read failed, and the other threads' reads came after: the
+        // failed one is made again alone.
+        if (readers > 1) {
+          InputFile& file = each.Outcome == PatchOutcome::OriginalChanged ? original_ : modified_;
+          AlignedBlock again(each.FailedLength);
+          [[maybe_unused]] Status status =
+              file.ReadAt(each.FailedAt, again.first(each.FailedLength));
+        }
+        return each.Outcome;
+      }
+      sums.Original = Crc32Combine(sums.Original, each.Original, each.OriginalLength);
+      sums.Modified = Crc32Combine(sums.Modified, each.Modified, each.ModifiedLength);
+    }
+    if (done.load() > counted && Failed(progress_.Add(done.load() - counted))) {
+      return PatchOutcome::Stopped;
+    }
     return PatchOutcome::Done;
   }
 
-  // Adds the windows that start in the original's bytes from start on; one that runs past
-  // them is read on its own.
-  PatchOutcome IndexWindows(std::span<const uint8_t> bytes, uint64_t start) {
-    uint64_t size = original_.Size();
-    uint64_t end = start + bytes.size();
-    uint64_t window = (start + source_stride_ - 1) / source_stride_ * source_stride_;
-    for (; window < end && size - window >= kMatchWindow; window += source_stride_) {
-      const uint8_t* at = bytes.data() + (window - start);
-      uint8_t across[kMatchWindow];
-      if (end - window < kMatchWindow) {
-        if (Failed(original_.ReadAt(window, across))) return PatchOutcome::OriginalChanged;
-        at = across;
+  // The first pass over the blocks from start to end of both files; false from count (which
+  // takes the original's bytes read) stops it. A halt (another stretch failed) leaves it
+  // unfinished.
+  PatchOutcome ReadStretch(uint64_t start, uint64_t end, AlignedBlock& old_block,
+                           AlignedBlock& new_block, StretchSums& sums,
+                           const std::atomic<bool>& halt,
+                           const std::function<bool(uint64_t)>& count) {
+    uint64_t original_size = original_.Size();
+    uint64_t modified_size = modified_.Size();
+    for (uint64_t at = start; at < end && !halt.load(std::memory_order_relaxed);
+         at += block_size_) {
+      size_t old_length =
+          at < original_size
+              ? static_cast<size_t>(std::min<uint64_t>(block_size_, original_size - at))
+              : 0;
+      size_t new_length =
+          at < modified_size
+              ? static_cast<size_t>(std::min<uint64_t>(block_size_, modified_size - at))
+              : 0;
+      if (old_length > 0) {
+        // The block, and the rest of the windows that start in it.
+        auto with_windows = static_cast<size_t>(
+            std::min<uint64_t>(old_length + kMatchWindow - 1, original_size - at));
+        if (Failed(original_.ReadAt(at, old_block.first(with_windows)))) {
+          sums.FailedAt = at;
+          sums.FailedLength = with_windows;
+          return PatchOutcome::OriginalChanged;
+        }
+        sums.Original = Crc32(sums.Original, old_block.first(old_length));
+        sums.OriginalLength += old_length;
+        HashWindows(old_block.data(), at, old_length);
       }
-      AddSourceWindow(WindowHash(at), window / source_stride_);
+      if (new_length > 0) {
+        if (Failed(modified_.ReadAt(at, new_block.first(new_length)))) {
+          sums.FailedAt = at;
+          sums.FailedLength = new_length;
+          return PatchOutcome::ModifiedChanged;
+        }
+        sums.Modified = Crc32(sums.Modified, new_block.first(new_length));
+        sums.ModifiedLength += new_length;
+        if (new_length == old_length &&
+            std::memcmp(new_block.data(), old_block.data(), new_length) == 0) {
+          same_[static_cast<size_t>(at / block_size_)] = 1;
+        }
+      }
+      if (!count(old_length)) return PatchOutcome::Stopped;
     }
     return PatchOutcome::Done;
+  }
+
+  // Hashes the original's windows that start in its length bytes at bytes, from start on; the
+  // bytes go on to the end of those windows.
+  void HashWindows(const uint8_t* bytes, uint64_t start, size_t length) {
+    uint64_t size = original_.Size();
+    uint64_t window = (start + source_stride_ - 1) / source_stride_ * source_stride_;
+    for (; window < start + length && size - window >= kMatchWindow; window += source_stride_) {
+      window_hashes_[static_cast<size_t>(window / source_stride_)] =
+          WindowHash(bytes + (window - start));
+    }
   }
 
   // The hashes are kept in order, as written in order they cost next to nothing; the index is
   // made of them when the first search needs it, which a file changed in place never does.
-  void AddSourceWindow(uint64_t hash, uint64_t number) {
-    if (number == window_hashes_.size()) window_hashes_.push_back(hash);
-  }
-
   // The indexes, made at their first use.
   void MakeIndexes() {
     if (source_index_) return;
@@ -741,7 +763,9 @@ class BpsMaker {
   std::vector<uint64_t> window_hashes_;  // theirs, until the indexes are made
   std::optional<WindowIndex> source_index_;
   std::optional<WindowIndex> target_index_;
-  std::vector<bool> same_;  // for each block of the modified file: equal to the original's
+  // For each block of the modified file: 1 when equal to the original's (a byte each, as the
+  // first pass's threads mark their blocks at once).
+  std::vector<uint8_t> same_;
 
   uint64_t at_ = 0;  // the target's offset of the next byte to take
   bool copying_ = true;
@@ -761,6 +785,7 @@ class BpsMaker {
     std::vector<uint8_t> InSource;
   };
   BpsLookAhead look_ahead_ = BpsLookAheadSettings();
+  BpsFirstPass first_pass_ = BpsFirstPassSettings();
   LookTable table_;
   size_t table_piece_ = 0;  // the windows the next table holds at most
 };
@@ -769,6 +794,11 @@ class BpsMaker {
 
 BpsLookAhead& BpsLookAheadSettings() {
   static BpsLookAhead settings;
+  return settings;
+}
+
+BpsFirstPass& BpsFirstPassSettings() {
+  static BpsFirstPass settings;
   return settings;
 }
 

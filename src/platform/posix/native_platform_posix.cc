@@ -72,11 +72,13 @@ class PosixInputFile : public InputFile {
   PosixInputFile(UniqueFd fd, const struct stat& st) : fd_(std::move(fd)), stat_(st) {}
   uint64_t Size() const override { return static_cast<uint64_t>(stat_.st_size); }
   Status ReadAt(uint64_t offset, std::span<uint8_t> out) override {
-    NoteRead(ReadAtOffset(fd_.get(), out.data(), out.size(), offset));
-    return StatusOf(read_error_ == 0);
+    int outcome = ReadAtOffset(fd_.get(), out.data(), out.size(), offset);
+    NoteRead(outcome);
+    return StatusOf(outcome == 0);
   }
   PlatformReason ReadError() const override {
-    return read_error_ > 0 ? SystemReason(read_error_) : PlatformReason{};
+    int error = read_error_.load();
+    return error > 0 ? SystemReason(error) : PlatformReason{};
   }
   // Takes the outcome of a read of the file (ReadAtOffset's), also one made by a copy.
   void NoteRead(int outcome) { read_error_ = outcome; }
@@ -106,7 +108,7 @@ class PosixInputFile : public InputFile {
 
   UniqueFd fd_;
   struct stat stat_;
-  int read_error_ = 0;  // the last read's outcome, as ReadAtOffset gives it
+  std::atomic<int> read_error_{0};  // the last read's outcome, as ReadAtOffset gives it
 };
 
 // A new name beside the target: ".varnoke-" and six letters or digits, different on every call.
