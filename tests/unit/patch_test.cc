@@ -541,6 +541,18 @@ TEST_P(FirstPassTest, EverySharingMakesThePatchOfOneThread) {
   for (const MovedData& moved : AllMovedData()) {
     cases.emplace_back(moved.Name, moved.Original, moved.Modified);
   }
+  // Copies of a few hundred bytes from an original large enough that its index holds only every
+  // 128th window: most are found only through the windows hashed ahead of their lookups.
+  const std::string large = Counting(20 * kMiB, 32);
+  std::string copies = Counting(5000, 33);
+  uint32_t state = 9;
+  for (int i = 0; i < 300; ++i) {
+    state = state * 1103515245u + 12345;
+    size_t length = 200 + (state >> 8) % 700;
+    size_t from = (state >> 3) % (large.size() - length);
+    copies += large.substr(from, length) + Counting(3000 + i * 7, 34 + i);
+  }
+  cases.emplace_back("short copies from a large original", large, copies);
   for (const auto& [name, original, modified] : cases) {
     SCOPED_TRACE(name);
     std::string expected = Make(original, modified, alone_);
@@ -559,15 +571,18 @@ TEST_P(FirstPassTest, AFailedReadOrAStopEndsEverySharingAlike) {
   engine_.options().StopCheckBlock = GetParam();
   const std::string original = Counting(600000, 31);
   const std::string modified = Flipped(original, 1000, 4099, 100);
-  for (const char* file : {"game.bin", "mod.bin"}) {
-    SCOPED_TRACE(file);
+  // A fault met by the first read of its byte, or only by the second: the first pass goes
+  // through, and the scan's read of a block of new bytes (read ahead, or by the scan) fails.
+  for (const auto& [file, skip] : {std::pair{"game.bin", 0}, std::pair{"mod.bin", 0},
+                                   std::pair{"game.bin", 1}, std::pair{"mod.bin", 1}}) {
+    SCOPED_TRACE(std::string(file) + " skipping " + std::to_string(skip));
     std::string expected;
     for (const BpsFirstPass& settings : {alone_, shared_[0], shared_[1], shared_[2]}) {
       BpsFirstPassSettings() = settings;
       dir_.Write("game.bin", original);
       dir_.Write("mod.bin", modified);
       dir_.Write("p.bps", "old");
-      platform_.AddReadFault(dir_ / file, 400000);
+      platform_.AddReadFault(dir_ / file, 400000, "Input/output error", skip);
       front_.output.clear();
       EXPECT_EQ(Run("MakePatch game.bin mod.bin p.bps\nPrint after\n"), 1);
       platform_.read_faults.clear();

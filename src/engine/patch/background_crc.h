@@ -31,7 +31,7 @@ class BackgroundCrc {
   void Run();
 
   std::mutex lock_;
-  std::condition_variable work_;    // a block handed over, or the stop: the worker waits
+  std::condition_variable work_;            // a block handed over, or the stop: the worker waits
   std::condition_variable summed_changed_;  // a block summed: the caller waits
   std::deque<std::span<const uint8_t>> waiting_;
   uint64_t added_ = 0;   // written by the caller's thread only

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "engine/aligned_block.h"
+#include "engine/patch/patch_blocks_ahead.h"
 #include "engine/patch/patch_bps.h"
 #include "engine/patch/patch_diff.h"
 #include "engine/patch/patch_match.h"
@@ -63,6 +64,14 @@ constexpr uint64_t kTargetWindows = uint64_t{1} << 16;
 // The blocks the files are read in: each file's block, and the bytes of the windows that start
 // in the original's, stay in the processor's cache while they are summed and compared.
 constexpr size_t kReadBlock = size_t{512} << 10;
+// The first pass reads a block in pieces of this size: the pieces of both files and the summing
+// and comparing of them stay in a processor's own cache, and each thread needs little memory.
+constexpr size_t kFirstPassPiece = size_t{64} << 10;
+// With at least this many blocks of new bytes, the scan's blocks are read and hashed ahead by
+// this many threads at most, of the first pass's: fewer are hardly worth the index they need
+// at once.
+constexpr size_t kAheadFrom = 8;
+constexpr unsigned kMostAhead = 2;
 
 // The blocks of the caches of reads anywhere in a file.
 constexpr size_t kViewBlock = size_t{256} << 10;
@@ -296,6 +305,7 @@ class BpsMaker {
           first_pass_.Readers > 0 ? first_pass_.Readers : WorkerCount(BpsFirstPass::kMostReaders);
       readers = static_cast<unsigned>(std::clamp<size_t>(stretches, 1, readers));
     }
+    readers_ = readers;
     same_.assign(static_cast<size_t>((modified_.Size() + block_size_ - 1) / block_size_), 0);
     uint64_t size = original_.Size();
     window_hashes_.assign(
@@ -308,8 +318,8 @@ class BpsMaker {
     uint64_t counted = 0;           // of them, those the progress has
     bool stopped = false;
     RunOnWorkers(readers, [&](unsigned reader) {
-      AlignedBlock old_block(block_size_ + kMatchWindow - 1);
-      AlignedBlock new_block(block_size_);
+      AlignedBlock old_block(std::min(kFirstPassPiece, block_size_) + kMatchWindow - 1);
+      AlignedBlock new_block(std::min(kFirstPassPiece, block_size_));
       auto count = [&](uint64_t bytes) {
         uint64_t now = done.fetch_add(bytes) + bytes;
         if (reader != 0 || now == counted) return true;
@@ -346,15 +356,16 @@ class BpsMaker {
     return PatchOutcome::Done;
   }
 
-  // The first pass over the blocks from start to end of both files; false from count (which
-  // takes the original's bytes read) stops it. A halt (another stretch failed) leaves it
-  // unfinished.
+  // The first pass over the blocks from start to end of both files, a piece at a time; false
+  // from count (which takes the original's bytes read) stops it. A halt (another stretch failed)
+  // leaves it unfinished.
   PatchOutcome ReadStretch(uint64_t start, uint64_t end, AlignedBlock& old_block,
                            AlignedBlock& new_block, StretchSums& sums,
                            const std::atomic<bool>& halt,
                            const std::function<bool(uint64_t)>& count) {
     uint64_t original_size = original_.Size();
     uint64_t modified_size = modified_.Size();
+    size_t piece = std::min(kFirstPassPiece, block_size_);
     for (uint64_t at = start; at < end && !halt.load(std::memory_order_relaxed);
          at += block_size_) {
       size_t old_length =
@@ -365,32 +376,36 @@ class BpsMaker {
           at < modified_size
               ? static_cast<size_t>(std::min<uint64_t>(block_size_, modified_size - at))
               : 0;
-      if (old_length > 0) {
-        // The block, and the rest of the windows that start in it.
-        auto with_windows = static_cast<size_t>(
-            std::min<uint64_t>(old_length + kMatchWindow - 1, original_size - at));
-        if (Failed(original_.ReadAt(at, old_block.first(with_windows)))) {
-          sums.FailedAt = at;
-          sums.FailedLength = with_windows;
-          return PatchOutcome::OriginalChanged;
+      bool same = old_length > 0 && new_length == old_length;
+      for (size_t inside = 0; inside < std::max(old_length, new_length); inside += piece) {
+        uint64_t here = at + inside;
+        size_t old_piece = inside < old_length ? std::min(piece, old_length - inside) : 0;
+        size_t new_piece = inside < new_length ? std::min(piece, new_length - inside) : 0;
+        if (old_piece > 0) {
+          // The piece, and the rest of the windows that start in it.
+          auto with_windows = static_cast<size_t>(
+              std::min<uint64_t>(old_piece + kMatchWindow - 1, original_size - here));
+          if (Failed(original_.ReadAt(here, old_block.first(with_windows)))) {
+            sums.FailedAt = here;
+            sums.FailedLength = with_windows;
+            return PatchOutcome::OriginalChanged;
+          }
+          sums.Original = Crc32(sums.Original, old_block.first(old_piece));
+          sums.OriginalLength += old_piece;
+          HashWindows(old_block.data(), here, old_piece);
         }
-        sums.Original = Crc32(sums.Original, old_block.first(old_length));
-        sums.OriginalLength += old_length;
-        HashWindows(old_block.data(), at, old_length);
+        if (new_piece > 0) {
+          if (Failed(modified_.ReadAt(here, new_block.first(new_piece)))) {
+            sums.FailedAt = here;
+            sums.FailedLength = new_piece;
+            return PatchOutcome::ModifiedChanged;
+          }
+          sums.Modified = Crc32(sums.Modified, new_block.first(new_piece));
+          sums.ModifiedLength += new_piece;
+          same = same && std::memcmp(new_block.data(), old_block.data(), new_piece) == 0;
+        }
       }
-      if (new_length > 0) {
-        if (Failed(modified_.ReadAt(at, new_block.first(new_length)))) {
-          sums.FailedAt = at;
-          sums.FailedLength = new_length;
-          return PatchOutcome::ModifiedChanged;
-        }
-        sums.Modified = Crc32(sums.Modified, new_block.first(new_length));
-        sums.ModifiedLength += new_length;
-        if (new_length == old_length &&
-            std::memcmp(new_block.data(), old_block.data(), new_length) == 0) {
-          same_[static_cast<size_t>(at / block_size_)] = 1;
-        }
-      }
+      if (same) same_[static_cast<size_t>(at / block_size_)] = 1;
       if (!count(old_length)) return PatchOutcome::Stopped;
     }
     return PatchOutcome::Done;
@@ -407,9 +422,8 @@ class BpsMaker {
     }
   }
 
-  // The hashes are kept in order, as written in order they cost next to nothing; the index is
-  // made of them when the first search needs it, which a file changed in place never does.
-  // The indexes, made at their first use.
+  // The indexes, made at their first use, which a file changed in place may never come to: of
+  // the original's window hashes, and empty for the target.
   void MakeIndexes() {
     if (source_index_) return;
     source_index_.emplace(source_windows_);
@@ -427,6 +441,15 @@ class BpsMaker {
   PatchOutcome ScanModified() {
     uint64_t size = modified_.Size();
     AlignedBlock block(block_size_);
+    std::vector<size_t> changed;
+    for (size_t number = 0; number < same_.size(); ++number) {
+      if (!same_[number]) changed.push_back(number);
+    }
+    if (look_ahead_.Table && readers_ > 1 && changed.size() >= kAheadFrom) {
+      MakeIndexes();
+      ahead_.emplace(modified_, std::move(changed), block_size_, kBpsLookStep, *source_index_,
+                     *target_index_, std::min(readers_ - 1, kMostAhead));
+    }
     for (uint64_t position = 0; position < size;) {
       size_t length = static_cast<size_t>(std::min<uint64_t>(block_size_, size - position));
       if (copying_ && copy_.Kind == Origin::Source && copy_.From + copy_.Length == position &&
@@ -434,10 +457,22 @@ class BpsMaker {
         copy_.Length += length;
         at_ += length;
       } else {
-        if (Failed(modified_.ReadAt(position, block.first(length)))) {
-          return PatchOutcome::ModifiedChanged;
+        std::span<const uint8_t> bytes;
+        if (ahead_) {
+          // The table of the block before goes with its block.
+          table_.Count = 0;
+          block_table_ = ahead_->Take(static_cast<size_t>(position / block_size_));
+          if (block_table_ != nullptr && !block_table_->Read) block_table_ = nullptr;
         }
-        std::span<const uint8_t> bytes = block.first(length);
+        if (block_table_ != nullptr) {
+          bytes = block_table_->Bytes;
+        } else {
+          // Also a block that could not be read ahead: the read here says why.
+          if (Failed(modified_.ReadAt(position, block.first(length)))) {
+            return PatchOutcome::ModifiedChanged;
+          }
+          bytes = block.first(length);
+        }
         while (!bytes.empty()) {
           size_t used = 0;
           PatchOutcome outcome = copying_ ? Grow(bytes, used) : Search(bytes, used);
@@ -510,7 +545,11 @@ class BpsMaker {
       if (look + 1 != i || look >= resume) continue;
       bool found = false;
       uint64_t hash;
-      if (!TableHash(look, hash)) hash = ahead.Hash(*this, bytes, look, resume, dense);
+      if (look + 1 >= kMatchWindow && TableHolds(at_ + look + 1 - kMatchWindow)) {
+        hash = WindowHash(LastWindow());
+      } else {
+        hash = ahead.Hash(*this, bytes, look, resume, dense);
+      }
       outcome = LookUp(at_ + i - kMatchWindow, hash, found);
       if (outcome != PatchOutcome::Done) return outcome;
       if (found) {
@@ -634,13 +673,13 @@ class BpsMaker {
     while ((start & mask) != 0) {
       // A window at a multiple of kBpsLookStep, then each kBpsLookStep further on, up to the
       // next at the stride.
-      if (!TableHolds(start) && !FillTable(bytes, start, end)) break;
+      if (!TableHolds(start) && !TakeBlockTable(start) && !FillTable(bytes, start, end)) break;
       uint64_t next_stride = (start | mask) + 1;
       uint64_t stop = std::min({end, next_stride, table_.First + table_.Count * kBpsLookStep});
       size_t k = static_cast<size_t>((start - table_.First) / kBpsLookStep);
-      const uint64_t* hashes = table_.Hashes.data();
-      const uint8_t* in_source = table_.InSource.data();
-      while (start < stop && !in_source[k] && !target_index_->MayHold(hashes[k])) {
+      const uint32_t* keys = table_.Keys;
+      while (start < stop && (keys[k] & BlocksAhead::kInSource) == 0 &&
+             !target_index_->MayHoldKey(keys[k])) {
         start += kBpsLookStep;
         ++k;
       }
@@ -660,12 +699,17 @@ class BpsMaker {
            (start - table_.First) / kBpsLookStep < table_.Count;
   }
 
-  // The hash of the window that ends with the look-th of the bytes, from the table.
-  bool TableHash(size_t look, uint64_t& hash) const {
-    if (!look_ahead_.Table || look + 1 < kMatchWindow) return false;
-    uint64_t start = at_ + look + 1 - kMatchWindow;
-    if (!TableHolds(start)) return false;
-    hash = table_.Hashes[static_cast<size_t>((start - table_.First) / kBpsLookStep)];
+  // Makes the table of the block read ahead the table, when it holds the window that starts at
+  // the target's start.
+  bool TakeBlockTable(uint64_t start) {
+    if (block_table_ == nullptr || start < block_table_->First ||
+        (start - block_table_->First) % kBpsLookStep != 0 ||
+        (start - block_table_->First) / kBpsLookStep >= block_table_->Count) {
+      return false;
+    }
+    table_.First = block_table_->First;
+    table_.Count = block_table_->Count;
+    table_.Keys = block_table_->Keys;
     return true;
   }
 
@@ -680,14 +724,14 @@ class BpsMaker {
     table_piece_ = std::min(table_piece_ * 2, look_ahead_.Most);
     table_.First = start;
     table_.Count = count;
-    table_.Hashes.resize(count);
-    table_.InSource.resize(count);
+    table_.OwnKeys.resize(count);
     const uint8_t* first = bytes.data() + (start - at_);
     for (size_t k = 0; k < count; ++k) {
       uint64_t value = WindowHash(first + k * kBpsLookStep);
-      table_.Hashes[k] = value;
-      table_.InSource[k] = source_index_->MayHold(value);
+      table_.OwnKeys[k] = target_index_->MarkKey(value) |
+                          (source_index_->MayHold(value) ? BlocksAhead::kInSource : 0);
     }
+    table_.Keys = table_.OwnKeys.data();
     return true;
   }
 
@@ -776,17 +820,25 @@ class BpsMaker {
   uint64_t line_start_ = 0;
   size_t equal_run_ = 0;  // the last collected bytes equal to the line's
 
-  // The hashes of the windows of new bytes that start at multiples of kBpsLookStep, made ahead
-  // of their lookups, and whether the original's index may hold each.
+  // The keys of the windows of new bytes that start at multiples of kBpsLookStep, made ahead
+  // of their lookups: whether the original's index may hold each, and where the target's
+  // index would mark it.
   struct LookTable {
     uint64_t First = 0;  // the target's offset of the first window
     size_t Count = 0;
-    std::vector<uint64_t> Hashes;
-    std::vector<uint8_t> InSource;
+    // As BlocksAhead's keys, OwnKeys or the block table's; those made here have kInSource
+    // where the original's index may hold the hash.
+    const uint32_t* Keys = nullptr;
+    std::vector<uint32_t> OwnKeys;
   };
   BpsLookAhead look_ahead_ = BpsLookAheadSettings();
   BpsFirstPass first_pass_ = BpsFirstPassSettings();
   LookTable table_;
+  // The blocks of new bytes read ahead, if they are, and the one being scanned (null when it
+  // was not read ahead).
+  std::optional<BlocksAhead> ahead_;
+  const BlocksAhead::Block* block_table_ = nullptr;
+  unsigned readers_ = 1;    // the threads of the first pass
   size_t table_piece_ = 0;  // the windows the next table holds at most
 };
 

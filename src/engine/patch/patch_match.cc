@@ -15,9 +15,11 @@ uint64_t WindowHash(const uint8_t* bytes) {
          std::rotl(words[3] * 0xD6E8FEB86659FD93ull, 51);
 }
 
-WindowIndex::WindowIndex(size_t capacity) : left_(capacity) {
-  // Twice as many slots as windows keeps the probes short.
-  size_t slots = std::bit_ceil(std::max<size_t>(capacity * 2, 64));
+WindowIndex::WindowIndex(size_t capacity) : left_(std::min(capacity, kMostWindows)) {
+  // Twice as many slots as windows keeps the probes short; the marks' words of as many then
+  // take the 18 bits a mark key leaves them.
+  static_assert((kMostWindows * 2 * 8 / 64) << 12 <= (size_t{1} << kMarkKeyBits));
+  size_t slots = std::bit_ceil(std::max<size_t>(left_ * 2, 64));
   slots_.resize(slots);
   marks_.resize(slots * 8 / 64);
   shift_ = 64 - static_cast<unsigned>(std::countr_zero(slots));

@@ -22,7 +22,8 @@ uint64_t WindowHash(const uint8_t* bytes);
 // two windows share a hash the first one stays; a full index takes no more.
 class WindowIndex {
  public:
-  // Room for capacity windows.
+  // Room for capacity windows, at most kMostWindows.
+  static constexpr size_t kMostWindows = size_t{1} << 20;
   explicit WindowIndex(size_t capacity);
 
   // Adds a window; false when the index is full.
@@ -47,6 +48,19 @@ class WindowIndex {
   }
   // False when Find of the hash finds nothing, from the index's marks alone.
   bool MayHold(uint64_t hash) const { return Marked(Mix(hash)); }
+  // The same in two steps: where the hash's marks would be (which the index's size alone
+  // decides, so that another thread may work it out while windows are added), in 30 bits; then
+  // whether they are there.
+  static constexpr uint32_t kMarkKeyBits = 30;
+  uint32_t MarkKey(uint64_t hash) const {
+    uint64_t mixed = Mix(hash);
+    return static_cast<uint32_t>(MarkWord(mixed) << 12 | ((mixed >> 32) & 63) << 6 |
+                                 ((mixed >> 38) & 63));
+  }
+  bool MayHoldKey(uint32_t key) const {
+    uint64_t bits = uint64_t{1} << ((key >> 6) & 63) | uint64_t{1} << (key & 63);
+    return (marks_[key >> 12] & bits) == bits;
+  }
   // Asks for the index's word that Find of the hash reads first, ahead of the Find.
   void Prefetch(uint64_t hash) const {
 #if defined(__GNUC__)

@@ -1,6 +1,5 @@
 #include "engine/patch/patch_stream.h"
 
-
 #include <algorithm>
 #include <cstring>
 
