@@ -553,6 +553,14 @@ TEST_P(FirstPassTest, EverySharingMakesThePatchOfOneThread) {
     copies += large.substr(from, length) + Counting(3000 + i * 7, 34 + i);
   }
   cases.emplace_back("short copies from a large original", large, copies);
+  // Stretches of new bytes, each followed by unchanged bytes that the scan reads as it comes out
+  // of the new ones, then skips until the next stretch.
+  std::string stretches = large.substr(0, 4 * kMiB);
+  for (size_t at = 12 * 1024; at + 8192 < stretches.size(); at += 40 * 1024) {
+    stretches.replace(at, 8192, Counting(8192, static_cast<unsigned>(40 + at / 1024)));
+  }
+  cases.emplace_back("stretches of new bytes among unchanged ones", large.substr(0, 4 * kMiB),
+                     stretches);
   for (const auto& [name, original, modified] : cases) {
     SCOPED_TRACE(name);
     std::string expected = Make(original, modified, alone_);

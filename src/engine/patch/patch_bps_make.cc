@@ -699,17 +699,18 @@ class BpsMaker {
            (start - table_.First) / kBpsLookStep < table_.Count;
   }
 
-  // Makes the table of the block read ahead the table, when it holds the window that starts at
+  // Makes the keys of the block read ahead the table, when they hold the window that starts at
   // the target's start.
   bool TakeBlockTable(uint64_t start) {
-    if (block_table_ == nullptr || start < block_table_->First ||
-        (start - block_table_->First) % kBpsLookStep != 0 ||
-        (start - block_table_->First) / kBpsLookStep >= block_table_->Count) {
+    if (block_table_ == nullptr) return false;
+    const BlocksAhead::Block& block = ahead_->Keys();
+    if (start < block.First || (start - block.First) % kBpsLookStep != 0 ||
+        (start - block.First) / kBpsLookStep >= block.Count) {
       return false;
     }
-    table_.First = block_table_->First;
-    table_.Count = block_table_->Count;
-    table_.Keys = block_table_->Keys;
+    table_.First = block.First;
+    table_.Count = block.Count;
+    table_.Keys = block.Keys;
     return true;
   }
 
