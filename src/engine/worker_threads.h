@@ -11,9 +11,9 @@ namespace varnoke {
 unsigned WorkerCount(unsigned most);
 
 // Runs work(0) on the caller's thread and work(1) to work(count - 1) each on a thread of its
-// own, and returns once all of them have returned. A build without threads runs them in turn
-// on the caller's thread, work(0) first: work that shares its items out through a counter
-// leaves the later ones nothing to do.
+// own, and returns once all of them have returned. When the system gives fewer threads, the
+// later ones are not run; a build without threads runs them in turn on the caller's thread,
+// work(0) first. Work that shares its items out through a counter gets them all done either way.
 void RunOnWorkers(unsigned count, const std::function<void(unsigned)>& work);
 
 }  // namespace varnoke

@@ -1,6 +1,7 @@
 #include "engine/patch/patch_blocks_ahead.h"
 
 #include <algorithm>
+#include <system_error>
 
 namespace varnoke {
 namespace {
@@ -21,7 +22,13 @@ BlocksAhead::BlocksAhead(InputFile& file, std::vector<size_t> blocks, size_t blo
       target_(target),
       // A block for each worker, and the one the scan holds.
       slots_(workers + 1) {
-  for (unsigned i = 0; i < workers; ++i) workers_.emplace_back([this] { Run(); });
+  for (unsigned i = 0; i < workers; ++i) {
+    try {
+      workers_.emplace_back([this] { Run(); });
+    } catch (const std::system_error&) {
+      break;  // fewer workers: the scan makes the keys no worker has begun
+    }
+  }
 }
 
 BlocksAhead::~BlocksAhead() {
