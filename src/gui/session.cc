@@ -16,7 +16,8 @@ Session::Session(Window& window, Platform& platform, Poster post, Scheduler late
       front_(*this, buffer_, bridge_, platform),
       // The GUI always draws the placement: Report.svg beside Report.txt, and its window.
       engine_(front_, tracked_, {.Map = true}),
-      later_(std::move(later)) {}
+      later_(std::move(later)),
+      pane_(window.PaneLineLimit()) {}
 
 Session::~Session() {
   if (batch_.joinable()) {

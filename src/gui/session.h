@@ -28,8 +28,6 @@ namespace varnoke::gui {
 // Runs a task on the window thread after about the milliseconds given (the toolkit's timer).
 using Scheduler = std::function<void(int milliseconds, Task)>;
 
-// The console pane keeps this many lines of output at most.
-inline constexpr uint64_t kPaneLineLimit = 100000;
 // The pane takes new output at most this often while a batch writes.
 inline constexpr int kOutputIntervalMs = 50;
 
@@ -157,7 +155,7 @@ class Session {
   bool output_due_ = false;      // output waits for the interval's end
   // Lives as long as the session: a timer that fires after it is gone does nothing.
   std::shared_ptr<int> life_ = std::make_shared<int>(0);
-  PaneLines pane_{kPaneLineLimit};
+  PaneLines pane_;  // bounded by the window's PaneLineLimit()
   RunLog log_;
   bool logging_ = false;  // a run goes on: what is drained goes into its log
   std::vector<DiagnosticRow> rows_;

@@ -15,6 +15,9 @@
 
 namespace varnoke::gui {
 
+// The console pane keeps this many lines of output at most, unless the window says otherwise.
+inline constexpr uint64_t kPaneLineLimit = 100000;
+
 // Where a run is, for the status line.
 enum class RunOutcome { Running, Finished, Failed, Stopped };
 
@@ -70,6 +73,9 @@ class Window {
   // DroppedLinesText(dropped), dropped being every line no longer shown since the window
   // opened.
   virtual void TrimPane(uint64_t /*oldest_lines*/, uint64_t /*dropped*/) {}
+  // The most lines the pane holds (asked once, when the session is made): a pane that pays
+  // for every line it holds keeps fewer.
+  virtual uint64_t PaneLineLimit() const { return kPaneLineLimit; }
   // The progress's words beside its bar ("12.0 of 512.0 MiB, 80.1 MiB/s"); empty when idle.
   virtual void ShowProgressText(const std::string& /*text*/) {}
   // The status line at the foot, and the colour of the pane's last line: a run going on, one

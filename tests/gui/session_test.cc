@@ -506,6 +506,31 @@ TEST_F(SessionTest, AFloodOfOutputIsShownInFewPiecesInABoundedPane) {
   EXPECT_TRUE(flooded.LogText() == all);
 }
 
+// A window whose pane pays for every line it holds asks for a smaller bound: the session trims
+// the pane to it, and the marker counts every line no longer shown.
+TEST_F(SessionTest, AWindowWithItsOwnBoundHasItsPaneTrimmedToIt) {
+  class SmallPaneWindow : public FakeWindow {
+   public:
+    uint64_t PaneLineLimit() const override { return 500; }
+  };
+  SmallPaneWindow small;
+  Session bounded{small, platform, queue.MakePoster()};
+  const int kLines = 3000;
+  Play(
+      [&](const CommandOutputSink& sink, CommandControl&) {
+        for (int line = 1; line <= kLines; ++line) sink(std::to_string(line) + "\n");
+        return 0;
+      },
+      bounded);
+  ASSERT_TRUE(bounded.StartBatch(folder.Write("flood.txt", "Extern 'flood'\n")));
+  ASSERT_TRUE(queue.RunUntil([&] { return bounded.State() == RunState::Idle; }));
+  EXPECT_LE(small.most_pane_lines, 500u);
+  EXPECT_GT(small.dropped, 0u);
+  EXPECT_EQ(small.pane_lines + small.dropped, static_cast<uint64_t>(kLines) + 3);
+  EXPECT_EQ(small.marker, DroppedLinesText(small.dropped));
+  EXPECT_TRUE(small.pane.ends_with(std::to_string(kLines) + "\n\nEnd Batch!\n"));
+}
+
 // The status line at the start and the end of each kind of run, with the console program's
 // exit status.
 TEST_F(SessionTest, TheStatusLineSaysHowEachRunEnded) {

@@ -641,6 +641,10 @@ void MainWindow::ShowOutput(const std::vector<TextRun>& runs) {
   pane_.Append(runs);
 }
 
+uint64_t MainWindow::PaneLineLimit() const {
+  return ConsolePane::kLineLimit;
+}
+
 void MainWindow::TrimPane(uint64_t oldest_lines, uint64_t dropped) {
   pane_.Trim(oldest_lines, dropped);
 }
