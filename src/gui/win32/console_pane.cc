@@ -201,11 +201,7 @@ void ConsolePane::Trimmed(uint64_t oldest, uint64_t dropped) {
   GetWindowRect(handle_, &place);
   MapWindowPoints(nullptr, parent_, reinterpret_cast<POINT*>(&place), 2);
   bool focused = GetFocus() == handle_;
-  // The old control goes before the new one is filled: two full controls at once would hold
-  // the memory of both.
-  SetWindowPos(fresh, handle_, place.left, place.top, place.right - place.left,
-               place.bottom - place.top, SWP_NOACTIVATE);
-  DestroyWindow(handle_);
+  HWND old = handle_;
   handle_ = fresh;
   SetDpi(dpi_);
   std::wstring marker = Widen(DroppedLinesText(dropped)) + L"\r";
@@ -230,6 +226,9 @@ void ConsolePane::Trimmed(uint64_t oldest, uint64_t dropped) {
     }
   }
   marker_ = static_cast<LONG>(marker.size());
+  SetWindowPos(handle_, old, place.left, place.top, place.right - place.left,
+               place.bottom - place.top, SWP_NOACTIVATE);
+  DestroyWindow(old);
   if (focused) SetFocus(handle_);
 }
 

@@ -18,10 +18,6 @@ namespace varnoke::gui {
 
 class ConsolePane {
  public:
-  // The most lines the pane holds. The rich-edit control holds about 2.7 KB for each line shown
-  // under Wine and takes the window thread's time for each one put in, so the pane keeps far
-  // fewer lines than the Qt pane (File > Save Log writes the whole run).
-  static constexpr uint64_t kLineLimit = 10000;
   // Creates the control as a child of parent; false when it cannot be created.
   bool Create(HWND parent, HINSTANCE instance, UINT id);
   HWND handle() const { return handle_; }

@@ -641,10 +641,6 @@ void MainWindow::ShowOutput(const std::vector<TextRun>& runs) {
   pane_.Append(runs);
 }
 
-uint64_t MainWindow::PaneLineLimit() const {
-  return ConsolePane::kLineLimit;
-}
-
 void MainWindow::TrimPane(uint64_t oldest_lines, uint64_t dropped) {
   pane_.Trim(oldest_lines, dropped);
 }

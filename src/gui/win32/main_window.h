@@ -48,7 +48,6 @@ class MainWindow : public Window {
   void ShowPlacement(const PlacementPicture& picture) override;
   void Quit() override;
   void TrimPane(uint64_t oldest_lines, uint64_t dropped) override;
-  uint64_t PaneLineLimit() const override;
   void ShowProgressText(const std::string& text) override;
   void ShowResult(const RunResult& result) override;
   void ShowDiagnosticList(const std::vector<DiagnosticRow>& rows) override;
