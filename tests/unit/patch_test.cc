@@ -173,6 +173,14 @@ class PatchTest : public ::testing::Test {
     dir_.Write("batch.txt", script);
     return engine_.RunBatchFile(dir_ / "batch.txt");
   }
+  // The BPS patch that MakePatch makes of the two files.
+  std::string MadePatch(const std::string& original, const std::string& modified) {
+    dir_.Write("game.bin", original);
+    dir_.Write("mod.bin", modified);
+    front_.output.clear();
+    EXPECT_EQ(Run("MakePatch game.bin mod.bin p.bps\n"), 0) << front_.output;
+    return dir_.Read("p.bps");
+  }
   // A message about a file named as the script names it (without a base: as written).
   static std::string Message(const char* format, const std::string& name) {
     return Format(format, name.c_str());
@@ -439,6 +447,18 @@ INSTANTIATE_TEST_SUITE_P(Patch, MovedDataTest, ::testing::ValuesIn(MovedDataPara
                                (test.param.Block == 4096 ? " 4k" : ""));
                          });
 
+// Every round trip and every kind of moved data: name, original, modified.
+std::vector<std::tuple<std::string, std::string, std::string>> RoundTripsAndMoves() {
+  std::vector<std::tuple<std::string, std::string, std::string>> cases;
+  for (const RoundTrip& trip : AllRoundTrips()) {
+    cases.emplace_back(trip.Name, trip.Original, trip.Modified);
+  }
+  for (const MovedData& moved : AllMovedData()) {
+    cases.emplace_back(moved.Name, moved.Original, moved.Modified);
+  }
+  return cases;
+}
+
 // The maker hashes the windows of new bytes ahead of their lookups and passes at once those no
 // index can hold: the patch must be the one it makes when it looks every window up as it comes,
 // also with tables of a few windows, which end at every few bytes (and at every block's end).
@@ -449,10 +469,7 @@ class LookAheadTest : public PatchTest, public ::testing::WithParamInterface<uin
   std::string Make(const std::string& original, const std::string& modified,
                    const BpsLookAhead& settings) {
     BpsLookAheadSettings() = settings;
-    dir_.Write("game.bin", original);
-    dir_.Write("mod.bin", modified);
-    EXPECT_EQ(Run("MakePatch game.bin mod.bin p.bps\n"), 0);
-    return dir_.Read("p.bps");
+    return MadePatch(original, modified);
   }
 
   BpsLookAhead saved_ = BpsLookAheadSettings();
@@ -460,13 +477,7 @@ class LookAheadTest : public PatchTest, public ::testing::WithParamInterface<uin
 
 TEST_P(LookAheadTest, EveryTableMakesThePatchOfTheLookupsOneByOne) {
   engine_.options().StopCheckBlock = GetParam();
-  std::vector<std::tuple<std::string, std::string, std::string>> cases;
-  for (const RoundTrip& trip : AllRoundTrips()) {
-    cases.emplace_back(trip.Name, trip.Original, trip.Modified);
-  }
-  for (const MovedData& moved : AllMovedData()) {
-    cases.emplace_back(moved.Name, moved.Original, moved.Modified);
-  }
+  std::vector<std::tuple<std::string, std::string, std::string>> cases = RoundTripsAndMoves();
   // New bytes long enough for the largest tables and more than the bytes collected at once,
   // with bytes of the original and earlier new bytes among them.
   const std::string image = Counting(kMiB, 10);
@@ -517,11 +528,7 @@ class FirstPassTest : public PatchTest, public ::testing::WithParamInterface<uin
   std::string Make(const std::string& original, const std::string& modified,
                    const BpsFirstPass& settings) {
     BpsFirstPassSettings() = settings;
-    dir_.Write("game.bin", original);
-    dir_.Write("mod.bin", modified);
-    front_.output.clear();
-    EXPECT_EQ(Run("MakePatch game.bin mod.bin p.bps\n"), 0) << front_.output;
-    return dir_.Read("p.bps");
+    return MadePatch(original, modified);
   }
 
   BpsFirstPass saved_ = BpsFirstPassSettings();
@@ -534,13 +541,7 @@ class FirstPassTest : public PatchTest, public ::testing::WithParamInterface<uin
 
 TEST_P(FirstPassTest, EverySharingMakesThePatchOfOneThread) {
   engine_.options().StopCheckBlock = GetParam();
-  std::vector<std::tuple<std::string, std::string, std::string>> cases;
-  for (const RoundTrip& trip : AllRoundTrips()) {
-    cases.emplace_back(trip.Name, trip.Original, trip.Modified);
-  }
-  for (const MovedData& moved : AllMovedData()) {
-    cases.emplace_back(moved.Name, moved.Original, moved.Modified);
-  }
+  std::vector<std::tuple<std::string, std::string, std::string>> cases = RoundTripsAndMoves();
   // Copies of a few hundred bytes from an original large enough that its index holds only every
   // 128th window: most are found only through the windows hashed ahead of their lookups.
   const std::string large = Counting(20 * kMiB, 32);

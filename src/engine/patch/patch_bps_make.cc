@@ -366,6 +366,13 @@ class BpsMaker {
     uint64_t original_size = original_.Size();
     uint64_t modified_size = modified_.Size();
     size_t piece = std::min(kFirstPassPiece, block_size_);
+    // A read of the piece at here; one that fails is kept, to be made again alone.
+    auto read = [&](InputFile& file, uint64_t here, std::span<uint8_t> into) {
+      if (!Failed(file.ReadAt(here, into))) return true;
+      sums.FailedAt = here;
+      sums.FailedLength = into.size();
+      return false;
+    };
     for (uint64_t at = start; at < end && !halt.load(std::memory_order_relaxed);
          at += block_size_) {
       size_t old_length =
@@ -385,9 +392,7 @@ class BpsMaker {
           // The piece, and the rest of the windows that start in it.
           auto with_windows = static_cast<size_t>(
               std::min<uint64_t>(old_piece + kMatchWindow - 1, original_size - here));
-          if (Failed(original_.ReadAt(here, old_block.first(with_windows)))) {
-            sums.FailedAt = here;
-            sums.FailedLength = with_windows;
+          if (!read(original_, here, old_block.first(with_windows))) {
             return PatchOutcome::OriginalChanged;
           }
           sums.Original = Crc32(sums.Original, old_block.first(old_piece));
@@ -395,9 +400,7 @@ class BpsMaker {
           HashWindows(old_block.data(), here, old_piece);
         }
         if (new_piece > 0) {
-          if (Failed(modified_.ReadAt(here, new_block.first(new_piece)))) {
-            sums.FailedAt = here;
-            sums.FailedLength = new_piece;
+          if (!read(modified_, here, new_block.first(new_piece))) {
             return PatchOutcome::ModifiedChanged;
           }
           sums.Modified = Crc32(sums.Modified, new_block.first(new_piece));
